@@ -1,0 +1,22 @@
+# kavnir_add_test(<name> LABEL unit|ui|e2e SOURCES <files...> [LIBRARIES <targets...>])
+# Builds a QtTest executable against the core library and registers it with CTest.
+# ui and e2e tests also get the QML module and run on the offscreen platform.
+function(kavnir_add_test name)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+    if(NOT ARG_LABEL MATCHES "^(unit|ui|e2e)$")
+        message(FATAL_ERROR "kavnir_add_test(${name}): LABEL must be unit, ui or e2e")
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE kavnir_core kavnir_testsupport Qt6::Test kavnir_warnings ${ARG_LIBRARIES})
+    if(ARG_LABEL STREQUAL "ui" OR ARG_LABEL STREQUAL "e2e")
+        target_link_libraries(${name} PRIVATE kavnir_coreplugin)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        LABELS ${ARG_LABEL}
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;KAVNIR_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

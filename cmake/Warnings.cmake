@@ -1,0 +1,15 @@
+# Every target of ours compiles with the same strict flags; Qt's and QCoro's headers
+# come in as system headers through their imported targets.
+add_library(kavnir_warnings INTERFACE)
+target_compile_options(kavnir_warnings INTERFACE -Wall -Wextra -Werror)
+target_compile_definitions(kavnir_warnings INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_KEYWORDS
+    QT_NO_URL_CAST_FROM_STRING
+    QT_USE_QSTRINGBUILDER)
+
+option(KAVNIR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(KAVNIR_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

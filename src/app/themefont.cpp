@@ -1,0 +1,34 @@
+#include "app/themefont.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QLoggingCategory>
+#include <QStringList>
+
+Q_LOGGING_CATEGORY(lcThemeFont, "kavnir.app.font")
+
+namespace kavnir {
+
+void installThemeFont()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+
+    QString family;
+    const QStringList files{u":/fonts/NanumGothic.ttf"_qs, u":/fonts/NanumGothicBold.ttf"_qs};
+    for (const QString &file : files) {
+        const int id = QFontDatabase::addApplicationFont(file);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (id < 0 || families.isEmpty()) {
+            qCWarning(lcThemeFont) << "could not load" << file;
+            continue;
+        }
+        family = families.constFirst();
+    }
+    if (!family.isEmpty())
+        QFont::insertSubstitution(u"KavnirSans"_qs, family);
+}
+
+} // namespace kavnir

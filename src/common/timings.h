@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+
+namespace kavnir {
+
+using std::chrono::milliseconds;
+using namespace std::chrono_literals;
+
+// Every duration the launcher waits for lives here, with its production value, so
+// tests can shrink them instead of sitting through real heartbeats and watchdogs.
+struct Timings
+{
+    // Shell
+    milliseconds toastDefault = 2200ms;
+    milliseconds noMinutesMessage = 3600ms;
+    milliseconds timeSyncWait = 20000ms;
+
+    // Login
+    milliseconds loginMinimum = 1500ms;
+    milliseconds loginRequestTimeout = 15000ms;
+    milliseconds countdownTick = 1000ms;
+
+    // Engine
+    milliseconds markerPoll = 150ms;
+    milliseconds watchdogTick = 250ms;
+    milliseconds watchdogStartupCheck = 15000ms;
+    milliseconds watchdogConnectLimit = 45000ms;
+    milliseconds watchdogResumeLimit = 20000ms;
+    milliseconds watchdogReopenLimit = 15000ms;
+    milliseconds errorFileSettle = 500ms;
+
+    // Seat session
+    milliseconds heartbeatInterval = 15000ms;
+    milliseconds billedTimeRefresh = 20000ms;
+    milliseconds billedTimeRefreshSpan = 600000ms;
+    milliseconds billingCheckInterval = 3000ms;
+    milliseconds seatReassignmentWait = 30000ms;
+    milliseconds controlSocketConnect = 8000ms;
+    milliseconds controlSocketPing = 25000ms;
+
+    // Continuity
+    milliseconds exitIntentResendFast = 5000ms;
+    milliseconds exitIntentResendFastSpan = 600000ms;
+    milliseconds exitIntentResendSlow = 30000ms;
+};
+
+// The one table the running launcher reads. Tests replace values through it and
+// restore the defaults with resetTimings().
+Timings &timings();
+void resetTimings();
+
+} // namespace kavnir
