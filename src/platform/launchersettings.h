@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace kavnir {
+
+// Text settings of the launcher in the current user's registry. Neither call throws:
+// any failure reads as the empty text or writes as false.
+QString readLauncherSetting(const QString &name);
+bool writeLauncherSetting(const QString &name, const QString &value);
+QString launcherSettingValueName(const QString &name);
+
+} // namespace kavnir

@@ -1,0 +1,72 @@
+// Temporary stand-ins so the layers above can be built before the real platform
+// services land. Replaced file by file.
+#include "common/launchererror.h"
+#include "platform/dataprotection.h"
+#include "platform/launchersettings.h"
+#include "platform/macaddress.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <cstdio>
+
+namespace kavnir {
+
+namespace {
+QHash<QString, QString> &settingsStore()
+{
+    static QHash<QString, QString> store;
+    return store;
+}
+} // namespace
+
+QString launcherSettingValueName(const QString &name)
+{
+    return u"kavnir_launcher_kavnir_"_qs + name.trimmed();
+}
+
+QString readLauncherSetting(const QString &name)
+{
+    return settingsStore().value(launcherSettingValueName(name));
+}
+
+bool writeLauncherSetting(const QString &name, const QString &value)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    settingsStore().insert(launcherSettingValueName(name), value);
+    return true;
+}
+
+QByteArray protectWithDpapi(const QByteArray &input)
+{
+    if (input.isEmpty())
+        throw InvalidArgumentError(u"input"_qs);
+    return QByteArray("stub:") + input;
+}
+
+QByteArray unprotectWithDpapi(const QByteArray &input)
+{
+    if (input.isEmpty())
+        throw InvalidArgumentError(u"input"_qs);
+    if (!input.startsWith("stub:"))
+        throw LauncherError(u"Windows DPAPI 처리에 실패했습니다."_qs);
+    return input.mid(5);
+}
+
+bool replaceFileAtomically(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+QCoro::Task<QString> getClientMacAddress()
+{
+    co_return QString();
+}
+
+QString normalizeMacAddress(const QString &)
+{
+    return {};
+}
+
+} // namespace kavnir
