@@ -70,3 +70,29 @@ QString normalizeMacAddress(const QString &)
 }
 
 } // namespace kavnir
+
+#include "platform/stafflevel.h"
+
+namespace kavnir {
+
+int probeStaffLevel()
+{
+    return 0;
+}
+
+int staffLevel()
+{
+    return 0;
+}
+
+bool staffFlag()
+{
+    return false;
+}
+
+QCoro::Task<bool> hasTestModeMarker()
+{
+    co_return false;
+}
+
+} // namespace kavnir
