@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +125,20 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(store.deviceIdArtifactPath()).fileName(), u"device_id.dpapi"_qs);
         QVERIFY2(!QFileInfo::exists(store.folder()), "opening must not create the folder");
     }
+
+#ifndef Q_OS_WIN
+    void withoutEitherVariableTheUserDataFolderStandsIn()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ScopedEnvironment local("LOCALAPPDATA", QByteArray());
+        ScopedEnvironment roaming("APPDATA", QByteArray());
+        const RecoveryStore store = openRecoveryStore();
+        QCOMPARE(store.folder(),
+                 QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                     u"/kavnir123/connector"_qs);
+        QStandardPaths::setTestModeEnabled(false);
+    }
+#endif
 
     void writtenRecordReadsBackAndCreatesTheFolder()
     {
