@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ledger/sessionevent.h"
+
+#include <QDate>
+#include <QString>
+
+namespace kavnir {
+
+// INFO, SUCCESS, WARNING, ERROR or SYSTEM.
+QString sessionEventLevelName(SessionEventLevel level);
+
+// The one line of an entry, as the LOG page, the daily files and the export show it.
+QString formatLedgerLine(const SessionEvent &event);
+
+// session_YYYYMMDD.log for the entry's own local date, so entries made after midnight
+// start the next day's file.
+QString ledgerFileName(const QDate &day);
+
+// KAVNIR/logs under the local application data folder, or empty when there is none
+// (the entries then stay in memory only).
+QString defaultLedgerFolder();
+
+} // namespace kavnir
