@@ -30,7 +30,7 @@ SessionEventLedger::~SessionEventLedger() = default;
 
 SessionEventLedger *SessionEventLedger::instance()
 {
-    static SessionEventLedger *const ledger = new SessionEventLedger;
+    static SessionEventLedger *const ledger = new SessionEventLedger(nullptr);
     return ledger;
 }
 

@@ -34,7 +34,8 @@ class SessionEventLedger : public QObject
 public:
     static constexpr int maximumEntries = 500;
 
-    explicit SessionEventLedger(QObject *parent = nullptr);
+    // No default constructor: QML must take instance() through create(), not make its own.
+    explicit SessionEventLedger(QObject *parent);
     ~SessionEventLedger() override;
 
     // Created on first use and never discarded, so late exit entries still have a home.

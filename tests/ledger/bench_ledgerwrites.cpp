@@ -23,7 +23,7 @@ void BenchLedgerWrites::tenThousandMaskedEntries()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SessionEventLedger ledger;
+    SessionEventLedger ledger(nullptr);
     ledger.setLogFolder(dir.path());
     ledger.setStaffFlagSource([] { return false; });
     const QString detail = u"좌석 192.168.0.10:47989 Sunshine.exe 응답 지연 sysmode=3"_qs;

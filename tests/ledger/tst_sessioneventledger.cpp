@@ -90,7 +90,7 @@ void TestSessionEventLedger::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_staff = false;
-    m_ledger = std::make_unique<SessionEventLedger>();
+    m_ledger = std::make_unique<SessionEventLedger>(nullptr);
     m_ledger->setLogFolder(m_dir->path());
     m_ledger->setStaffFlagSource([this] { return m_staff; });
 }
@@ -276,7 +276,7 @@ void TestSessionEventLedger::createsTheFolderAndAppendsToAnExistingFile()
     const QString file = QDir(folder).filePath(ledgerFileName(first.time.date()));
     QCOMPARE(readFile(file), "[" + timeText(first).toLatin1() + "] #1 [AUTH] INFO | login\r\n");
 
-    SessionEventLedger nextRun;
+    SessionEventLedger nextRun(nullptr);
     nextRun.setLogFolder(folder);
     const SessionEvent again =
         nextRun.append(u"AUTH"_qs, u"logout"_qs, {}, {}, SessionEventLevel::info, {});
