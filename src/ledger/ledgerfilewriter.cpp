@@ -37,12 +37,17 @@ LedgerFileWriter::~LedgerFileWriter()
 
 void LedgerFileWriter::enqueue(const std::optional<QString> &folder, const SessionEvent &event)
 {
+    bool wasIdle = false;
     {
         std::lock_guard lock(m_mutex);
+        // The writer only sleeps on an empty queue; waking it for every entry would cost
+        // the UI thread a system call each time.
+        wasIdle = m_queue.empty();
         m_queue.push_back(Item{folder, event});
         ++m_queued;
     }
-    m_work.notify_one();
+    if (wasIdle)
+        m_work.notify_one();
 }
 
 QFuture<void> LedgerFileWriter::pending()
