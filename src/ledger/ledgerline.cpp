@@ -35,6 +35,15 @@ QString formatLedgerLine(const SessionEvent &event)
     return line;
 }
 
+QString formatLedgerLines(const QList<SessionEvent> &events)
+{
+    QStringList lines;
+    lines.reserve(events.size());
+    for (const SessionEvent &event : events)
+        lines.append(formatLedgerLine(event));
+    return lines.join(u"\r\n"_qs);
+}
+
 QString ledgerFileName(const QDate &day)
 {
     return u"session_" + day.toString(u"yyyyMMdd") + u".log";

@@ -3,6 +3,7 @@
 #include "ledger/sessionevent.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 namespace kavnir {
@@ -12,6 +13,10 @@ QString sessionEventLevelName(SessionEventLevel level);
 
 // The one line of an entry, as the LOG page, the daily files and the export show it.
 QString formatLedgerLine(const SessionEvent &event);
+
+// Every entry's line joined with CR LF: the controller's session-log text and the LOG
+// page's copy of the whole ledger.
+QString formatLedgerLines(const QList<SessionEvent> &events);
 
 // session_YYYYMMDD.log for the entry's own local date, so entries made after midnight
 // start the next day's file.

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void redactsExportLines();
     void formatsLines_data();
     void formatsLines();
+    void joinsLinesWithCrLf();
     void namesDailyFiles_data();
     void namesDailyFiles();
 };
@@ -148,6 +149,18 @@ void TestLedgerText::formatsLines()
     const SessionEvent event{
         sequence, QDateTime(QDate(2026, 9, 15), time), category, title, detail, code, level};
     QCOMPARE(formatLedgerLine(event), expected);
+}
+
+void TestLedgerText::joinsLinesWithCrLf()
+{
+    const QDateTime morning(QDate(2026, 9, 15), QTime(9, 5, 3, 42));
+    const QList<SessionEvent> events{
+        {1, morning, u"APP"_qs, u"시작"_qs, {}, {}, SessionEventLevel::system},
+        {2, morning.addMSecs(1), u"AUTH"_qs, u"로그인"_qs, u"id"_qs, {}, SessionEventLevel::info},
+    };
+    QCOMPARE(formatLedgerLines(events), u"[09:05:03.042] #1 [APP] SYSTEM | 시작\r\n"
+                                        u"[09:05:03.043] #2 [AUTH] INFO | 로그인 | id"_qs);
+    QCOMPARE(formatLedgerLines({}), QString());
 }
 
 void TestLedgerText::namesDailyFiles_data()

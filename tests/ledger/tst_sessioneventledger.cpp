@@ -220,10 +220,7 @@ void TestSessionEventLedger::exportCutsTo9000Characters()
     const QString lastLine = formatLedgerLine(m_ledger->entries().last());
     QVERIFY(text.endsWith(lastLine));
     // The tail is kept exactly as it was, right behind the marker.
-    QStringList lines;
-    for (const SessionEvent &event : m_ledger->entries())
-        lines.append(formatLedgerLine(event));
-    const QString whole = lines.join(u"\r\n"_qs);
+    const QString whole = formatLedgerLines(m_ledger->entries());
     QVERIFY(whole.size() > 9000);
     QCOMPARE(text.mid(10), whole.right(8990));
 }
