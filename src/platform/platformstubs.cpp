@@ -54,6 +54,11 @@ QByteArray unprotectWithDpapi(const QByteArray &input)
     return input.mid(5);
 }
 
+bool isProtectedBlob(const QByteArray &bytes)
+{
+    return bytes.startsWith("stub:");
+}
+
 bool replaceFileAtomically(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
