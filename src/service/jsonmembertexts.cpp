@@ -65,7 +65,7 @@ private:
             if (c == '\\')
                 ++m_pos;
             else if (c == '"')
-                return m_pos <= m_text.size();
+                return true;
         }
         return false;
     }

@@ -58,6 +58,8 @@ void addDigitRuns(ModeSet &modes, const QString &text, const QRegularExpression 
         modes.add(modeNumber(QJsonValue(match.captured(1))));
 }
 
+// Reads keys in order and remembers the first one whose value has the wrong type;
+// after that every read gives the initial value, so the parse stops at that key.
 class ProfileReader
 {
 public:
@@ -66,38 +68,45 @@ public:
         , m_texts(texts)
     {}
 
-    std::optional<QString> text(const QString &key) const
+    QString text(const QString &key)
     {
         const QJsonValue value = m_object.value(key);
-        if (value.isUndefined() || value.isNull())
-            return QString();
-        if (!value.isString())
-            return std::nullopt;
+        if (failed() || value.isUndefined() || value.isNull())
+            return {};
+        if (!value.isString()) {
+            fail(key);
+            return {};
+        }
         return value.toString();
     }
 
     // A JSON integer: written without fraction or exponent.
-    std::optional<qint64> integer(const QString &key) const
+    qint64 integer(const QString &key)
     {
         static const QRegularExpression integerForm(u"^-?(0|[1-9][0-9]*)$"_qs);
         const QJsonValue value = m_object.value(key);
-        if (value.isUndefined() || value.isNull())
+        if (failed() || value.isUndefined() || value.isNull())
             return 0;
         const QString written = QString::fromLatin1(m_texts.value(key));
-        if (!value.isDouble() || !integerForm.match(written).hasMatch())
-            return std::nullopt;
-        bool ok = false;
-        const qint64 number = written.toLongLong(&ok);
-        return ok ? std::optional(number) : std::nullopt;
+        bool ok = value.isDouble() && integerForm.match(written).hasMatch();
+        const qint64 number = ok ? written.toLongLong(&ok) : 0;
+        if (!ok)
+            fail(key);
+        return ok ? number : 0;
     }
 
     bool isTrue(const QString &key) const { return m_object.value(key) == QJsonValue(true); }
+    QJsonValue value(const QString &key) const { return m_object.value(key); }
 
-    const QJsonObject &object() const { return m_object; }
+    bool failed() const { return !m_failedKey.isEmpty(); }
+    const QString &failedKey() const { return m_failedKey; }
 
 private:
+    void fail(const QString &key) { m_failedKey = key; }
+
     QJsonObject m_object;
     QHash<QString, QByteArray> m_texts;
+    QString m_failedKey;
 };
 
 QString typeError(const QString &key)
@@ -123,48 +132,29 @@ MemberProfileParse parseMemberProfile(QByteArrayView dataJson)
     const QJsonDocument document = QJsonDocument::fromJson(dataJson.toByteArray());
     const auto texts = topLevelMemberTexts(dataJson);
     if (!document.isObject() || !texts)
-        return {std::nullopt, u"회원 정보 형식 오류: data"_qs};
-    const ProfileReader reader(document.object(), *texts);
+        return {std::nullopt, typeError(u"data"_qs)};
+    ProfileReader reader(document.object(), *texts);
     MemberProfile profile;
-
-#define KAVNIR_CHECK(expression, key)                                                              \
-    if (!(expression))                                                                             \
-        return {std::nullopt, typeError(key)};
-
-    const QString service = u"서비스"_qs, rights = u"고객권한"_qs, shopCode = u"할당피방코드"_qs,
-                  shopName = u"할당피방이름"_qs, uservv = u"uservv"_qs, name = u"고객명"_qs,
-                  nickname = u"닉네임"_qs, phone = u"회원전화1"_qs, game = u"할당게임"_qs,
-                  gameCode = u"게임코드"_qs, minutes = u"남은분"_qs, days = u"남은일"_qs;
-
-    KAVNIR_CHECK(reader.integer(service), service)
-    KAVNIR_CHECK(reader.text(rights), rights)
-    KAVNIR_CHECK(reader.text(shopCode), shopCode)
-    KAVNIR_CHECK(reader.text(shopName), shopName)
-    KAVNIR_CHECK(reader.integer(uservv), uservv)
-    const auto customerName = reader.text(name);
-    KAVNIR_CHECK(customerName, name)
-    KAVNIR_CHECK(reader.text(nickname), nickname)
-    const auto phoneText = reader.text(phone);
-    KAVNIR_CHECK(phoneText, phone)
-    const auto gameText = reader.text(game);
-    KAVNIR_CHECK(gameText, game)
-    const auto gameCodeNumber = reader.integer(gameCode);
-    KAVNIR_CHECK(gameCodeNumber, gameCode)
-    profile.customerName = *customerName;
-    profile.phone = *phoneText;
-    profile.assignedGame = *gameText;
-    profile.gameCode = *gameCodeNumber;
+    // Keys that are only checked are read for their type and dropped.
+    reader.integer(u"서비스"_qs);
+    reader.text(u"고객권한"_qs);
+    reader.text(u"할당피방코드"_qs);
+    reader.text(u"할당피방이름"_qs);
+    reader.integer(u"uservv"_qs);
+    profile.customerName = reader.text(u"고객명"_qs);
+    reader.text(u"닉네임"_qs);
+    profile.phone = reader.text(u"회원전화1"_qs);
+    profile.assignedGame = reader.text(u"할당게임"_qs);
+    profile.gameCode = reader.integer(u"게임코드"_qs);
     profile.modeLock = reader.isTrue(u"접속모드잠금"_qs);
     profile.logoutOnRemoteClose = reader.isTrue(u"원격창닫기로그아웃"_qs);
     profile.allowedGameModes = profile.modeLock
                                    ? QList<int>{lockedGameMode}
-                                   : parseAllowedGameModes(reader.object().value(u"허용모드"_qs));
-    const auto remaining = reader.integer(minutes);
-    KAVNIR_CHECK(remaining, minutes)
-    profile.remainingMinutes = *remaining;
-    KAVNIR_CHECK(reader.integer(days), days)
-#undef KAVNIR_CHECK
-
+                                   : parseAllowedGameModes(reader.value(u"허용모드"_qs));
+    profile.remainingMinutes = reader.integer(u"남은분"_qs);
+    reader.integer(u"남은일"_qs);
+    if (reader.failed())
+        return {std::nullopt, typeError(reader.failedKey())};
     return {profile, {}};
 }
 
