@@ -4,27 +4,27 @@
 
 namespace kavnir {
 
-std::optional<SessionOperationSpec> sessionOperationSpec(const QString &op)
+std::optional<SessionOperationPolicy> sessionOperationPolicy(const QString &op)
 {
     const Timings &t = timings();
     const auto once = [](milliseconds timeout) {
-        return SessionOperationSpec{timeout, 1, {}, {}};
+        return SessionOperationPolicy{timeout, 1, {}, {}};
     };
     if (op == u"start") {
-        return SessionOperationSpec{t.sessionOpDefault,
-                                    3,
-                                    {t.startTransportPauseFirst, t.startTransportPauseSecond},
-                                    {t.startBusyPauseFirst, t.startBusyPauseSecond}};
+        return SessionOperationPolicy{t.sessionOpDefault,
+                                      3,
+                                      {t.startTransportPauseFirst, t.startTransportPauseSecond},
+                                      {t.startBusyPauseFirst, t.startBusyPauseSecond}};
     }
     if (op == u"end")
-        return SessionOperationSpec{t.endOp, 2, {t.endRetryPause}, {}};
+        return SessionOperationPolicy{t.endOp, 2, {t.endRetryPause}, {}};
     if (op == u"control_ack")
-        return SessionOperationSpec{t.controlAckOp, 2, {t.controlAckRetryPause}, {}};
+        return SessionOperationPolicy{t.controlAckOp, 2, {t.controlAckRetryPause}, {}};
     if (op == u"end_reservation_set" || op == u"end_reservation_cancel") {
-        return SessionOperationSpec{t.endReservationOp, 2, {t.endReservationRetryPause}, {}};
+        return SessionOperationPolicy{t.endReservationOp, 2, {t.endReservationRetryPause}, {}};
     }
     if (op == u"park_prepare") {
-        return SessionOperationSpec{
+        return SessionOperationPolicy{
             t.sessionOpDefault, 3, {t.parkPrepareRetryPause, t.parkPrepareRetryPause}, {}};
     }
     if (op == u"ready" || op == u"heartbeat" || op == u"handoff_probe" || op == u"handoff_begin" ||
@@ -50,9 +50,9 @@ std::optional<SessionOperationSpec> sessionOperationSpec(const QString &op)
     return std::nullopt;
 }
 
-SessionOperationSpec endStatusProbeSpec()
+SessionOperationPolicy endStatusProbePolicy()
 {
-    return SessionOperationSpec{timings().endStatusProbe, 1, {}, {}};
+    return SessionOperationPolicy{timings().endStatusProbe, 1, {}, {}};
 }
 
 bool sessionOperationCarriesPassword(const QString &op)

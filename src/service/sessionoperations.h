@@ -11,7 +11,7 @@ namespace kavnir {
 // How the sender of one session operation calls the transport: its time-out, how
 // many attempts it makes and the pauses between them. Durations come from the
 // timings table, so tests can shrink them.
-struct SessionOperationSpec
+struct SessionOperationPolicy
 {
     std::chrono::milliseconds timeout;
     int attempts = 1;
@@ -21,11 +21,11 @@ struct SessionOperationSpec
     QList<std::chrono::milliseconds> busyPauses;
 };
 
-// The spec of a session operation, or none for an operation this launcher never sends.
-std::optional<SessionOperationSpec> sessionOperationSpec(const QString &op);
+// How a session operation is sent, or none for an operation this launcher never sends.
+std::optional<SessionOperationPolicy> sessionOperationPolicy(const QString &op);
 
 // The `heartbeat` sent as a status probe after an unconfirmed end.
-SessionOperationSpec endStatusProbeSpec();
+SessionOperationPolicy endStatusProbePolicy();
 
 // Operations whose body carries the member's password.
 bool sessionOperationCarriesPassword(const QString &op);

@@ -255,7 +255,7 @@ private Q_SLOTS:
             initServiceSession(u"demo1234"_qs, u"demo5678"_qs, validDeviceId);
         const FormFields body = buildSessionForm(session, {{u"op"_qs, op}}, {}, false);
         QCOMPARE(formValue(body, u"userpw"_qs).has_value(), carries);
-        QVERIFY(sessionOperationSpec(op).has_value());
+        QVERIFY(sessionOperationPolicy(op).has_value());
     }
 
     void exitGate()
@@ -298,18 +298,18 @@ private Q_SLOTS:
     void operationTableFollowsTheTimings()
     {
         test::ScopedTimings restore;
-        QCOMPARE(sessionOperationSpec(u"end"_qs)->timeout, 5000ms);
-        QCOMPARE(sessionOperationSpec(u"end"_qs)->attempts, 2);
-        QCOMPARE(sessionOperationSpec(u"control_ack"_qs)->pauses, QList<milliseconds>{250ms});
-        QCOMPARE(sessionOperationSpec(u"start"_qs)->busyPauses,
+        QCOMPARE(sessionOperationPolicy(u"end"_qs)->timeout, 5000ms);
+        QCOMPARE(sessionOperationPolicy(u"end"_qs)->attempts, 2);
+        QCOMPARE(sessionOperationPolicy(u"control_ack"_qs)->pauses, QList<milliseconds>{250ms});
+        QCOMPARE(sessionOperationPolicy(u"start"_qs)->busyPauses,
                  (QList<milliseconds>{700ms, 1200ms}));
-        QCOMPARE(sessionOperationSpec(u"start"_qs)->pauses, (QList<milliseconds>{350ms, 800ms}));
-        QCOMPARE(sessionOperationSpec(u"handoff_verify"_qs)->timeout, 10000ms);
-        QCOMPARE(sessionOperationSpec(u"park_prepare"_qs)->attempts, 3);
-        QCOMPARE(endStatusProbeSpec().timeout, 6000ms);
-        QVERIFY(!sessionOperationSpec(u"nonsense"_qs).has_value());
+        QCOMPARE(sessionOperationPolicy(u"start"_qs)->pauses, (QList<milliseconds>{350ms, 800ms}));
+        QCOMPARE(sessionOperationPolicy(u"handoff_verify"_qs)->timeout, 10000ms);
+        QCOMPARE(sessionOperationPolicy(u"park_prepare"_qs)->attempts, 3);
+        QCOMPARE(endStatusProbePolicy().timeout, 6000ms);
+        QVERIFY(!sessionOperationPolicy(u"nonsense"_qs).has_value());
         timings().endOp = 40ms;
-        QCOMPARE(sessionOperationSpec(u"end"_qs)->timeout, 40ms);
+        QCOMPARE(sessionOperationPolicy(u"end"_qs)->timeout, 40ms);
     }
 
     void replyBodyDecoding_data()
