@@ -1,0 +1,166 @@
+#include "ui/viewformat.h"
+
+#include "ui/hoverrules.h"
+#include "ui/streamingpreset.h"
+#include "ui/viewpalette.h"
+
+#include <QVariantMap>
+
+namespace kavnir {
+
+namespace {
+
+QVariantMap presetItem(const StreamingPreset &preset)
+{
+    return {{u"id"_qs, preset.id}, {u"label"_qs, formatPresetLabel(preset)}};
+}
+
+} // namespace
+
+ViewFormat::ViewFormat(QObject *parent)
+    : QObject(parent)
+{}
+
+QString ViewFormat::presetLabel(int presetId) const
+{
+    const auto preset = findStreamingPreset(presetId);
+    return preset ? formatPresetLabel(*preset) : QString();
+}
+
+QVariantList ViewFormat::lobbyPresetItems() const
+{
+    QVariantList items;
+    for (const StreamingPreset &preset : lobbyStreamingPresets())
+        items.append(presetItem(preset));
+    return items;
+}
+
+QVariantList ViewFormat::allPresetItems() const
+{
+    QVariantList items;
+    for (const StreamingPreset &preset : streamingPresets())
+        items.append(presetItem(preset));
+    return items;
+}
+
+QString ViewFormat::gameModeLabel(int mode) const
+{
+    return formatGameModeLabel(mode);
+}
+
+QVariantList ViewFormat::gameModeItems(const QVariantList &allowedModes) const
+{
+    QVariantList items;
+    for (const QVariant &mode : allowedModes) {
+        const int value = mode.toInt();
+        items.append(QVariantMap{{u"mode"_qs, value}, {u"label"_qs, formatGameModeLabel(value)}});
+    }
+    return items;
+}
+
+RemainingTimeView ViewFormat::remainingTime(bool clockRunning, qint64 elapsedMicroseconds,
+                                            int minutesAtLastStart, int minutesAtLastReset) const
+{
+    return computeRemainingTime(
+        {clockRunning, elapsedMicroseconds, minutesAtLastStart, minutesAtLastReset});
+}
+
+QString ViewFormat::accountElapsedText(const RemainingTimeView &view) const
+{
+    return kavnir::accountElapsedText(view);
+}
+
+QString ViewFormat::accountRemainingText(const RemainingTimeView &view) const
+{
+    return kavnir::accountRemainingText(view);
+}
+
+QColor ViewFormat::accountRemainingColor(const RemainingTimeView &view) const
+{
+    return remainingTimeNeedsAttention(view) ? palette::amber : palette::accent;
+}
+
+QString ViewFormat::lobbyTimeLeftText(const RemainingTimeView &view) const
+{
+    return kavnir::lobbyTimeLeftText(view);
+}
+
+QString ViewFormat::billedTime(bool billingStarted, qint64 recognisedSeconds) const
+{
+    return formatBilledTime(billingStarted, recognisedSeconds);
+}
+
+RemoteConnectButtonState ViewFormat::remoteConnectButtonState(bool connecting, bool checking,
+                                                              bool recovering, bool parked,
+                                                              bool verify, bool hasAction) const
+{
+    // The QML side only knows whether the lobby wired an action; which one it is does
+    // not change the look.
+    const RemoteConnectAction action =
+        hasAction ? RemoteConnectAction::runConnectFlow : RemoteConnectAction::none;
+    return deriveRemoteConnectButtonState(
+        {connecting, checking, recovering, parked, verify, action});
+}
+
+QColor ViewFormat::hoverFill(bool hovered, bool pressed, const QColor &idle, const QColor &hover,
+                             const QColor &pressedFill) const
+{
+    return hoverFillColor({hovered, pressed}, idle, hover, pressedFill);
+}
+
+QColor ViewFormat::noticeActionFill(bool hovered, bool pressed, bool hasAction, const QColor &base,
+                                    const QColor &hover) const
+{
+    return noticeActionFillColor({hovered, pressed}, hasAction, base, hover);
+}
+
+QColor ViewFormat::noticeActionBorder(bool hasAction, const QColor &border) const
+{
+    return noticeActionBorderColor(hasAction, border);
+}
+
+double ViewFormat::noticeActionContentOpacity(bool hasAction) const
+{
+    return kavnir::noticeActionContentOpacity(hasAction);
+}
+
+int ViewFormat::hoverFillCursor(bool hasAction) const
+{
+    return kavnir::hoverFillCursor(hasAction);
+}
+
+int ViewFormat::noticeActionCursor(bool hasAction) const
+{
+    return kavnir::noticeActionCursor(hasAction);
+}
+
+QColor ViewFormat::mix(const QColor &from, const QColor &to, double amount) const
+{
+    return palette::mixColor(from, to, amount);
+}
+
+LedgerCounterTiles ViewFormat::ledgerCounterTiles(int total, int remoteClose, int warnings,
+                                                  int errors) const
+{
+    return deriveLedgerCounterTiles({total, remoteClose, warnings, errors});
+}
+
+QString ViewFormat::offerCountdown(bool serverClockKnown, qint64 remainingMilliseconds) const
+{
+    if (!serverClockKnown)
+        return formatOfferCountdown(std::nullopt);
+    return formatOfferCountdown(std::chrono::milliseconds(remainingMilliseconds));
+}
+
+QString ViewFormat::queuePosition(int position) const
+{
+    return formatQueuePosition(position > 0 ? std::optional<int>(position) : std::nullopt);
+}
+
+QString ViewFormat::localDateTime(const QDateTime &localTime) const
+{
+    return formatLocalDateTime(localTime.isValid() ? std::optional<QDateTime>(localTime)
+                                                   : std::nullopt);
+}
+
+} // namespace kavnir
