@@ -139,6 +139,14 @@ QColor ViewFormat::mix(const QColor &from, const QColor &to, double amount) cons
     return palette::mixColor(from, to, amount);
 }
 
+ExitButtonLook ViewFormat::exitButtonLook(const QString &style, bool enabled, bool hovered,
+                                          bool pressed) const
+{
+    const ExitButtonStyle exitStyle =
+        style == u"green" ? ExitButtonStyle::green : ExitButtonStyle::red;
+    return deriveExitButtonLook(exitStyle, enabled, hovered, pressed);
+}
+
 LedgerCounterTiles ViewFormat::ledgerCounterTiles(int total, int remoteClose, int warnings,
                                                   int errors) const
 {

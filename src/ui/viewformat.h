@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/exitbuttonlook.h"
 #include "ui/ledgercounters.h"
 #include "ui/lobbytexts.h"
 #include "ui/remainingtimeview.h"
@@ -54,6 +55,10 @@ public:
     Q_INVOKABLE int hoverFillCursor(bool hasAction) const;
     Q_INVOKABLE int noticeActionCursor(bool hasAction) const;
     Q_INVOKABLE QColor mix(const QColor &from, const QColor &to, double amount) const;
+
+    // style: "red" for program exit 1, "green" for program exit 2.
+    Q_INVOKABLE kavnir::ExitButtonLook exitButtonLook(const QString &style, bool enabled,
+                                                      bool hovered, bool pressed) const;
 
     Q_INVOKABLE kavnir::LedgerCounterTiles ledgerCounterTiles(int total, int remoteClose,
                                                               int warnings, int errors) const;
