@@ -68,6 +68,20 @@ QString formatQueuePosition(std::optional<int> position)
     return QString::number(*position) + u"번"_qs;
 }
 
+std::optional<int> acceptGameModeChoice(const QString &choice, const QList<int> &allowedModes)
+{
+    bool ok = false;
+    const int mode = choice.trimmed().toInt(&ok);
+    if (!ok || !allowedModes.contains(mode))
+        return std::nullopt;
+    return mode;
+}
+
+bool parkedExitButtonsEnabled(const QString &ticketMemberId, const QString &memberId, bool blocking)
+{
+    return !blocking && !memberId.isEmpty() && ticketMemberId == memberId;
+}
+
 LobbyState deriveLobbyState(const LobbyInputs &inputs)
 {
     LobbyState state;

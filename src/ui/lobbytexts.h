@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -21,6 +22,14 @@ QString formatLocalDateTime(const std::optional<QDateTime> &localTime);
 
 // The large number of the queue status view: the position and "번", or "-".
 QString formatQueuePosition(std::optional<int> position);
+
+// A game-mode choice counts only when it is one of the member's allowed modes.
+std::optional<int> acceptGameModeChoice(const QString &choice, const QList<int> &allowedModes);
+
+// Both kept-seat exit buttons act only for the member who kept the seat, and never while
+// another lobby activity runs.
+bool parkedExitButtonsEnabled(const QString &ticketMemberId, const QString &memberId,
+                              bool blocking);
 
 // The lobby's flags, taken from the controller in one go so that the order in which the
 // lobby derives its state is kept in one place.

@@ -153,6 +153,50 @@ LedgerCounterTiles ViewFormat::ledgerCounterTiles(int total, int remoteClose, in
     return deriveLedgerCounterTiles({total, remoteClose, warnings, errors});
 }
 
+LobbySeatStatus ViewFormat::lobbySeatStatus(bool seatOffered, bool parkedConfirmed,
+                                            bool parkedState, const QString &offerCountdown,
+                                            const QString &parkedStatusMessage,
+                                            const QDateTime &retentionDeadline) const
+{
+    LobbyState state;
+    state.seatOffered = seatOffered;
+    state.parkedConfirmed = parkedConfirmed;
+    state.parkedState = parkedState;
+    return deriveLobbySeatStatus(
+        state, offerCountdown, parkedStatusMessage,
+        retentionDeadline.isValid() ? std::optional<QDateTime>(retentionDeadline) : std::nullopt);
+}
+
+int ViewFormat::acceptGameMode(const QVariant &choice, const QVariantList &allowedModes) const
+{
+    QList<int> allowed;
+    for (const QVariant &mode : allowedModes)
+        allowed.append(mode.toInt());
+    return acceptGameModeChoice(choice.toString(), allowed).value_or(-1);
+}
+
+bool ViewFormat::parkedExitEnabled(const QString &ticketMemberId, const QString &memberId,
+                                   bool blocking) const
+{
+    return parkedExitButtonsEnabled(ticketMemberId, memberId, blocking);
+}
+
+WaitQueuePanelLook ViewFormat::waitQueuePanelLook(const QString &status,
+                                                  const QString &countdownText, bool busy) const
+{
+    return deriveWaitQueuePanelLook(status, countdownText, busy);
+}
+
+LoginButtonState ViewFormat::loginButtonState(bool loginInFlight, int retryCountdownSeconds) const
+{
+    return deriveLoginButtonState(loginInFlight, retryCountdownSeconds);
+}
+
+SignUpButtonLook ViewFormat::signUpButtonLook(bool enabled, bool hovered, bool pressed) const
+{
+    return deriveSignUpButtonLook(enabled, hovered, pressed);
+}
+
 QString ViewFormat::offerCountdown(bool serverClockKnown, qint64 remainingMilliseconds) const
 {
     if (!serverClockKnown)

@@ -3,8 +3,11 @@
 #include "ui/exitbuttonlook.h"
 #include "ui/ledgercounters.h"
 #include "ui/lobbytexts.h"
+#include "ui/loginbuttonstate.h"
 #include "ui/remainingtimeview.h"
 #include "ui/remoteconnectbuttonstate.h"
+#include "ui/signupbuttonlook.h"
+#include "ui/waitqueuepanellook.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -62,6 +65,22 @@ public:
 
     Q_INVOKABLE kavnir::LedgerCounterTiles ledgerCounterTiles(int total, int remoteClose,
                                                               int warnings, int errors) const;
+
+    Q_INVOKABLE kavnir::LobbySeatStatus lobbySeatStatus(bool seatOffered, bool parkedConfirmed,
+                                                        bool parkedState,
+                                                        const QString &offerCountdown,
+                                                        const QString &parkedStatusMessage,
+                                                        const QDateTime &retentionDeadline) const;
+    // The accepted mode, or -1 when the choice is to be ignored.
+    Q_INVOKABLE int acceptGameMode(const QVariant &choice, const QVariantList &allowedModes) const;
+    Q_INVOKABLE bool parkedExitEnabled(const QString &ticketMemberId, const QString &memberId,
+                                       bool blocking) const;
+    Q_INVOKABLE kavnir::WaitQueuePanelLook
+    waitQueuePanelLook(const QString &status, const QString &countdownText, bool busy) const;
+    Q_INVOKABLE kavnir::LoginButtonState loginButtonState(bool loginInFlight,
+                                                          int retryCountdownSeconds) const;
+    Q_INVOKABLE kavnir::SignUpButtonLook signUpButtonLook(bool enabled, bool hovered,
+                                                          bool pressed) const;
 
     Q_INVOKABLE QString offerCountdown(bool serverClockKnown, qint64 remainingMilliseconds) const;
     Q_INVOKABLE QString queuePosition(int position) const;

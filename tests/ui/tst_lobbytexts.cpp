@@ -24,6 +24,10 @@ private Q_SLOTS:
     void lobbyState();
     void blockingIgnoresOnlyTheQueueOperation();
     void seatStatus();
+    void gameModeChoice_data();
+    void gameModeChoice();
+    void parkedExitButtons_data();
+    void parkedExitButtons();
 };
 
 void TestLobbyTexts::gameModeLabel_data()
@@ -197,6 +201,44 @@ void TestLobbyTexts::seatStatus()
     QCOMPARE(unconfirmedStatus.note, u"확인 필요"_qs);
     QVERIFY(unconfirmedStatus.stateColor != readyStatus.stateColor);
     QVERIFY(!unconfirmedStatus.noteBold);
+}
+
+void TestLobbyTexts::gameModeChoice_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("accepted");
+    QTest::newRow("allowed") << u"12"_qs << 12;
+    QTest::newRow("not allowed") << u"21"_qs << -1;
+    QTest::newRow("empty") << QString() << -1;
+    QTest::newRow("not a number") << u"게임"_qs << -1;
+}
+
+void TestLobbyTexts::gameModeChoice()
+{
+    QFETCH(QString, choice);
+    QFETCH(int, accepted);
+    const QList<int> allowed{11, 12, 10};
+    QCOMPARE(acceptGameModeChoice(choice, allowed).value_or(-1), accepted);
+}
+
+void TestLobbyTexts::parkedExitButtons_data()
+{
+    QTest::addColumn<QString>("ticketMember");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<bool>("blocking");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("same member, idle") << u"kim01"_qs << u"kim01"_qs << false << true;
+    QTest::newRow("same member, busy") << u"kim01"_qs << u"kim01"_qs << true << false;
+    QTest::newRow("other member, idle") << u"lee02"_qs << u"kim01"_qs << false << false;
+    QTest::newRow("nobody logged in") << QString() << QString() << false << false;
+}
+
+void TestLobbyTexts::parkedExitButtons()
+{
+    QFETCH(QString, ticketMember);
+    QFETCH(QString, member);
+    QFETCH(bool, blocking);
+    QTEST(parkedExitButtonsEnabled(ticketMember, member, blocking), "enabled");
 }
 
 QTEST_GUILESS_MAIN(TestLobbyTexts)
