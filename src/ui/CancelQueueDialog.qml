@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import Kavnir
 
@@ -12,7 +13,8 @@ Popup {
     property bool answeredYes: false
 
     modal: true
-    anchors.centerIn: Overlay.overlay
+    parent: Overlay.overlay
+    anchors.centerIn: parent
     width: 460
     padding: 0
     closePolicy: Popup.CloseOnEscape

@@ -1,5 +1,6 @@
 #include "ui/viewformat.h"
 
+#include "ui/accountcardtexts.h"
 #include "ui/hoverrules.h"
 #include "ui/streamingpreset.h"
 #include "ui/viewpalette.h"
@@ -83,6 +84,21 @@ QColor ViewFormat::accountRemainingColor(const RemainingTimeView &view) const
 QString ViewFormat::lobbyTimeLeftText(const RemainingTimeView &view) const
 {
     return kavnir::lobbyTimeLeftText(view);
+}
+
+QString ViewFormat::accountName(const QString &displayName, const QString &memberId) const
+{
+    return accountCardName(displayName, memberId);
+}
+
+QString ViewFormat::accountGame(const QString &gameName) const
+{
+    return accountCardGame(gameName);
+}
+
+bool ViewFormat::timeCheckEnabled(bool timeCheckInFlight, bool heartbeatInFlight) const
+{
+    return timeCheckButtonsEnabled(timeCheckInFlight, heartbeatInFlight);
 }
 
 QString ViewFormat::billedTime(bool billingStarted, qint64 recognisedSeconds) const

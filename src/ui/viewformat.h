@@ -43,6 +43,9 @@ public:
     Q_INVOKABLE QString accountRemainingText(const kavnir::RemainingTimeView &view) const;
     Q_INVOKABLE QColor accountRemainingColor(const kavnir::RemainingTimeView &view) const;
     Q_INVOKABLE QString lobbyTimeLeftText(const kavnir::RemainingTimeView &view) const;
+    Q_INVOKABLE QString accountName(const QString &displayName, const QString &memberId) const;
+    Q_INVOKABLE QString accountGame(const QString &gameName) const;
+    Q_INVOKABLE bool timeCheckEnabled(bool timeCheckInFlight, bool heartbeatInFlight) const;
     Q_INVOKABLE QString billedTime(bool billingStarted, qint64 recognisedSeconds) const;
 
     Q_INVOKABLE kavnir::RemoteConnectButtonState

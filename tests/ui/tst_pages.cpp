@@ -51,6 +51,11 @@ private Q_SLOTS:
     void loginButtonStates();
     void loginIdTakesAtMostFifteenCharacters();
     void signUpButtonIsInertDuringLogin();
+    void accountCard_data();
+    void accountCard();
+    void supportCardAndMenuEntry();
+    void cancelQueueDialogAnswers_data();
+    void cancelQueueDialogAnswers();
     void pagesRender_data();
     void pagesRender();
 };
@@ -315,6 +320,116 @@ void TestPages::signUpButtonIsInertDuringLogin()
     QCOMPARE(harness.object(u"account-create-content"_qs)->opacity(), 0.38);
 }
 
+void TestPages::accountCard_data()
+{
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<QString>("elapsed");
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<QColor>("remainingColour");
+    QTest::addColumn<bool>("checksShown");
+
+    const QColor amber(u"#FFB84D"_qs), accent(u"#C7FF3D"_qs);
+    QTest::newRow("not connected")
+        << u"false, 0, 0, 42"_qs << u"0분"_qs << u"42분"_qs << accent << false;
+    QTest::newRow("11 left") << u"true, 60000000, 12, 0"_qs << u"1분"_qs << u"11분"_qs << accent
+                             << true;
+    QTest::newRow("10 left") << u"true, 60000000, 11, 0"_qs << u"1분"_qs << u"10분"_qs << amber
+                             << true;
+    QTest::newRow("stale") << u"true, 600000000, 30, 0"_qs << u"??"_qs << u"??"_qs << amber << true;
+}
+
+void TestPages::accountCard()
+{
+    QFETCH(QString, clock);
+    QFETCH(QString, elapsed);
+    QFETCH(QString, remaining);
+    QFETCH(QColor, remainingColour);
+    QFETCH(bool, checksShown);
+    WidgetHarness harness(u"AccountCard { width: 200; memberId: \"kim01\"; "
+                          u"remainingTime: ViewFormat.remainingTime("_qs +
+                          clock + u") }"_qs);
+    QQuickItem *card = harness.object(u"member"_qs);
+    QVERIFY(card);
+    QCOMPARE(textOf(harness.object(u"member-session-id"_qs)), u"ID  kim01"_qs);
+    QCOMPARE(textOf(harness.object(u"member-session-game"_qs)), u"미지정"_qs);
+    const QStringList texts = visibleTextsUnder(card);
+    QVERIFY(texts.contains(u"kim01"_qs)); // no profile name: the member ID stands in
+    QVERIFY(texts.contains(elapsed));
+    QVERIFY(texts.contains(remaining));
+    QCOMPARE(texts.contains(u"아직 접속 전입니다."_qs), !checksShown);
+    QCOMPARE(texts.count(u"확인"_qs), checksShown ? 2 : 0);
+    // The remaining value is the last text showing it ("??" may also stand for the elapsed
+    // time).
+    QColor shownColour;
+    const auto children = card->findChildren<QQuickItem *>();
+    for (QQuickItem *child : children) {
+        if (child->property("text").toString() == remaining)
+            shownColour = child->property("color").value<QColor>();
+    }
+    QCOMPARE(shownColour, remainingColour);
+}
+
+void TestPages::supportCardAndMenuEntry()
+{
+    WidgetHarness harness(uR"qml(
+        Column {
+            width: 220
+            SupportCard { width: parent.width; supportPhone: "1588-0000" }
+            SidebarMenuEntry {
+                objectName: "entry"; width: parent.width; label: "세션 LOG"
+                property int presses: 0
+                onActivated: presses += 1
+            }
+        })qml"_qs);
+    QQuickItem *support = harness.object(u"support"_qs);
+    QVERIFY(support);
+    QVERIFY(visibleTextsUnder(support).contains(u"365 · 24시간 상담"_qs));
+    QQuickItem *entry = harness.object(u"entry"_qs);
+    QCOMPARE(entry->height(), 52.0);
+    QTest::mouseMove(harness.window(), QPoint(600, 600));
+    QTest::mouseMove(harness.window(), centreOf(entry));
+    QTRY_VERIFY(entry->property("hovered").toBool());
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(entry));
+    QCOMPARE(entry->property("presses").toInt(), 1);
+    QTest::mouseMove(harness.window(), QPoint(600, 600));
+    QTRY_VERIFY(!entry->property("hovered").toBool());
+}
+
+void TestPages::cancelQueueDialogAnswers_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QString>("answers");
+    QTest::newRow("keep waiting") << u"계속 대기"_qs << u"no"_qs;
+    QTest::newRow("cancel the notice") << u"알림예약 취소"_qs << u"yes"_qs;
+}
+
+void TestPages::cancelQueueDialogAnswers()
+{
+    QFETCH(QString, press);
+    WidgetHarness harness(uR"qml(
+        CancelQueueDialog {
+            objectName: "dialog"
+            property string answers: ""
+            onAnswered: yes => answers += yes ? "yes" : "no"
+            Component.onCompleted: open()
+        })qml"_qs);
+    QObject *dialog = harness.root()->findChild<QObject *>(u"dialog"_qs);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QQuickItem *content = dialog->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content);
+    QQuickItem *button = nullptr;
+    const auto children = content->findChildren<QQuickItem *>();
+    for (QQuickItem *child : children) {
+        if (child->property("text").toString() == press && child->property("flat").isValid())
+            button = child;
+    }
+    QVERIFY(button);
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(button));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QTEST(dialog->property("answers").toString(), "answers");
+}
+
 void TestPages::pagesRender_data()
 {
     QTest::addColumn<QString>("name");
@@ -339,6 +454,15 @@ void TestPages::pagesRender_data()
                                      u"hasTicket: true; parkedState: true; parkedConfirmed: true; "
                                      u"ticketMemberId: \"kim01\"; "
                                      u"parkedStatusMessage: \"사용하던 PC가 켜져 있습니다.\" }"_qs;
+    QTest::newRow("sidebar-cards")
+        << u"sidebar-cards"_qs
+        << u"color: Theme.background; Column { x: 20; y: 20; width: 220; spacing: 20; "
+           u"SidebarMenuEntry { width: parent.width; label: \"원격 접속\"; selected: true } "
+           u"SidebarMenuEntry { width: parent.width; label: \"세션 LOG\" } "
+           u"SupportCard { width: parent.width; supportPhone: \"1588-0000\" } "
+           u"AccountCard { width: parent.width; memberId: \"kim01\"; displayName: \"김민수\"; "
+           u"gameName: \"리그 오브 레전드\"; "
+           u"remainingTime: ViewFormat.remainingTime(true, 125000000, 30, 0) } }"_qs;
     QTest::newRow("log") << u"log"_qs
                          << u"color: Theme.background; SessionLogPage { anchors.fill: parent; "
                             u"totalEvents: 2; remoteCloseEvents: 1; errorEvents: 1; "
