@@ -28,7 +28,10 @@ QCoro::Task<QString> ClientMacAddressCache::get()
 {
     if (!m_address)
         m_address = computeClientMacAddress();
-    co_return *m_address;
+    // QCoro 0.8 moves from an lvalue given to co_return; hand it a copy so the cache keeps
+    // its value.
+    const QString address = *m_address;
+    co_return address;
 }
 
 } // namespace kavnir
