@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QThread>
 
-#include <QCoro/QCoroThread>
+#include <QCoro/QCoroSignal>
 
 #include <memory>
 
@@ -43,12 +43,21 @@ QCoro::Task<WindowsTimeSyncResult> syncOnWorker(platform::Services services,
                                                 std::chrono::milliseconds wait)
 {
     auto result = std::make_shared<WindowsTimeSyncResult>(WindowsTimeSyncResult::stillRunning);
-    QThread *worker =
-        QThread::create([services, wait, result] { *result = syncWindowsTime(services, wait); });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    std::unique_ptr<QThread> worker(
+        QThread::create([services, wait, result] { *result = syncWindowsTime(services, wait); }));
+    // Listen before the worker starts, so an early finish cannot be missed.
+    auto finished = qCoro(worker.get(), &QThread::finished, wait + workerGrace);
     worker->start();
-    const bool finished = co_await qCoro(worker).waitForFinished(wait + workerGrace);
-    co_return finished ? *result : WindowsTimeSyncResult::stillRunning;
+    if (co_await std::move(finished)) {
+        worker->wait();
+        co_return *result;
+    }
+    // The worker outlived every bound: leave it to delete itself when it ends.
+    QThread *straggler = worker.release();
+    QObject::connect(straggler, &QThread::finished, straggler, &QObject::deleteLater);
+    if (straggler->isFinished())
+        straggler->deleteLater();
+    co_return WindowsTimeSyncResult::stillRunning;
 }
 
 bool openSettingsPage(const ClockResyncActions &actions)

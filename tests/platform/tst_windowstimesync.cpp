@@ -251,8 +251,10 @@ void TestWindowsTimeSync::posixRunnerOutcomes()
     QFETCH(Outcome, outcome);
     QFETCH(int, exitCode);
     kavnir::platform::PosixElevatedRunner runner;
+    // A short wait for the program that outlives it; a generous one for those that end.
+    const std::chrono::milliseconds wait = outcome == Outcome::timedOut ? 200ms : 10000ms;
     const ElevatedRun run =
-        runner.runAndWait(program.toStdString(), parameters.toStdString(), "/", 2000ms);
+        runner.runAndWait(program.toStdString(), parameters.toStdString(), "/", wait);
     QCOMPARE(run.outcome, outcome);
     QCOMPARE(run.exitCode, std::uint32_t(exitCode));
 }
