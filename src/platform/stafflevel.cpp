@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include <atomic>
+#include <mutex>
 
 namespace kavnir {
 
@@ -61,16 +62,18 @@ int staffLevelFor(const StaffMarkers &markers)
     return folderExists(prefix + markers.firstFolderName) ? 9999 : 999;
 }
 
+// The level holds for the run: folders made or removed later count from the next start.
 int probeStaffLevel()
 {
-    int level = 0;
-    try {
-        level = staffLevelFor(builtInStaffMarkers());
-    } catch (const std::exception &) {
-        level = 0;
-    }
-    probedLevel = level;
-    return level;
+    static std::once_flag probed;
+    std::call_once(probed, [] {
+        try {
+            probedLevel = staffLevelFor(builtInStaffMarkers());
+        } catch (const std::exception &) {
+            probedLevel = 0;
+        }
+    });
+    return probedLevel;
 }
 
 int staffLevel()

@@ -146,6 +146,7 @@ void TestStaffLevel::probeSetsTheLevelAndFlag()
     QCOMPARE(kavnir::probeStaffLevel(), expected);
     QCOMPARE(kavnir::staffLevel(), expected);
     QCOMPARE(kavnir::staffFlag(), expected > 9000);
+    QCOMPARE(kavnir::probeStaffLevel(), expected);
 }
 
 void TestStaffLevel::markerPath_data()
