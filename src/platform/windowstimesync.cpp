@@ -1,15 +1,13 @@
 #include "platform/windowstimesync.h"
 
 #include "common/timings.h"
+#include "platform/timesyncworker.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QProcess>
-#include <QThread>
 
 #include <QCoro/QCoroSignal>
-
-#include <memory>
 
 namespace kavnir {
 
@@ -42,18 +40,16 @@ WindowsTimeSyncResult resultOf(const ElevatedRun &run)
 QCoro::Task<WindowsTimeSyncResult> syncOnWorker(platform::Services services,
                                                 std::chrono::milliseconds wait)
 {
-    auto result = std::make_shared<WindowsTimeSyncResult>(WindowsTimeSyncResult::stillRunning);
-    std::unique_ptr<QThread> worker(
-        QThread::create([services, wait, result] { *result = syncWindowsTime(services, wait); }));
-    // Listen before the worker starts, so an early finish cannot be missed.
-    auto finished = qCoro(worker.get(), &QThread::finished, wait + workerGrace);
+    auto worker = std::make_unique<TimeSyncWorker>(services, wait);
+    // Listen before the worker starts, so an early result cannot be missed.
+    auto ready = qCoro(worker.get(), &TimeSyncWorker::resultReady, wait + workerGrace);
     worker->start();
-    if (co_await std::move(finished)) {
+    if (co_await std::move(ready)) {
         worker->wait();
-        co_return *result;
+        co_return worker->result();
     }
     // The worker outlived every bound: leave it to delete itself when it ends.
-    QThread *straggler = worker.release();
+    TimeSyncWorker *straggler = worker.release();
     QObject::connect(straggler, &QThread::finished, straggler, &QObject::deleteLater);
     if (straggler->isFinished())
         straggler->deleteLater();
