@@ -30,7 +30,8 @@ ElevatedRun PosixElevatedRunner::runAndWait(const std::string &program,
     posix_spawn_file_actions_init(&actions);
     // Started hidden: the program gets no share of the launcher's console.
     for (const int fd : {0, 1, 2})
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
     if (!workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t pid = 0;
