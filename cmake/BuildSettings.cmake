@@ -13,6 +13,21 @@ set(KAVNIR_WATCH_HKDF_SALT "kavnir-watch-dev-v1" CACHE STRING "19-character HKDF
 set(KAVNIR_TEST_MODE_CODE "KVTESTMODE1" CACHE STRING "11-character test-admission code")
 set(KAVNIR_SERVICE_HOST "https://127.0.0.1:47443" CACHE STRING "Scheme, host and port of the remote seat service")
 
+# The hidden staff markers: folder names and the sixth tab's label, kept in the program only
+# in scrambled form (bytes XOR an 8-bit linear congruential keystream started from a seed).
+set(KAVNIR_STAFF_KEYSTREAM_MULTIPLIER "141" CACHE STRING "Multiplier of the staff markers' keystream")
+set(KAVNIR_STAFF_KEYSTREAM_INCREMENT "77" CACHE STRING "Increment of the staff markers' keystream")
+set(KAVNIR_STAFF_BASE_FOLDER_WINDOWS "0x1A,0x68,0x2B,0x88,0x37,0x21,0x24,0x46,0x90,0x67,0x8B,0x31,0x29,0xE7,0x47,0x67,0xE8,0xB4,0x49,0xA1,0x07,0xFA,0x96,0x52,0x7D,0x09,0x0B,0x21,0xEB,0x90" CACHE STRING "Scrambled staff base folder on Windows")
+set(KAVNIR_STAFF_BASE_FOLDER_WINDOWS_SEED "60" CACHE STRING "Seed of the Windows staff base folder")
+set(KAVNIR_STAFF_BASE_FOLDER_LINUX "0xC5,0x59,0x51,0xCF,0x49,0x0F,0x61,0x99,0x8D,0xEC,0xC9,0xA3,0xF0,0x3A,0x76,0xAC,0x3E,0xBA,0x56,0xC0,0xA5,0x5F,0x9D,0x7F,0x74" CACHE STRING "Scrambled staff base folder on Linux")
+set(KAVNIR_STAFF_BASE_FOLDER_LINUX_SEED "81" CACHE STRING "Seed of the Linux staff base folder")
+set(KAVNIR_STAFF_FIRST_FOLDER "0x27,0x85,0x5B,0x01,0xC5,0xD5,0x95,0x8D" CACHE STRING "Scrambled name of the first staff folder")
+set(KAVNIR_STAFF_FIRST_FOLDER_SEED "167" CACHE STRING "Seed of the first staff folder")
+set(KAVNIR_STAFF_SECOND_FOLDER "0x7F,0x56,0xF1,0x6B,0x7A,0x62,0x9D,0xDF,0xAF,0xFD" CACHE STRING "Scrambled name of the second staff folder")
+set(KAVNIR_STAFF_SECOND_FOLDER_SEED "25" CACHE STRING "Seed of the second staff folder")
+set(KAVNIR_STAFF_TAB_LABEL "0x2D,0x5C,0x95,0x35,0x35,0xE8,0x2D,0x04,0x8F,0x40,0xC1,0xAB,0xF3,0xD0,0xDF,0xC6" CACHE STRING "Scrambled label of the staff tab")
+set(KAVNIR_STAFF_TAB_LABEL_SEED "226" CACHE STRING "Seed of the staff tab label")
+
 foreach(setting KAVNIR_LAUNCH_CONTEXT_KEY:32 KAVNIR_LAUNCH_CONTEXT_LABEL:13 KAVNIR_SERVER_SCRAMBLE_KEY:30
         KAVNIR_ADMIN_CLIENT_MARKER:15 KAVNIR_ADMIN_TEST_PIN:9 KAVNIR_WATCH_HKDF_SALT:19 KAVNIR_TEST_MODE_CODE:11)
     string(REPLACE ":" ";" pair "${setting}")

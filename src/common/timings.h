@@ -15,6 +15,7 @@ struct Timings
     milliseconds toastDefault = 2200ms;
     milliseconds noMinutesMessage = 3600ms;
     milliseconds timeSyncWait = 20000ms;
+    milliseconds timeSyncToast = 5200ms;
 
     // Login
     milliseconds loginMinimum = 1500ms;

@@ -1,0 +1,67 @@
+#include "platform/posix/posixelevatedrunner.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace kavnir::platform {
+
+ElevatedRun PosixElevatedRunner::runAndWait(const std::string &program,
+                                            const std::string &parameters,
+                                            const std::string &workingFolder,
+                                            std::chrono::milliseconds wait)
+{
+    std::vector<std::string> words{program};
+    std::istringstream split(parameters);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Started hidden: the program gets no share of the launcher's console.
+    for (const int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return {ElevatedRun::Outcome::notStarted, 0};
+
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            if (!WIFEXITED(status))
+                return {ElevatedRun::Outcome::unknown, 0};
+            return {ElevatedRun::Outcome::exited, static_cast<std::uint32_t>(WEXITSTATUS(status))};
+        }
+        if (done < 0 && errno != EINTR)
+            return {ElevatedRun::Outcome::unknown, 0};
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The program keeps running; someone still has to reap it when it ends.
+    std::thread([pid] {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }).detach();
+    return {ElevatedRun::Outcome::timedOut, 0};
+}
+
+} // namespace kavnir::platform

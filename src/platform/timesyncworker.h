@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/platformservices.h"
+
+#include <QThread>
+
+#include <chrono>
+
+namespace kavnir {
+
+enum class WindowsTimeSyncResult;
+
+// Runs the blocking time sync away from the UI thread and announces when it has a result.
+class TimeSyncWorker : public QThread
+{
+    Q_OBJECT
+
+public:
+    TimeSyncWorker(platform::Services services, std::chrono::milliseconds wait);
+
+    // Valid once resultReady has been delivered.
+    WindowsTimeSyncResult result() const;
+
+Q_SIGNALS:
+    void resultReady();
+
+protected:
+    void run() override;
+
+private:
+    platform::Services m_services;
+    std::chrono::milliseconds m_wait;
+    WindowsTimeSyncResult m_result;
+};
+
+} // namespace kavnir
