@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets the machine up when needed, builds, and starts the launcher.
+# Sets the machine up when needed, builds, and starts the launcher. Arguments go to the
+# launcher: --screenshot FILE saves a PNG of the window once shown, then quits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
