@@ -2,6 +2,7 @@
 # Sets the machine up when needed, builds, starts the stand-in service with the demo
 # fixture on a free loopback port, and starts the launcher pointed at it. The stand-in
 # stops when the launcher exits.
+# Arguments go to the launcher: --screenshot FILE saves a PNG of the window once shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,8 +1,37 @@
+#include "common/timings.h"
+#include "controller/launchercontroller.h"
 #include "qmltestsupport.h"
+#include "testenvironment.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
+
+using namespace kavnir;
+using namespace std::chrono_literals;
+
+namespace {
+
+LauncherController *controllerOf(const test::LoadedMainWindow &loaded)
+{
+    return qobject_cast<LauncherController *>(loaded.findByViewKey(u"launcher-controller"_qs));
+}
+
+QStringList textsUnder(QQuickItem *root)
+{
+    QStringList texts;
+    if (root->inherits("QQuickText"))
+        texts << root->property("text").toString();
+    for (QQuickItem *child : root->childItems())
+        texts << textsUnder(child);
+    return texts;
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -10,20 +39,101 @@ class TestMainWindow : public QObject
 
 private Q_SLOTS:
     void opensOneFixedBorderlessWindow();
+    void closeButtonAsksInsteadOfClosing();
+    void toastShowsItsLinesAndLeaves();
+    void timedMessageShowsAndClosesOnItsTimer();
+    void timedMessageClosesOnClickOutside();
 };
 
 void TestMainWindow::opensOneFixedBorderlessWindow()
 {
-    kavnir::test::LoadedMainWindow loaded;
+    test::LoadedMainWindow loaded;
     QQuickWindow *window = loaded.window();
     QVERIFY(window);
     QCOMPARE(loaded.engine().rootObjects().size(), 1);
+    QTRY_VERIFY(window->isVisible());
     QCOMPARE(window->size(), QSize(1080, 700));
     QCOMPARE(window->minimumSize(), QSize(1080, 700));
     QCOMPARE(window->maximumSize(), QSize(1080, 700));
     QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!window->flags().testFlag(Qt::Tool));
     QCOMPARE(window->color(), QColor(u"#050607"_qs));
     QCOMPARE(window->title(), u"KAVNIR Premium Launcher"_qs);
+    QCOMPARE(window->geometry().center(), window->screen()->availableGeometry().center());
+    QVERIFY(controllerOf(loaded));
+    // The theme's family answers with the bundled Korean font.
+    QCOMPARE(QFontInfo(QFont(u"KavnirSans"_qs)).family(), u"NanumGothic"_qs);
+}
+
+void TestMainWindow::closeButtonAsksInsteadOfClosing()
+{
+    test::LoadedMainWindow loaded;
+    QQuickWindow *window = loaded.window();
+    LauncherController *controller = controllerOf(loaded);
+    QVERIFY(controller);
+    QTRY_VERIFY(window->isVisible());
+
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QVERIFY(controller->isExitQuestionOpen());
+    QTRY_VERIFY(loaded.findByViewKey(u"program-exit-question"_qs)->property("opened").toBool());
+
+    controller->answerExitQuestion(false);
+    QVERIFY(!controller->isExitQuestionOpen());
+    QVERIFY(window->isVisible());
+}
+
+void TestMainWindow::toastShowsItsLinesAndLeaves()
+{
+    test::ScopedTimings scoped;
+    timings().toastDefault = 300ms;
+    test::LoadedMainWindow loaded;
+    LauncherController *controller = controllerOf(loaded);
+    QVERIFY(controller);
+
+    controller->notifier()->showToast(u"남은 시간이 없습니다.|충전 후 이용해 주세요."_qs);
+    QTRY_VERIFY(loaded.findByViewKey(u"toast"_qs));
+    auto *toast = qobject_cast<QQuickItem *>(loaded.findByViewKey(u"toast"_qs));
+    QVERIFY(toast);
+    const QStringList texts = textsUnder(toast);
+    QVERIFY(texts.contains(u"남은 시간이 없습니다."_qs));
+    QVERIFY(texts.contains(u"충전 후 이용해 주세요."_qs));
+    // Two lines one under the other, inside 14 px above and below.
+    QVERIFY(toast->height() >= 2 * 15 + 28);
+    QCOMPARE(toast->mapToScene(QPointF(0, toast->height())).y(), 700.0 - 40.0);
+    // Centring snaps to whole pixels.
+    QVERIFY(qAbs(toast->mapToScene(QPointF(toast->width() / 2, 0)).x() - 1080.0 / 2) <= 1.0);
+
+    QTRY_VERIFY(!loaded.findByViewKey(u"toast"_qs));
+}
+
+void TestMainWindow::timedMessageShowsAndClosesOnItsTimer()
+{
+    test::LoadedMainWindow loaded;
+    LauncherController *controller = controllerOf(loaded);
+    QVERIFY(controller);
+    QTRY_VERIFY(loaded.window()->isVisible());
+
+    auto shown =
+        controller->notifier()->showTimedMessage(u"첫 줄|둘째 줄"_qs, 200ms, u"Message"_qs);
+    QTRY_COMPARE(controller->notifier()->timedMessages()->rowCount(), 1);
+    QCoro::waitFor(shown);
+    QCOMPARE(controller->notifier()->timedMessages()->rowCount(), 0);
+}
+
+void TestMainWindow::timedMessageClosesOnClickOutside()
+{
+    test::LoadedMainWindow loaded;
+    LauncherController *controller = controllerOf(loaded);
+    QVERIFY(controller);
+    QTRY_VERIFY(loaded.window()->isVisible());
+
+    auto shown = controller->notifier()->showTimedMessage(u"첫 줄|둘째 줄"_qs, 60s, u"Message"_qs);
+    QTRY_VERIFY(loaded.findByViewKey(u"timed-message"_qs));
+    QTRY_VERIFY(loaded.findByViewKey(u"timed-message"_qs)->property("opened").toBool());
+    QTest::mouseClick(loaded.window(), Qt::LeftButton, {}, QPoint(8, 8));
+    QCoro::waitFor(shown);
+    QCOMPARE(controller->notifier()->timedMessages()->rowCount(), 0);
 }
 
 QTEST_MAIN(TestMainWindow)

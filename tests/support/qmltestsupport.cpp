@@ -1,10 +1,12 @@
 #include "qmltestsupport.h"
 
 #include "app/qmlengine.h"
+#include "app/startup.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(KavnirPlugin)
@@ -16,6 +18,12 @@ LoadedMainWindow::LoadedMainWindow()
 {
     prepareQmlEngine(*m_engine);
     m_engine->load(mainWindowUrl());
+    // The window appears the way the launcher brings it up: through its window manager.
+    if (QQuickWindow *root = window()) {
+        prepareMainWindow(root);
+        if (!QTest::qWaitFor([root] { return root->isVisible(); }, 5000))
+            qWarning("main window was not shown within 5 s");
+    }
 }
 
 LoadedMainWindow::~LoadedMainWindow() = default;
@@ -26,14 +34,37 @@ QQuickWindow *LoadedMainWindow::window() const
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
 }
 
+namespace {
+// Items made by repeaters and instantiators have a visual parent but no object parent,
+// so the search walks both trees.
+QObject *findInTree(QObject *node, const QString &viewKey)
+{
+    if (node->objectName() == viewKey)
+        return node;
+    QList<QObject *> next = node->children();
+    if (auto *item = qobject_cast<QQuickItem *>(node)) {
+        for (QQuickItem *child : item->childItems()) {
+            if (!next.contains(child))
+                next.append(child);
+        }
+    }
+    for (QObject *child : next) {
+        if (QObject *found = findInTree(child, viewKey))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 QObject *LoadedMainWindow::findByViewKey(const QString &viewKey) const
 {
     QQuickWindow *root = window();
     if (!root)
         return nullptr;
-    if (root->objectName() == viewKey)
-        return root;
-    return root->contentItem()->findChild<QObject *>(viewKey, Qt::FindChildrenRecursively);
+    if (QObject *found = findInTree(root->contentItem(), viewKey))
+        return found;
+    // Objects that are not items (a controller, a popup) hang off the window itself.
+    return findInTree(root, viewKey);
 }
 
 } // namespace kavnir::test

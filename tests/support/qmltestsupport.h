@@ -10,7 +10,7 @@ class QQuickWindow;
 
 namespace kavnir::test {
 
-// Loads the real main window offscreen, as the launcher does.
+// Loads the real main window offscreen and shows it, as the launcher does.
 class LoadedMainWindow
 {
 public:

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
+#include <exception>
+
 namespace kavnir::test {
 
 // The build folder of this configuration, handed to every test by CTest.
@@ -17,5 +21,9 @@ public:
     ScopedTimings(const ScopedTimings &) = delete;
     ScopedTimings &operator=(const ScopedTimings &) = delete;
 };
+
+// Waits for a task like QCoro::waitFor, which never returns when the task throws, and
+// hands back what it threw (null when it completed).
+std::exception_ptr waitForFailure(QCoro::Task<void> task);
 
 } // namespace kavnir::test

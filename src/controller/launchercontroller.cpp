@@ -1,0 +1,441 @@
+#include "controller/launchercontroller.h"
+
+#include "app/mainwindowmanager.h"
+#include "buildsettings.h"
+#include "common/timings.h"
+#include "controller/loginrestore.h"
+#include "controller/sessionchecks.h"
+#include "ledger/logsessionevent.h"
+#include "platform/launchersettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace kavnir {
+
+namespace {
+const QString settingStreamingPreset = u"lastStreamingPreset"_qs;
+const QString settingLoginId = u"lastLoginId"_qs;
+const QString settingRememberPassword = u"rememberLoginPw"_qs;
+const QString settingRememberedPassword = u"lastLoginPw"_qs;
+const QString autologinMarker = u"autologin"_qs;
+
+void stopTimer(std::unique_ptr<QTimer> &timer)
+{
+    if (timer)
+        timer->stop();
+    timer.reset();
+}
+} // namespace
+
+LauncherController::LauncherController(QObject *parent)
+    : LauncherController(ControllerEnvironment::ofRunningProcess(), parent)
+{}
+
+LauncherController::LauncherController(ControllerEnvironment environment, QObject *parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_notifier(this)
+{}
+
+LauncherController::~LauncherController()
+{
+    m_mounted = false;
+    closeWatchViewer();
+    stopTimer(m_programExit.resendTimer);
+    ++m_programExit.resendGeneration;
+    detachWindowListener();
+    detachLedgerMirror();
+    cancelHeartbeatTimer();
+    stopTimer(m_billedTime.refreshTimer);
+    m_billedTime.stopwatch.invalidate();
+    cancelWatchdogTimers();
+    stopTimer(m_connection.reassignmentTimer);
+    closeControlSocket();
+    m_afterFirstFrame.clear();
+}
+
+void LauncherController::componentComplete()
+{
+    m_mounted = true;
+    attachWindowListener();
+    attachLedgerMirror();
+    loadParkedArtifactStatus();
+    resendStoredExitIntentOnStart();
+    deleteLegacyEngineExecutables();
+    runAfterFirstFrame([this] { runAutoUpdate(); });
+    logStart();
+    restoreStreamingPreset();
+    restoreLoginFields();
+    rebuild();
+}
+
+void LauncherController::setWindow(QWindow *window)
+{
+    if (m_window == window)
+        return;
+    detachWindowListener();
+    m_window = window;
+    if (m_mounted)
+        attachWindowListener();
+    rebuild();
+}
+
+QString LauncherController::pendingFocus() const
+{
+    switch (m_login.pendingFocus) {
+    case LoginFocus::memberId:
+        return u"member-id"_qs;
+    case LoginFocus::password:
+        return u"password"_qs;
+    case LoginFocus::none:
+        break;
+    }
+    return QString();
+}
+
+void LauncherController::selectTab(int tabIndex)
+{
+    m_views.tabIndex = tabIndex;
+    rebuild();
+}
+
+void LauncherController::onFirstFrame()
+{
+    if (m_firstFrameSeen)
+        return;
+    m_firstFrameSeen = true;
+    const auto callbacks = std::exchange(m_afterFirstFrame, {});
+    for (const auto &callback : callbacks)
+        callback();
+}
+
+void LauncherController::runAfterFirstFrame(std::function<void()> callback)
+{
+    if (m_firstFrameSeen) {
+        callback();
+        return;
+    }
+    m_afterFirstFrame.append(std::move(callback));
+}
+
+void LauncherController::onWindowClose()
+{
+    // A plain program-exit question until the close decision of the session flows
+    // lands.
+    if (m_exit.exiting || m_exit.exitDialogOpen)
+        return;
+    m_exit.exitDialogOpen = true;
+    rebuild();
+}
+
+void LauncherController::answerExitQuestion(bool yes)
+{
+    if (!m_exit.exitDialogOpen)
+        return;
+    m_exit.exitDialogOpen = false;
+    m_exit.exiting = yes;
+    rebuild();
+    if (yes)
+        QCoreApplication::quit();
+}
+
+void LauncherController::rebuild()
+{
+    Q_EMIT stateChanged();
+}
+
+MainWindowManager *LauncherController::windowManager() const
+{
+    return MainWindowManager::of(m_window);
+}
+
+void LauncherController::attachWindowListener()
+{
+    MainWindowManager *manager = windowManager();
+    if (!manager || m_windowListener)
+        return;
+    m_windowListener = connect(manager, &MainWindowManager::closeRequested, this,
+                               &LauncherController::onWindowClose);
+}
+
+void LauncherController::detachWindowListener()
+{
+    disconnect(m_windowListener);
+    m_windowListener = {};
+}
+
+QCoro::Task<void> LauncherController::runUnderBusyLock(std::function<QCoro::Task<void>()> action)
+{
+    if (!m_mounted || m_busy.lockHeld)
+        co_return;
+    QPointer<LauncherController> self(this);
+    m_busy.lockHeld = true;
+    rebuild();
+
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (self) {
+        self->m_busy.lockHeld = false;
+        if (self->m_mounted)
+            self->rebuild();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> LauncherController::routeAfterLogin()
+{
+    QPointer<LauncherController> self(this);
+    const QString memberId = m_member.memberId;
+    m_continuity.postLoginRoutingRunning = true;
+    m_continuity.otherComputerStateUnsettled = false;
+    rebuild();
+
+    std::exception_ptr failure;
+    try {
+        co_await routeAfterLoginSteps(self, memberId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (self) {
+        self->m_continuity.postLoginRoutingRunning = false;
+        if (self->m_mounted)
+            self->rebuild();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> LauncherController::routeAfterLoginSteps(QPointer<LauncherController> self,
+                                                           QString memberId)
+{
+    co_await self->checkParkedSessionAfterLogin();
+    if (!self || !self->m_mounted || !self->m_login.loggedIn || self->m_member.memberId != memberId)
+        co_return;
+
+    const ContinuityState &continuity = self->m_continuity;
+    if (continuity.parkedCheckFoundSession || continuity.hasParkedTicket ||
+        continuity.recoveryCleanupOutstanding || self->m_session.hasSession)
+        co_return;
+
+    if (self->m_member.remainingMinutes > 0) {
+        if (co_await self->checkHandoffAfterLogin() || !self)
+            co_return;
+        if (co_await self->recoverQueueClaim() || !self)
+            co_return;
+        co_await self->probeWaitQueueAfterLogin();
+        co_return;
+    }
+
+    self->m_continuity.otherComputerStateUnsettled = false;
+    // Not awaited: the routing is done once the message is up.
+    [[maybe_unused]] auto shown =
+        self->m_notifier.showTimedMessage(u"남은 시간이 없습니다.|충전 후 이용해 주세요."_qs,
+                                          timings().noMinutesMessage, u"Message"_qs);
+}
+
+QCoro::Task<void> LauncherController::checkParkedSessionAfterLogin()
+{
+    // The parked-session check on the service arrives with the continuity work.
+    co_return;
+}
+
+QCoro::Task<bool> LauncherController::checkHandoffAfterLogin()
+{
+    // Taking over a session from another computer arrives with the hand-over work.
+    co_return false;
+}
+
+QCoro::Task<bool> LauncherController::recoverQueueClaim()
+{
+    // Recovering a stored queue claim arrives with the wait-queue work.
+    co_return false;
+}
+
+QCoro::Task<void> LauncherController::probeWaitQueueAfterLogin()
+{
+    // The wait-queue probe arrives with the wait-queue work.
+    co_return;
+}
+
+void LauncherController::bringWindowToFront()
+{
+    if (!m_mounted)
+        return;
+    if (MainWindowManager *manager = windowManager()) {
+        manager->show();
+        manager->focus();
+    }
+    rebuild();
+}
+
+void LauncherController::startHeartbeatTimer()
+{
+    cancelHeartbeatTimer();
+    if (m_session.programExit1Pending)
+        return;
+    m_heartbeat.timer = std::make_unique<QTimer>();
+    m_heartbeat.timer->setInterval(timings().heartbeatInterval);
+    connect(m_heartbeat.timer.get(), &QTimer::timeout, this, &LauncherController::onHeartbeatTick);
+    m_heartbeat.timer->start();
+}
+
+void LauncherController::cancelHeartbeatTimer()
+{
+    stopTimer(m_heartbeat.timer);
+}
+
+void LauncherController::cancelWatchdogTimers()
+{
+    stopTimer(m_connection.watchdogLimitTimer);
+    stopTimer(m_connection.watchdogTickTimer);
+}
+
+void LauncherController::closeControlSocket()
+{
+    // The push control socket arrives with the seat-session work; nothing is open yet.
+}
+
+void LauncherController::resetRemainingTimeClock(int minutes)
+{
+    const int count = std::max(minutes, 0);
+    stopTimer(m_billedTime.refreshTimer);
+    m_billedTime.stopwatch.invalidate();
+    m_billedTime.minutesAtLastReset = count;
+    m_billedTime.minutesAtClockStart = count;
+    m_billedTime.timeCheckInFlight = false;
+}
+
+void LauncherController::closeWatchViewer()
+{
+    // The spectating page's controller arrives with the spectating work; until then
+    // there is only the page index to leave.
+    m_views.spectatingPageIndex = 0;
+}
+
+bool LauncherController::isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const
+{
+    ResumeAttemptFacts facts;
+    facts.mounted = m_mounted;
+    facts.loggedIn = m_login.loggedIn;
+    facts.exiting = m_exit.exiting;
+    facts.resumeRunning = m_continuity.resumeRunning;
+    facts.connecting = m_session.connecting;
+    facts.resumeGeneration = m_continuity.resumeGeneration;
+    facts.loggedInMemberId = m_member.memberId;
+    facts.logoutInProgress = m_busy.logoutInProgress;
+    facts.parkedLobbyEndRunning = m_continuity.parkedLobbyEndRunning;
+    return kavnir::isResumeAttemptCurrent(facts, attempt, memberId);
+}
+
+void LauncherController::attachLedgerMirror()
+{
+    // The session-log mirror arrives with the ledger work.
+}
+
+void LauncherController::detachLedgerMirror()
+{
+    // The session-log mirror arrives with the ledger work.
+}
+
+void LauncherController::loadParkedArtifactStatus()
+{
+    // Reading the parked-session record arrives with the continuity work; with no
+    // store there is nothing to read, so the start-up check is over.
+    m_continuity.startupRecoveryCheckRunning = false;
+}
+
+void LauncherController::resendStoredExitIntentOnStart()
+{
+    // Re-sending a stored program-exit record arrives with the continuity work.
+    m_programExit.checkRunning = false;
+}
+
+void LauncherController::deleteLegacyEngineExecutables()
+{
+    // Removing the retired engine executables arrives with the engine work.
+}
+
+void LauncherController::runAutoUpdate()
+{
+    // The start-up update check arrives with the self-update work.
+}
+
+void LauncherController::onHeartbeatTick()
+{
+    // The heartbeat request arrives with the seat-session work.
+}
+
+void LauncherController::logStart()
+{
+    logSessionEvent(u"APP"_qs, u"고객 접속기 시작"_qs,
+                    u"버전 "_qs + QString::fromLatin1(build::versionText), std::nullopt,
+                    SessionEventLevel::system);
+}
+
+void LauncherController::restoreStreamingPreset()
+{
+    m_member.streamingPreset =
+        kavnir::restoreStreamingPreset(readLauncherSetting(settingStreamingPreset));
+}
+
+void LauncherController::restoreLoginFields()
+{
+    const QString loginId = readLauncherSetting(settingLoginId);
+    const bool markerExists = autologinMarkerExists();
+    const RememberDecision decision =
+        decideRememberPassword(readLauncherSetting(settingRememberPassword), markerExists);
+    m_login.rememberPassword = decision.remember;
+    if (!decision.remember)
+        deleteRememberedPassword();
+
+    if (!isRestorableLoginId(loginId)) {
+        setFieldText(m_login.memberId, QString());
+        runAfterFirstFrame([this] {
+            m_login.pendingFocus = LoginFocus::memberId;
+            rebuild();
+        });
+        return;
+    }
+    setFieldText(m_login.memberId, loginId);
+    if (decision.remember) {
+        const QString password = readRememberedPassword();
+        if (!password.isEmpty())
+            setFieldText(m_login.password, password);
+    }
+    if (decision.decidedByMarker)
+        writeLauncherSetting(settingRememberPassword, u"1"_qs);
+    runAfterFirstFrame([this] {
+        m_login.pendingFocus = LoginFocus::password;
+        rebuild();
+    });
+}
+
+bool LauncherController::autologinMarkerExists() const
+{
+    return QFileInfo(QDir(m_environment.executableFolder).filePath(autologinMarker)).isDir();
+}
+
+QString LauncherController::readRememberedPassword() const
+{
+    // The stored form is unscrambled by the value scramblers, which arrive with the
+    // service work; until then the stored text is taken as it is.
+    return readLauncherSetting(settingRememberedPassword);
+}
+
+void LauncherController::deleteRememberedPassword()
+{
+    // Deleting it under both registry keys arrives with the login work; emptying it
+    // is what the settings interface offers meanwhile.
+    writeLauncherSetting(settingRememberedPassword, QString());
+}
+
+} // namespace kavnir

@@ -1,0 +1,21 @@
+#include "controller/sessionchecks.h"
+
+namespace kavnir {
+
+bool hasSessionEnded(const SessionEndFacts &facts)
+{
+    if (facts.serverEnded && facts.isCurrentSession)
+        return true;
+    return facts.lastEndedSessionKey.has_value() && facts.sessionKey == *facts.lastEndedSessionKey;
+}
+
+bool isResumeAttemptCurrent(const ResumeAttemptFacts &facts, quint64 attempt,
+                            const QString &memberId)
+{
+    return facts.mounted && facts.loggedIn && !facts.exiting && facts.resumeRunning &&
+           facts.connecting && attempt == facts.resumeGeneration &&
+           memberId == facts.loggedInMemberId && !facts.logoutInProgress &&
+           !facts.parkedLobbyEndRunning;
+}
+
+} // namespace kavnir
