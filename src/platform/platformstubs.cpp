@@ -38,6 +38,11 @@ bool writeLauncherSetting(const QString &name, const QString &value)
     return true;
 }
 
+void deleteLauncherSetting(const QString &name)
+{
+    settingsStore().remove(launcherSettingValueName(name));
+}
+
 QByteArray protectWithDpapi(const QByteArray &input)
 {
     if (input.isEmpty())
