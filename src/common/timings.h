@@ -21,6 +21,9 @@ struct Timings
     milliseconds loginMinimum = 1500ms;
     milliseconds loginRequestTimeout = 15000ms;
     milliseconds countdownTick = 1000ms;
+    milliseconds loginRefusalMessage = 3500ms;
+    milliseconds loginFailureMessage = 3000ms;
+    milliseconds signUpDoneToast = 5000ms;
 
     // Engine
     milliseconds markerPoll = 150ms;

@@ -36,4 +36,16 @@ bool writeLauncherSetting(const QString &name, const QString &value)
     }
 }
 
+void deleteLauncherSetting(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    platform::Registry *registry = platform::services().registry;
+    if (trimmed.isEmpty() || !registry)
+        return;
+    try {
+        platform::deleteSetting(*registry, trimmed.toStdString());
+    } catch (const std::exception &) {
+    }
+}
+
 } // namespace kavnir

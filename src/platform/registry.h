@@ -40,6 +40,8 @@ public:
     virtual ~RegistryKey() = default;
     virtual std::optional<RegistryValue> readValue(const std::string &name) = 0;
     virtual bool writeString(const std::string &name, const std::string &value) = 0;
+    // True when the value is gone afterwards, also when it was never there.
+    virtual bool deleteValue(const std::string &name) = 0;
 };
 
 // The current user's registry hive. Key paths use backslashes, as Windows spells them.

@@ -54,4 +54,14 @@ bool writeSetting(Registry &registry, const std::string &name, const std::string
     return key && key->writeString(settingValueName(name), value);
 }
 
+void deleteSetting(Registry &registry, const std::string &name)
+{
+    if (name.empty())
+        return;
+    if (auto key = registry.openKey(launcherKeyPath, RegistryAccess::fullAccess))
+        key->deleteValue(settingValueName(name));
+    if (auto key = registry.openKey(legacyKeyPath, RegistryAccess::fullAccess))
+        key->deleteValue(name);
+}
+
 } // namespace kavnir::platform

@@ -16,5 +16,8 @@ std::string settingValueName(const std::string &name);
 // nothing. A setting found only under the legacy key is copied to the launcher key.
 std::string readSetting(Registry &registry, const std::string &name);
 bool writeSetting(Registry &registry, const std::string &name, const std::string &value);
+// Removes the setting from both keys. Keys are opened, never created; a missing key or value
+// and every failure are skipped.
+void deleteSetting(Registry &registry, const std::string &name);
 
 } // namespace kavnir::platform

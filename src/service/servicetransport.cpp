@@ -125,27 +125,42 @@ TransportResult parseReplyObject(const QNetworkReply &reply, const QByteArray &b
     return document.object();
 }
 
+QNetworkRequest formRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setSslConfiguration(serviceSslConfiguration(url));
+    return request;
+}
+
+// Posts a form and waits for the whole reply; null when `timeout` ran out first (the
+// request is then aborted, so a late reply is never read).
+QCoro::Task<ReplyPointer> sendForm(QNetworkRequest request, QByteArray body,
+                                   std::chrono::milliseconds timeout)
+{
+    ReplyPointer reply(serviceNetworkAccess()->post(request, body));
+    const bool finished = co_await qCoro(reply.get()).waitForFinished(timeout);
+    if (!finished) {
+        reply->abort();
+        co_return ReplyPointer();
+    }
+    co_return reply;
+}
+
 // Sends one form and turns the reply into an object or a failure. With `session`'s
 // gate and clock offset when `gated` is set.
 QCoro::Task<TransportResult> exchange(std::shared_ptr<ServiceSession> session, FormFields body,
                                       EndpointTexts texts, std::chrono::milliseconds timeout,
                                       bool gated)
 {
-    const QUrl url = serviceFileUrl(texts.fileName);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setSslConfiguration(serviceSslConfiguration(url));
-
+    const QNetworkRequest request = formRequest(serviceFileUrl(texts.fileName));
     const qint64 sendMs = wallClockMsecsSinceEpoch();
     if (gated && gateRefuses(*session, body))
         co_return gateFailure();
-    ReplyPointer reply(serviceNetworkAccess()->post(request, encodeFormBody(body)));
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(timeout);
-    if (!finished) {
-        reply->abort();
+    const ReplyPointer reply = co_await sendForm(request, encodeFormBody(body), timeout);
+    if (!reply)
         co_return TransportFailure{TransportFailureKind::timeout, texts.timedOut};
-    }
     if (gated && gateRefuses(*session, body))
         co_return gateFailure();
 
@@ -245,6 +260,25 @@ QCoro::Task<TransportResult> postSessionOp(std::shared_ptr<ServiceSession> sessi
     FormFields body = buildSessionForm(*session, fields, macAddress, testAdmission);
     co_return co_await exchange(session, std::move(body), sessionTexts(),
                                 timeout.value_or(timings().sessionOpDefault), true);
+}
+
+QCoro::Task<ServiceFormResult> postServiceForm(QString fileName, FormFields body,
+                                               std::chrono::milliseconds timeout,
+                                               QString timedOutText)
+{
+    const QNetworkRequest request = formRequest(serviceFileUrl(fileName));
+    const ReplyPointer reply = co_await sendForm(request, encodeFormBody(body), timeout);
+    if (!reply)
+        co_return TransportFailure{TransportFailureKind::timeout, timedOutText};
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || !isStatusError(reply->error())) {
+        co_return TransportFailure{TransportFailureKind::network, reply->errorString(), 0,
+                                   reply->error()};
+    }
+    co_return ServiceFormReply{
+        status.toInt(),
+        decodeReplyBody(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                        reply->readAll())};
 }
 
 QCoro::Task<TransportResult> postWaitQueueOp(std::shared_ptr<ServiceSession> session,

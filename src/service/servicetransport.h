@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace kavnir {
 
@@ -35,6 +36,24 @@ QString decodeReplyBody(const QByteArray &contentType, const QByteArray &body);
 QCoro::Task<TransportResult> postSessionOp(std::shared_ptr<ServiceSession> session,
                                            FormFields fields,
                                            std::optional<std::chrono::milliseconds> timeout = {});
+
+// A reply to a form posted as it is: its HTTP status and its decoded body.
+struct ServiceFormReply
+{
+    int httpStatus = 0;
+    QString body;
+};
+
+// That reply, or a time-out or the HTTP client's own failure.
+using ServiceFormResult = std::variant<ServiceFormReply, TransportFailure>;
+
+// One form posted as it is, with no common fields, to a file under the service's client
+// path: the account requests that do not go through the session transports. The whole
+// exchange must finish within `timeout`; `timedOutText` describes a time-out. Any HTTP
+// status is a reply; the caller decides what the body means.
+QCoro::Task<ServiceFormResult> postServiceForm(QString fileName, FormFields body,
+                                               std::chrono::milliseconds timeout,
+                                               QString timedOutText);
 
 // One operation on `api_wait_queue.php`, always with the wait-queue time-out.
 QCoro::Task<TransportResult> postWaitQueueOp(std::shared_ptr<ServiceSession> session,

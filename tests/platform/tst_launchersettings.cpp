@@ -38,6 +38,8 @@ private Q_SLOTS:
     void registryFailuresReadEmptyAndWriteFalse();
     void valuesSurviveANewHandleOnTheSameFile();
     void damagedHiveReadsEmptyAndRefusesWrites();
+    void deleteRemovesBothKeysWithoutCreatingAny();
+    void deleteSkipsFailures();
 
 private:
     std::optional<RegistryValue> stored(const char *key, const std::string &name)
@@ -220,6 +222,33 @@ void TestLauncherSettings::damagedHiveReadsEmptyAndRefusesWrites()
     hive.close();
     QCOMPARE(kavnir::readLauncherSetting(u"lastLoginId"_qs), QString());
     QVERIFY(!kavnir::writeLauncherSetting(u"lastLoginId"_qs, u"other"_qs));
+}
+
+void TestLauncherSettings::deleteRemovesBothKeysWithoutCreatingAny()
+{
+    // Nothing there: no key appears just because a delete asked for it.
+    kavnir::deleteLauncherSetting(u"lastLoginPw"_qs);
+    QVERIFY(!m_registry->openKey(launcherKey, kavnir::platform::RegistryAccess::read));
+    QVERIFY(!m_registry->openKey(legacyKey, kavnir::platform::RegistryAccess::read));
+
+    QVERIFY(m_registry->storeValue(legacyKey, "lastLoginPw", {RegistryValueType::string, "old"}));
+    QVERIFY(kavnir::writeLauncherSetting(u"lastLoginPw"_qs, u"new"_qs));
+    QVERIFY(kavnir::writeLauncherSetting(u"lastLoginId"_qs, u"member01"_qs));
+    kavnir::deleteLauncherSetting(u" lastLoginPw "_qs);
+    QVERIFY(!stored(launcherKey, "kavnir_launcher_kavnir_lastLoginPw"));
+    QVERIFY(!stored(legacyKey, "lastLoginPw"));
+    // A deleted value must not come back through the legacy fallback.
+    QCOMPARE(kavnir::readLauncherSetting(u"lastLoginPw"_qs), QString());
+    QCOMPARE(kavnir::readLauncherSetting(u"lastLoginId"_qs), u"member01"_qs);
+}
+
+void TestLauncherSettings::deleteSkipsFailures()
+{
+    QVERIFY(kavnir::writeLauncherSetting(u"lastLoginPw"_qs, u"kept"_qs));
+    m_registry->failOperations(FileRegistry::writeOperation);
+    kavnir::deleteLauncherSetting(u"lastLoginPw"_qs);
+    m_registry->failOperations(0);
+    QCOMPARE(kavnir::readLauncherSetting(u"lastLoginPw"_qs), u"kept"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestLauncherSettings)

@@ -91,6 +91,13 @@ public:
         return m_registry.writeValue(m_path, name, RegistryValue{RegistryValueType::string, value});
     }
 
+    bool deleteValue(const std::string &name) override
+    {
+        if (m_access != RegistryAccess::fullAccess)
+            return false;
+        return m_registry.removeValue(m_path, name);
+    }
+
 private:
     FileRegistry &m_registry;
     std::string m_path;
@@ -177,6 +184,22 @@ bool FileRegistry::writeValue(const std::string &keyPath, const std::string &nam
     if (key == hive->end())
         return false;
     key->second.values[lowered(name)] = {name, value};
+    return save(*hive);
+}
+
+bool FileRegistry::removeValue(const std::string &keyPath, const std::string &name)
+{
+    std::lock_guard lock(m_mutex);
+    if (failing(writeOperation))
+        return false;
+    std::optional<Hive> hive = load();
+    if (!hive)
+        return false;
+    const auto key = hive->find(keyId(keyPath));
+    if (key == hive->end())
+        return false;
+    if (key->second.values.erase(lowered(name)) == 0)
+        return true;
     return save(*hive);
 }
 

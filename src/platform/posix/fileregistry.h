@@ -36,6 +36,7 @@ public:
     std::optional<RegistryValue> readValue(const std::string &keyPath, const std::string &name);
     bool writeValue(const std::string &keyPath, const std::string &name,
                     const RegistryValue &value);
+    bool removeValue(const std::string &keyPath, const std::string &name);
 
 private:
     struct Key

@@ -68,6 +68,12 @@ public:
                               bytes) == ERROR_SUCCESS;
     }
 
+    bool deleteValue(const std::string &name) override
+    {
+        const LSTATUS status = RegDeleteValueW(m_key, toWide(name).c_str());
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    }
+
 private:
     HKEY m_key;
 };

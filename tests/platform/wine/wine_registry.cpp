@@ -134,4 +134,20 @@ WINE_TEST(missingKeysReadEmpty)
     WINE_CHECK(!registry.openKey("Software\\Ortelin\\kavnir", RegistryAccess::read));
 }
 
+WINE_TEST(deleteRemovesBothKeysWithoutCreatingAny)
+{
+    clearKeys();
+    Win32Registry registry;
+    deleteSetting(registry, "lastLoginPw");
+    WINE_CHECK(!registry.openKey("Software\\Ortelin\\kavnir_launcher", RegistryAccess::read));
+    WINE_CHECK(setText(legacyKey, L"lastLoginPw", REG_SZ, L"old"));
+    WINE_CHECK(writeSetting(registry, "lastLoginPw", "new"));
+    WINE_CHECK(writeSetting(registry, "lastLoginId", "member01"));
+    deleteSetting(registry, "lastLoginPw");
+    WINE_CHECK(rawText(launcherKey, L"kavnir_launcher_kavnir_lastLoginPw") == L"<absent>");
+    WINE_CHECK(rawText(legacyKey, L"lastLoginPw") == L"<absent>");
+    WINE_CHECK(readSetting(registry, "lastLoginPw").empty());
+    WINE_CHECK(readSetting(registry, "lastLoginId") == "member01");
+}
+
 WINE_TEST_MAIN()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace kavnir {
+
+// The login form as the controller keeps it; the login page is drawn from it.
+struct LoginFormState
+{
+    QString idText;
+    QString passwordText;
+    // From the start of a login request until its outcome is handled; the page then
+    // disables its button, its checkbox and its sign-up button.
+    bool loginInFlight = false;
+    bool loggedIn = false;
+    // One line in the login card; empty hides it.
+    QString loginMessage;
+    bool rememberPassword = false;
+    // Until the start-up update check has found the launcher current, no login starts.
+    bool versionCheckPending = true;
+};
+
+} // namespace kavnir

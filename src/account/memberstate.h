@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace kavnir {
+
+// The logged-in member as the controller shows and uses it.
+struct MemberState
+{
+    QString memberId;
+    QString displayName;
+    QString gameName;
+    qint64 remainingMinutes = 0;
+    int gameMode = 11;
+    // The cleaned password of the logged-in member, for the later operations that carry
+    // `userpw`; empty after logout.
+    QString sessionPassword;
+    // Empty when the login could not obtain one; later sessions then go without it.
+    QString deviceId;
+};
+
+} // namespace kavnir
