@@ -107,8 +107,9 @@ bool ScenarioPlayer::playStep(const QString &verb, const QString &rest, int &exi
     } else if (verb == u"dump-context") {
         writeFileAtOnce(rest, m_context.json);
     } else if (verb == u"dump-argv") {
-        writeFileAtOnce(
-            rest, (QString::number(m_arguments.size()) + u'\n' + m_arguments.join(u'\n')).toUtf8());
+        const QString dump = QString::number(m_arguments.size()) + u'\n' + QDir::currentPath() +
+                             u'\n' + m_arguments.join(u'\n');
+        writeFileAtOnce(rest, dump.toUtf8());
     } else {
         writeTo(stderr, "standin: unknown step " + verb.toUtf8() + '\n');
         exitCode = 2;

@@ -25,7 +25,8 @@ namespace kavnir::standin {
 //                       acknowledge GRACEFUL_EXIT but do not end
 //   serve               answer viewer commands until GRACEFUL_EXIT ends the connector
 //   dump-context FILE   write the opened launch context's JSON to FILE
-//   dump-argv FILE      write the number of arguments and each argument to FILE
+//   dump-argv FILE      write the number of arguments, the working folder and each
+//                       argument to FILE, one a line
 class ScenarioPlayer
 {
 public:
