@@ -1,6 +1,7 @@
 #include "engine/enginesupervisor.h"
 
 #include "common/launchererror.h"
+#include "common/signalwait.h"
 #include "common/timings.h"
 #include "engine/connectorlinesplitter.h"
 #include "engine/enginelineprotocol.h"
@@ -13,9 +14,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTimer>
-
-#include <QCoro/QCoroProcess>
-#include <QCoro/QCoroSignal>
 
 namespace kavnir {
 
@@ -156,8 +154,13 @@ QCoro::Task<EngineLaunchResult> EngineSupervisor::launchConnector(EventListener 
         process->setProgram(*path);
         process->setArguments(arguments);
         process->setWorkingDirectory(folder);
-        const bool started =
-            co_await qCoro(process.data()).start(QIODevice::ReadOnly, timings().engineStartWait);
+        auto started = std::make_shared<bool>(false);
+        connect(process, &QProcess::started, process, [started] { *started = true; });
+        process->start(QIODevice::ReadOnly);
+        if (process->state() == QProcess::Starting) {
+            co_await waitForAnySignal(process.data(), timings().engineStartWait, &QProcess::started,
+                                      &QProcess::errorOccurred);
+        }
         if (!self) {
             // The supervisor went away with its child process; nothing is left to report to.
             co_return launchFailure(4004, u"원격 엔진 실행 실패:|"_qs, path);
@@ -165,7 +168,7 @@ QCoro::Task<EngineLaunchResult> EngineSupervisor::launchConnector(EventListener 
         if (!process) {
             throw LauncherError(u"원격 엔진 프로세스가 사라졌습니다."_qs);
         }
-        if (!started) {
+        if (!*started) {
             throw LauncherError(process->error() == QProcess::FailedToStart
                                     ? process->errorString()
                                     : u"원격 엔진 시작 확인 시간이 초과되었습니다."_qs);
@@ -195,7 +198,7 @@ QCoro::Task<> EngineSupervisor::discardStartedProcess(QPointer<QProcess> process
     process->disconnect(this);
     if (process->state() != QProcess::NotRunning) {
         killEngineProcess(process);
-        co_await qCoro(process.data()).waitForFinished(timings().engineStopWait);
+        co_await waitForAnySignal(process.data(), timings().engineStopWait, &QProcess::finished);
     }
     if (process) {
         process->deleteLater();
@@ -355,11 +358,10 @@ QCoro::Task<bool> EngineSupervisor::stopEngineProcess()
     killEngineProcess(process);
     bool exited = process->state() == QProcess::NotRunning;
     if (!exited) {
-        // Waits on the supervisor's own signal: the process object is released once its
-        // exit has been handled, and a wait tied to it would then never end.
-        const auto finished =
-            co_await qCoro(this, &EngineSupervisor::connectorFinished, timings().engineStopWait);
-        exited = finished.has_value() || !process || process->state() == QProcess::NotRunning;
+        // Waits on the supervisor's own signal, which comes once the exit is handled.
+        co_await waitForAnySignal(this, timings().engineStopWait,
+                                  &EngineSupervisor::connectorFinished);
+        exited = !process || process->state() == QProcess::NotRunning;
     }
     if (!self) {
         co_return true;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+
+namespace kavnir {
+
+// Waits until one of the sender's signals comes or the limit passes, whichever is
+// first, and resumes exactly once. QCoro's own timed signal waits deliver a signal
+// that arrives just after the time-out to a wait that has already ended; here only a
+// local one-shot timer is awaited, and it goes away with the wait.
+template<typename Sender, typename... Signals>
+QCoro::Task<> waitForAnySignal(Sender *sender, std::chrono::milliseconds limit,
+                               Signals... signalsToWake)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    const auto hurry = [&wake] {
+        if (wake.isActive()) {
+            wake.start(0);
+        }
+    };
+    (QObject::connect(sender, signalsToWake, &wake, hurry), ...);
+    wake.start(limit);
+    co_await qCoro(&wake, &QTimer::timeout);
+}
+
+} // namespace kavnir
