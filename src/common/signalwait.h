@@ -13,11 +13,15 @@ namespace kavnir {
 // Waits until one of the sender's signals comes or the limit passes, whichever is
 // first, and resumes exactly once. QCoro's own timed signal waits deliver a signal
 // that arrives just after the time-out to a wait that has already ended; here only a
-// local one-shot timer is awaited, and it goes away with the wait.
+// local one-shot timer is awaited, and it goes away with the wait. A limit of zero or
+// less does not wait at all.
 template<typename Sender, typename... Signals>
 QCoro::Task<> waitForAnySignal(Sender *sender, std::chrono::milliseconds limit,
                                Signals... signalsToWake)
 {
+    if (limit <= std::chrono::milliseconds::zero()) {
+        co_return;
+    }
     QTimer wake;
     wake.setSingleShot(true);
     const auto hurry = [&wake] {

@@ -65,7 +65,7 @@ void TestSignalWait::signalsAfterTheWaitAreHarmless()
     Beacon beacon;
     int resumed = 0;
     const auto countedWait = [](Beacon *sender, int *count) -> QCoro::Task<> {
-        co_await kavnir::waitForAnySignal(sender, 0ms, &Beacon::flashed);
+        co_await kavnir::waitForAnySignal(sender, 1ms, &Beacon::flashed);
         ++*count;
     };
     for (int round = 1; round <= 20; ++round) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +127,8 @@ private Q_SLOTS:
     void inputFallback();
     void closedViewInGfeModeMarksTheViewer();
     void stopWithoutProcessIsTrue();
+    void stopEndsAHangingConnector();
+    void connectorAnswersViewerCommandsAsScripted();
     void legacyExecutablesAreDeleted();
 
 private:
@@ -340,27 +343,25 @@ void TestEngineSupervisor::startedConnectorIsKilledWhenTheLaunchFails()
 {
     QVERIFY(installConnector());
     setScenario({u"sleep 300"_qs, u"write zzzstart.txt started"_qs, u"serve"_qs});
-    // No start can be confirmed in no time, so the launch fails after the child exists.
+    // With no time to confirm the start, the launch fails after the child was forked.
     timings().engineStartWait = 0ms;
-    bool failedAfterStart = false;
-    for (int attempt = 0; attempt < 5 && !failedAfterStart; ++attempt) {
-        Recorder recorder;
-        const EngineLaunchResult result = launch(recorder);
-        if (result.ok) {
-            QVERIFY(test::waitForTask(m_supervisor->stopEngineProcess()));
-            continue;
-        }
-        failedAfterStart = true;
-        QCOMPARE(result.code, 4004);
-        QVERIFY2(result.message.startsWith(u"원격 엔진 실행 실패:|"_qs),
-                 qPrintable(result.message));
-        QVERIFY(!m_supervisor->process());
-        QVERIFY(!m_supervisor->folder());
-    }
-    QVERIFY(failedAfterStart);
+    Recorder &recorder = m_recorder;
+    const EngineLaunchResult result = launch(recorder);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.code, 4004);
+    QVERIFY2(result.message.startsWith(u"원격 엔진 실행 실패:|"_qs), qPrintable(result.message));
+    QVERIFY(!m_supervisor->process());
+    QVERIFY(!m_supervisor->folder());
+
     QTest::qWait(600);
     QCOMPARE(processesWorkingIn(m_folder->path()), QList<qint64>());
     QVERIFY(!QFileInfo::exists(folderPath(u"zzzstart.txt"_qs)));
+    QVERIFY(recorder.events.isEmpty());
+    QVERIFY(recorder.exits.isEmpty());
+
+    // The failed launch leaves nothing behind that blocks the next one.
+    timings().engineStartWait = 10000ms;
+    QVERIFY(launch(recorder).ok);
 }
 
 void TestEngineSupervisor::secondLaunchIsRefused()
@@ -584,6 +585,43 @@ void TestEngineSupervisor::stopWithoutProcessIsTrue()
     QVERIFY(test::waitForTask(m_supervisor->stopEngineProcess()));
     QCOMPARE(m_supervisor->gameMode(), 0);
     QVERIFY(!m_supervisor->folder());
+}
+
+void TestEngineSupervisor::stopEndsAHangingConnector()
+{
+    QVERIFY(installConnector());
+    setScenario({u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"hang"_qs});
+    Recorder &recorder = m_recorder;
+    QVERIFY(launch(recorder).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events.size(), 1, 10000);
+    QVERIFY(test::waitForTask(m_supervisor->stopEngineProcess()));
+    QVERIFY(!m_supervisor->process());
+    QCOMPARE(recorder.exits.size(), 1);
+    QVERIFY(recorder.exits.first() != 0);
+    QCOMPARE(processesWorkingIn(m_folder->path()), QList<qint64>());
+}
+
+void TestEngineSupervisor::connectorAnswersViewerCommandsAsScripted()
+{
+    QVERIFY(installConnector());
+    setScenario({u"answer RESTORE BUSY not now|try later"_qs, u"serve"_qs});
+    Recorder &recorder = m_recorder;
+    QVERIFY(launch(recorder).ok);
+    const QString id = u"0f8fad5b-d9cb-469f-a165-70867728950e"_qs;
+    {
+        QSaveFile request(folderPath(u"zzzviewer_request.txt"_qs));
+        QVERIFY(request.open(QIODevice::WriteOnly));
+        request.write((u"RESTORE|"_qs + id + u'\n').toUtf8());
+        QVERIFY(request.commit());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folderPath(u"zzzviewer_ack.txt"_qs)), 10000);
+    QFile ack(folderPath(u"zzzviewer_ack.txt"_qs));
+    QVERIFY(ack.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(ack.readAll()), u"BUSY|RESTORE|"_qs + id + u"|not now|try later"_qs);
+    QVERIFY(!QFileInfo::exists(folderPath(u"zzzviewer_request.txt"_qs)));
+    // A refused command does not end the connector.
+    QTest::qWait(200);
+    QVERIFY(m_supervisor->process());
 }
 
 void TestEngineSupervisor::legacyExecutablesAreDeleted()
