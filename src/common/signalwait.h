@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 
 #include <chrono>
 
@@ -31,7 +31,7 @@ QCoro::Task<> waitForAnySignal(Sender *sender, std::chrono::milliseconds limit,
     };
     (QObject::connect(sender, signalsToWake, &wake, hurry), ...);
     wake.start(limit);
-    co_await qCoro(&wake, &QTimer::timeout);
+    co_await qCoro(wake).waitForTimeout();
 }
 
 } // namespace kavnir
