@@ -92,6 +92,8 @@ bool ScenarioPlayer::playStep(const QString &verb, const QString &rest, int &exi
         exitCode = rest.toInt();
         return false;
     } else if (verb == u"crash") {
+        // A sanitizer's own fault handler would turn the crash into an ordinary exit.
+        std::signal(SIGSEGV, SIG_DFL);
         std::raise(SIGSEGV);
     } else if (verb == u"hang") {
         for (;;) {
