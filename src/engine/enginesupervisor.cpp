@@ -143,6 +143,7 @@ QCoro::Task<EngineLaunchResult> EngineSupervisor::launchConnector(EventListener 
     m_launching = true;
     QPointer<EngineSupervisor> self(this);
     QPointer<QProcess> process;
+    bool failed = true;
     QString error;
     try {
         const QStringList arguments = co_await buildConnectorArguments(options);
@@ -174,13 +175,14 @@ QCoro::Task<EngineLaunchResult> EngineSupervisor::launchConnector(EventListener 
                                     : u"원격 엔진 시작 확인 시간이 초과되었습니다."_qs);
         }
         registerRun(process, std::move(listener), std::move(onExit), options, safeRetry, folder);
+        failed = false;
     } catch (const LauncherError &launchError) {
         error = launchError.message();
     } catch (const std::exception &otherError) {
         error = QString::fromLocal8Bit(otherError.what());
     }
     m_launching = false;
-    if (error.isNull()) {
+    if (!failed) {
         co_return EngineLaunchResult{true, u"원격 엔진 실행됨"_qs, path, 0};
     }
 
