@@ -113,6 +113,7 @@ private Q_SLOTS:
     void crashIsReportedAsAccessViolation();
     void expiredContextFailsAsInvalidLaunchContext();
     void startedConnectorIsKilledWhenTheLaunchFails();
+    void connectorThatCannotRunFailsTheLaunch();
     void secondLaunchIsRefused();
     void missingConnectorIsReportedBeforeAnythingIsDeleted();
     void undeletableLeftoverStopsTheLaunch();
@@ -362,6 +363,25 @@ void TestEngineSupervisor::startedConnectorIsKilledWhenTheLaunchFails()
     // The failed launch leaves nothing behind that blocks the next one.
     timings().engineStartWait = 10000ms;
     QVERIFY(launch(recorder).ok);
+}
+
+void TestEngineSupervisor::connectorThatCannotRunFailsTheLaunch()
+{
+    QFile notAProgram(folderPath(u"VaskelV4.exe"_qs));
+    QVERIFY(notAProgram.open(QIODevice::WriteOnly));
+    notAProgram.write("not a program");
+    notAProgram.close();
+    QVERIFY(notAProgram.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    Recorder &recorder = m_recorder;
+    const EngineLaunchResult result = launch(recorder);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.code, 4004);
+    QVERIFY2(result.message.startsWith(u"원격 엔진 실행 실패:|"_qs), qPrintable(result.message));
+    QVERIFY(result.message.size() > u"원격 엔진 실행 실패:|"_qs.size());
+    QCOMPARE(result.connectorPath, folderPath(u"VaskelV4.exe"_qs));
+    QVERIFY(!m_supervisor->process());
+    QTest::qWait(50);
+    QVERIFY(recorder.exits.isEmpty());
 }
 
 void TestEngineSupervisor::secondLaunchIsRefused()
