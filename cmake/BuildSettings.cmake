@@ -11,6 +11,7 @@ set(KAVNIR_ADMIN_CLIENT_MARKER "kavnir-dev-adm1" CACHE STRING "15-character mark
 set(KAVNIR_ADMIN_TEST_PIN "123456789" CACHE STRING "9-digit PIN the admin console starts with")
 set(KAVNIR_WATCH_HKDF_SALT "kavnir-watch-dev-v1" CACHE STRING "19-character HKDF salt label of watch frames")
 set(KAVNIR_TEST_MODE_CODE "KVTESTMODE1" CACHE STRING "11-character test-admission code")
+set(KAVNIR_SERVICE_HOST "https://127.0.0.1:47443" CACHE STRING "Scheme, host and port of the remote seat service")
 
 foreach(setting KAVNIR_LAUNCH_CONTEXT_KEY:32 KAVNIR_LAUNCH_CONTEXT_LABEL:13 KAVNIR_SERVER_SCRAMBLE_KEY:30
         KAVNIR_ADMIN_CLIENT_MARKER:15 KAVNIR_ADMIN_TEST_PIN:9 KAVNIR_WATCH_HKDF_SALT:19 KAVNIR_TEST_MODE_CODE:11)

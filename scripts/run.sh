@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets the machine up when needed, builds, and starts the launcher.
+# Sets the machine up when needed, builds, starts the stand-in service with the demo
+# fixture on a free loopback port, and starts the launcher pointed at it. The stand-in
+# stops when the launcher exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,8 +9,28 @@ bash scripts/setup.sh
 bash scripts/build.sh default
 
 launcher=build/default/bin/kavnir_launcher
+standin=build/default/bin/kavnir_standin_service
+standin_out=$(mktemp)
+"$standin" tools/standin_service/fixtures/demo.json 0 >"$standin_out" 2>&1 &
+standin_pid=$!
+trap 'kill "$standin_pid" 2>/dev/null || true; rm -f "$standin_out"' EXIT
+
+# The stand-in prints its base URL on its first line once it listens.
+service_url=
+for _ in $(seq 100); do
+    service_url=$(head -n 1 "$standin_out" | grep '^https://' || true)
+    [ -n "$service_url" ] && break
+    kill -0 "$standin_pid" 2>/dev/null || { cat "$standin_out" >&2; exit 1; }
+    sleep 0.1
+done
+[ -n "$service_url" ] || { echo "run: the stand-in service did not start" >&2; exit 1; }
+export KAVNIR_SERVICE_HOST="$service_url"
+export KAVNIR_SERVICE_CA_FILE="$PWD/build/default/standin_certs/ca.pem"
+echo "run: stand-in service at $service_url (demo member demo1234, password demo5678)"
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "run: no display found; starting the launcher under a virtual X display (xvfb-run)"
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$launcher" "$@"
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$launcher" "$@"
+else
+    "$launcher" "$@"
 fi
-exec "$launcher" "$@"

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <new>
 #include <stdexcept>
 
 namespace kavnir {
@@ -18,6 +19,9 @@ public:
 
     const QString &message() const noexcept { return m_message; }
 
+    // The kind of failure as ledger details and diagnostics name it.
+    virtual QString typeName() const { return u"LauncherError"_qs; }
+
 private:
     QString m_message;
 };
@@ -31,6 +35,7 @@ public:
         , m_argument(argument)
     {}
 
+    // With the message the member is shown instead of the generic one.
     InvalidArgumentError(const QString &argument, const QString &message)
         : LauncherError(message)
         , m_argument(argument)
@@ -38,22 +43,53 @@ public:
 
     const QString &argument() const noexcept { return m_argument; }
 
+    QString typeName() const override { return u"InvalidArgumentError"_qs; }
+
 private:
     QString m_argument;
 };
 
-// A value that does not have the shape its reader or builder requires.
-class FormatError : public LauncherError
-{
-public:
-    using LauncherError::LauncherError;
-};
-
-// An operation asked for in a state that does not allow it.
+// An operation refused in the state things are in (a record that may not be
+// overwritten, a check that failed after a write).
 class StateError : public LauncherError
 {
 public:
     using LauncherError::LauncherError;
+    QString typeName() const override { return u"StateError"_qs; }
 };
+
+// Something this computer does not offer (no usable application-data folder).
+class UnsupportedOperationError : public LauncherError
+{
+public:
+    using LauncherError::LauncherError;
+    QString typeName() const override { return u"UnsupportedOperationError"_qs; }
+};
+
+// A file could not be created, written, read or removed.
+class FileSystemError : public LauncherError
+{
+public:
+    using LauncherError::LauncherError;
+    QString typeName() const override { return u"FileSystemError"_qs; }
+};
+
+// Bytes or text that do not have the expected shape (malformed UTF-8, broken JSON).
+class FormatError : public LauncherError
+{
+public:
+    using LauncherError::LauncherError;
+    QString typeName() const override { return u"FormatError"_qs; }
+};
+
+// The type name of any failure caught as std::exception.
+inline QString failureTypeName(const std::exception &failure)
+{
+    if (const auto *launcherError = dynamic_cast<const LauncherError *>(&failure))
+        return launcherError->typeName();
+    if (dynamic_cast<const std::bad_alloc *>(&failure))
+        return u"OutOfMemoryError"_qs;
+    return u"Exception"_qs;
+}
 
 } // namespace kavnir

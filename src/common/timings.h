@@ -41,6 +41,31 @@ struct Timings
     milliseconds controlSocketConnect = 8000ms;
     milliseconds controlSocketPing = 25000ms;
 
+    // Service transports: the time-outs and pauses of the session operations. The
+    // transport itself takes the time-out its sender passes.
+    milliseconds sessionOpDefault = 12000ms;
+    milliseconds waitQueueOp = 12000ms;
+    milliseconds endStatusProbe = 6000ms;
+    milliseconds endOp = 5000ms;
+    milliseconds endRetryPause = 350ms;
+    milliseconds socketAccessOp = 8000ms;
+    milliseconds controlAckOp = 4000ms;
+    milliseconds controlAckRetryPause = 250ms;
+    milliseconds endReservationOp = 8000ms;
+    milliseconds endReservationRetryPause = 300ms;
+    milliseconds failureReportOp = 6000ms;
+    milliseconds connectionErrorOp = 4000ms;
+    milliseconds homeInquiryOp = 8000ms;
+    milliseconds handoffVerifyOp = 10000ms;
+    milliseconds handoffStatusOp = 10000ms;
+    milliseconds handoffReleaseAckOp = 8000ms;
+    milliseconds parkPrepareRetryPause = 5000ms;
+    milliseconds watchRevokeOp = 5000ms;
+    milliseconds startBusyPauseFirst = 700ms;
+    milliseconds startBusyPauseSecond = 1200ms;
+    milliseconds startTransportPauseFirst = 350ms;
+    milliseconds startTransportPauseSecond = 800ms;
+
     // Continuity
     milliseconds exitIntentResendFast = 5000ms;
     milliseconds exitIntentResendFastSpan = 600000ms;

@@ -3,10 +3,12 @@
 #include "buildsettings.h"
 #include "common/clock.h"
 #include "common/launchererror.h"
-#include "common/orderedjsonwriter.h"
+#include "common/orderedjson.h"
 #include "common/randomkeys.h"
 #include "engine/chacha20poly1305.h"
 #include "engine/reconnectowneridentity.h"
+
+#include <QJsonArray>
 
 namespace kavnir {
 
@@ -46,28 +48,19 @@ QByteArray launchContextPlaintext(const QStringList &optionList, qint64 expiresA
                                   const QString &ownerIdentity, bool ownerCheck,
                                   int mouseSpeedAbsolute, int mouseSpeedRelative)
 {
-    OrderedJsonWriter json;
-    json.beginObject();
-    json.writeKey(u"v");
-    json.writeInteger(1);
-    json.writeKey(u"exp");
-    json.writeInteger(expiresAtMs);
-    json.writeKey(u"args");
-    json.beginArray();
+    QJsonArray options;
     for (const QString &entry : optionList) {
-        json.writeString(entry);
+        options.append(entry);
     }
-    json.endArray();
-    json.writeKey(u"owner_identity");
-    json.writeString(ownerIdentity);
-    json.writeKey(u"reconnect_owner_check");
-    json.writeBool(ownerCheck);
-    json.writeKey(u"mouse_speed_absolute");
-    json.writeInteger(mouseSpeedAbsolute);
-    json.writeKey(u"mouse_speed_relative");
-    json.writeInteger(mouseSpeedRelative);
-    json.endObject();
-    return json.utf8();
+    OrderedJsonObject document;
+    document.insert(u"v"_qs, 1)
+        .insert(u"exp"_qs, expiresAtMs)
+        .insert(u"args"_qs, options)
+        .insert(u"owner_identity"_qs, ownerIdentity)
+        .insert(u"reconnect_owner_check"_qs, ownerCheck)
+        .insert(u"mouse_speed_absolute"_qs, mouseSpeedAbsolute)
+        .insert(u"mouse_speed_relative"_qs, mouseSpeedRelative);
+    return document.toJson();
 }
 
 QString launchContextToken(const QByteArray &plaintext, const QByteArray &nonce)

@@ -1,20 +1,14 @@
 #include "ledger/logsessionevent.h"
 
-#include "common/clock.h"
+#include "ledger/sessioneventledger.h"
 
 namespace kavnir {
 
-// Placeholder until the ledger proper lands: keeps callers compiling and numbered.
 SessionEvent logSessionEvent(const QString &category, const QString &title, const QString &detail,
                              std::optional<int> code, SessionEventLevel level,
-                             const std::optional<QString> &)
+                             const std::optional<QString> &rawDetail)
 {
-    static qint64 next = 1;
-    const QString trimmed = category.trimmed();
-    return SessionEvent{next++,   wallClockNow().toLocalTime(),
-                        trimmed.isEmpty() ? u"SYSTEM"_qs : trimmed,
-                        title,    detail,
-                        code,     level};
+    return SessionEventLedger::instance()->append(category, title, detail, code, level, rawDetail);
 }
 
 } // namespace kavnir

@@ -10,6 +10,11 @@ namespace kavnir {
 QByteArray protectWithDpapi(const QByteArray &input);
 QByteArray unprotectWithDpapi(const QByteArray &input);
 
+// True when the bytes have the shape of a protected blob (its fixed header), whether
+// or not this user can unprotect them. Lets a reader tell a damaged or foreign blob
+// from a value stored in an older, unprotected form.
+bool isProtectedBlob(const QByteArray &bytes);
+
 // Replaces `to` with `from` in one step; true only when the system reported success.
 bool replaceFileAtomically(const QString &from, const QString &to);
 

@@ -42,16 +42,30 @@ QByteArray protectWithDpapi(const QByteArray &input)
 {
     if (input.isEmpty())
         throw InvalidArgumentError(u"input"_qs);
-    return QByteArray("stub:") + input;
+    // A trailing check byte stands in for the real format's integrity check, so that a
+    // damaged blob fails to unprotect here too.
+    char check = 0;
+    for (char byte : input)
+        check = char(check ^ byte);
+    return QByteArray("stub:") + input + check;
 }
 
 QByteArray unprotectWithDpapi(const QByteArray &input)
 {
     if (input.isEmpty())
         throw InvalidArgumentError(u"input"_qs);
-    if (!input.startsWith("stub:"))
+    const QByteArray body = input.mid(5, input.size() - 6);
+    char check = 0;
+    for (char byte : body)
+        check = char(check ^ byte);
+    if (!input.startsWith("stub:") || input.size() < 7 || input.back() != check)
         throw LauncherError(u"Windows DPAPI 처리에 실패했습니다."_qs);
-    return input.mid(5);
+    return body;
+}
+
+bool isProtectedBlob(const QByteArray &bytes)
+{
+    return bytes.startsWith("stub:");
 }
 
 bool replaceFileAtomically(const QString &from, const QString &to)

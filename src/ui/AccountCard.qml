@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kavnir
+
+// The sidebar's card for the logged-in member: who, which game, and the billed time.
+Rectangle {
+    id: root
+
+    property string memberId: ""
+    property string displayName: ""
+    property string gameName: ""
+    property var remainingTime: ViewFormat.remainingTime(false, 0, 0, 0)
+    property bool timeCheckInFlight: false
+    property bool heartbeatInFlight: false
+
+    readonly property bool checksEnabled: ViewFormat.timeCheckEnabled(timeCheckInFlight,
+                                                                      heartbeatInFlight)
+
+    signal elapsedCheckRequested
+    signal remainingCheckRequested
+
+    objectName: "member"
+    color: Theme.inputFill
+    border.color: Theme.divider
+    border.width: 1
+    implicitHeight: content.implicitHeight + 28
+
+    component CheckButton: Button {
+        id: check
+        width: 42
+        height: 25
+        padding: 0
+        ToolTip.visible: hovered
+        ToolTip.text: "서버의 실제 시간 확인"
+        contentItem: Text {
+            text: "확인"
+            color: check.enabled ? Theme.text : Theme.textMuted
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: Theme.fontFamily
+            font.pixelSize: 11
+            font.weight: Font.Bold
+        }
+        background: Rectangle {
+            color: check.down ? Theme.inputFill : (check.hovered ? Theme.panel : Theme.surface)
+            border.color: Theme.panelBorder
+            border.width: 1
+        }
+    }
+
+    component RowLabel: Text {
+        color: Theme.textMuted
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+        font.weight: Font.Bold
+    }
+
+    Rectangle {
+        width: 3
+        height: parent.height
+        color: Theme.accent
+    }
+
+    Column {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 17
+        anchors.rightMargin: 12
+        anchors.topMargin: 14
+        spacing: 7
+
+        Text {
+            text: "MY SESSION"
+            color: Theme.accent
+            font.family: Theme.fontFamily
+            font.pointSize: 11.5 * 72 / 96 // Fractional sizes go through points at 96 dpi.
+            font.weight: Font.Black
+            font.letterSpacing: 1.2
+        }
+        Text {
+            width: parent.width
+            text: ViewFormat.accountName(root.displayName, root.memberId)
+            color: Theme.text
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font.family: Theme.fontFamily
+            font.pixelSize: 18
+            font.weight: Font.Black
+        }
+        Text {
+            objectName: "member-session-id"
+            width: parent.width
+            text: "ID  " + root.memberId
+            color: "#B58B3A"
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font.family: Theme.fontFamily
+            font.pointSize: 13.5 * 72 / 96
+            font.weight: Font.Bold
+        }
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Theme.divider
+        }
+        Text {
+            objectName: "member-session-game"
+            width: parent.width
+            text: ViewFormat.accountGame(root.gameName)
+            color: "#87CEEB"
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+            font.family: Theme.fontFamily
+            font.pointSize: 13.5 * 72 / 96
+            font.weight: Font.Bold
+        }
+
+        Row {
+            width: parent.width
+            spacing: 6
+            RowLabel {
+                id: elapsedLabel
+                anchors.verticalCenter: parent.verticalCenter
+                text: "접속후 경과"
+            }
+            Item {
+                width: parent.width - elapsedLabel.width - elapsedValue.width
+                       - (elapsedCheck.visible ? elapsedCheck.width + parent.spacing : 0)
+                       - 2 * parent.spacing
+                height: 1
+            }
+            Text {
+                id: elapsedValue
+                anchors.verticalCenter: parent.verticalCenter
+                text: ViewFormat.accountElapsedText(root.remainingTime)
+                color: Theme.text
+                font.family: Theme.fontFamily
+                font.pointSize: 13.5 * 72 / 96
+                font.weight: Font.Black
+            }
+            CheckButton {
+                id: elapsedCheck
+                visible: root.remainingTime.clockRunning
+                enabled: root.checksEnabled
+                onClicked: root.elapsedCheckRequested()
+            }
+        }
+
+        Text {
+            visible: !root.remainingTime.clockRunning
+            text: "아직 접속 전입니다."
+            color: Theme.textMuted
+            font.family: Theme.fontFamily
+            font.pointSize: 10.5 * 72 / 96
+        }
+
+        Row {
+            width: parent.width
+            spacing: 6
+            RowLabel {
+                id: remainingLabel
+                anchors.verticalCenter: parent.verticalCenter
+                text: "남은시간"
+            }
+            Item {
+                width: parent.width - remainingLabel.width - remainingValue.width
+                       - (remainingCheck.visible ? remainingCheck.width + parent.spacing : 0)
+                       - 2 * parent.spacing
+                height: 1
+            }
+            Text {
+                id: remainingValue
+                anchors.verticalCenter: parent.verticalCenter
+                text: ViewFormat.accountRemainingText(root.remainingTime)
+                color: ViewFormat.accountRemainingColor(root.remainingTime)
+                font.family: Theme.fontFamily
+                font.pixelSize: 17
+                font.weight: Font.Black
+            }
+            CheckButton {
+                id: remainingCheck
+                visible: root.remainingTime.clockRunning
+                enabled: root.checksEnabled
+                onClicked: root.remainingCheckRequested()
+            }
+        }
+    }
+}

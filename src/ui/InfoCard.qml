@@ -1,0 +1,60 @@
+import QtQuick
+import Kavnir
+
+// One fact of the lobby's card row: an icon, a small label and its value.
+Rectangle {
+    id: root
+
+    property string label: ""
+    property string value: ""
+    property string icon: "■"
+
+    implicitHeight: 76
+    height: 76
+    color: Theme.inputFill
+    border.color: Theme.divider
+    border.width: 1
+    radius: 0
+
+    Row {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 14
+        spacing: 12
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.icon
+            color: Theme.accent
+            font.family: Theme.fontFamily
+            font.pixelSize: 19
+        }
+
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 19 - parent.spacing
+            spacing: 4
+
+            Text {
+                text: root.label
+                color: Theme.textMuted
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.Black
+                font.letterSpacing: 1.1
+            }
+
+            Text {
+                width: parent.width
+                text: root.value
+                color: Theme.text
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+                font.weight: Font.Bold
+            }
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#include "ui/remainingtimeview.h"
+
+#include <algorithm>
+
+namespace kavnir {
+
+namespace {
+
+constexpr qint64 microsecondsPerMinute = 60'000'000;
+constexpr qint64 staleAfterMicroseconds = 10 * microsecondsPerMinute;
+constexpr int attentionMinutes = 10;
+
+} // namespace
+
+RemainingTimeView computeRemainingTime(const BilledClockReading &clock)
+{
+    RemainingTimeView view;
+    view.clockRunning = clock.running;
+    const int base =
+        std::max(0, clock.running ? clock.minutesAtLastStart : clock.minutesAtLastReset);
+    const qint64 elapsed = clock.running ? std::max<qint64>(0, clock.elapsedMicroseconds) : 0;
+    view.clockStale = clock.running && elapsed >= staleAfterMicroseconds;
+    view.elapsedMinutes = clock.running ? static_cast<int>(elapsed / microsecondsPerMinute) : 0;
+    view.remainingMinutes = std::clamp(base - view.elapsedMinutes, 0, base);
+    return view;
+}
+
+QString accountElapsedText(const RemainingTimeView &view)
+{
+    if (!view.clockRunning)
+        return u"0분"_qs;
+    if (view.clockStale)
+        return u"??"_qs;
+    if (view.elapsedMinutes > 0)
+        return QString::number(view.elapsedMinutes) + u"분"_qs;
+    return u"약 1분 미만"_qs;
+}
+
+QString accountRemainingText(const RemainingTimeView &view)
+{
+    if (view.clockStale)
+        return u"??"_qs;
+    return QString::number(view.remainingMinutes) + u"분"_qs;
+}
+
+bool remainingTimeNeedsAttention(const RemainingTimeView &view)
+{
+    return view.clockStale || view.remainingMinutes <= attentionMinutes;
+}
+
+QString lobbyTimeLeftText(const RemainingTimeView &view)
+{
+    if (view.clockStale)
+        return u"??"_qs;
+    return QString::number(view.remainingMinutes) + u" MIN"_qs;
+}
+
+QString formatBilledTime(bool billingStarted, qint64 recognisedSeconds)
+{
+    if (!billingStarted && recognisedSeconds < 1)
+        return u"아직 서버 과금 시작 전"_qs;
+    if (recognisedSeconds < 60)
+        return u"약 1분 미만"_qs;
+    return QString::number(recognisedSeconds / 60) + u"분 "_qs +
+           QString::number(recognisedSeconds % 60) + u"초"_qs;
+}
+
+} // namespace kavnir

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace kavnir {
+
+// What the billed-time clock reads at one instant. The controller owns the stopwatch;
+// views only ever see this snapshot.
+struct BilledClockReading
+{
+    bool running = false;
+    qint64 elapsedMicroseconds = 0;
+    int minutesAtLastStart = 0;
+    int minutesAtLastReset = 0;
+};
+
+// The remaining-time card's view model, recomputed on every rebuild and never stored.
+struct RemainingTimeView
+{
+    Q_GADGET
+    QML_VALUE_TYPE(remainingTimeView)
+    Q_PROPERTY(bool clockRunning MEMBER clockRunning)
+    Q_PROPERTY(bool clockStale MEMBER clockStale)
+    Q_PROPERTY(int elapsedMinutes MEMBER elapsedMinutes)
+    Q_PROPERTY(int remainingMinutes MEMBER remainingMinutes)
+
+public:
+    bool clockRunning = false;
+    bool clockStale = false;
+    int elapsedMinutes = 0;
+    int remainingMinutes = 0;
+
+    friend bool operator==(const RemainingTimeView &, const RemainingTimeView &) = default;
+};
+
+RemainingTimeView computeRemainingTime(const BilledClockReading &clock);
+
+// The account card's rows.
+QString accountElapsedText(const RemainingTimeView &view);
+QString accountRemainingText(const RemainingTimeView &view);
+// The remaining time turns amber when it can no longer be trusted or is nearly used up.
+bool remainingTimeNeedsAttention(const RemainingTimeView &view);
+
+// The lobby's "TIME LEFT" card.
+QString lobbyTimeLeftText(const RemainingTimeView &view);
+
+// The server's answer to a time check, as the member reads it in the toast.
+QString formatBilledTime(bool billingStarted, qint64 recognisedSeconds);
+
+} // namespace kavnir

@@ -1,0 +1,42 @@
+// Runs the stand-in service on a loopback port for trying the launcher by hand:
+//   kavnir_standin_service <fixture.json> [port]
+// Prints the base URL to give the launcher, then one line per request.
+#include "standinservice.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 2 || arguments.size() > 3) {
+        err << "usage: kavnir_standin_service <fixture.json> [loopback port]\n";
+        return 2;
+    }
+    bool portOk = true;
+    const uint port = arguments.size() == 3 ? arguments.at(2).toUInt(&portOk) : 0;
+    if (!portOk || port > 65535) {
+        err << "port must be a number from 0 to 65535\n";
+        return 2;
+    }
+    QString error;
+    auto state = kavnir::standin::StandinState::fromFile(arguments.at(1), &error);
+    if (!state) {
+        err << error << '\n';
+        return 1;
+    }
+    kavnir::standin::StandinService service(std::move(*state));
+    QObject::connect(&service, &kavnir::standin::StandinService::requestHandled, &app,
+                     [&out](const QString &summary) { out << summary << Qt::endl; });
+    if (!service.listen(quint16(port))) {
+        err << "cannot listen on 127.0.0.1:" << port << '\n';
+        return 1;
+    }
+    out << service.baseUrl().toString() << Qt::endl;
+    return app.exec();
+}
