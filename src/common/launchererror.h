@@ -35,6 +35,12 @@ public:
         , m_argument(argument)
     {}
 
+    // With the message the member is shown instead of the generic one.
+    InvalidArgumentError(const QString &argument, const QString &message)
+        : LauncherError(message)
+        , m_argument(argument)
+    {}
+
     const QString &argument() const noexcept { return m_argument; }
 
     QString typeName() const override { return u"InvalidArgumentError"_qs; }

@@ -33,6 +33,8 @@ struct Timings
     milliseconds watchdogResumeLimit = 20000ms;
     milliseconds watchdogReopenLimit = 15000ms;
     milliseconds errorFileSettle = 500ms;
+    milliseconds engineStartWait = 10000ms;
+    milliseconds engineStopWait = 3000ms;
 
     // Seat session
     milliseconds heartbeatInterval = 15000ms;

@@ -1,0 +1,179 @@
+#include "scenarioplayer.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kavnir::standin {
+
+namespace {
+
+const QString requestFileName = u"zzzviewer_request.txt"_qs;
+const QString ackFileName = u"zzzviewer_ack.txt"_qs;
+constexpr unsigned long commandPollMs = 50;
+
+QByteArray unescaped(const QString &text)
+{
+    QString result = text;
+    result.replace(u"\\n"_qs, u"\n"_qs);
+    return result.toUtf8();
+}
+
+void writeTo(std::FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+ScenarioPlayer::ScenarioPlayer(QDir folder, OpenedLaunchContext context, QStringList arguments)
+    : m_folder(std::move(folder))
+    , m_context(std::move(context))
+    , m_arguments(std::move(arguments))
+{
+    m_answers.insert(u"GRACEFUL_EXIT"_qs, Answer{u"OK"_qs, {}});
+    m_answers.insert(u"RESTORE"_qs, Answer{u"OK"_qs, {}});
+}
+
+QStringList ScenarioPlayer::healthySteps()
+{
+    return {u"out KAVNIR_EVENT:PROCESS_READY"_qs,
+            u"write zzzstart.txt started"_qs,
+            u"append stremlog.txt connector started\\n"_qs,
+            u"sleep 200"_qs,
+            u"out KAVNIR_EVENT:FIRST_FRAME"_qs,
+            u"append stremlog.txt first frame shown\\n"_qs,
+            u"sleep 300"_qs,
+            u"out KAVNIR_EVENT:VISUAL_OK|0|picture confirmed"_qs,
+            u"write success.txt ok"_qs,
+            u"serve"_qs};
+}
+
+int ScenarioPlayer::play(const QStringList &steps)
+{
+    for (const QString &line : steps) {
+        const QString step = line.trimmed();
+        if (step.isEmpty() || step.startsWith(u'#')) {
+            continue;
+        }
+        const qsizetype space = step.indexOf(u' ');
+        const QString verb = space < 0 ? step : step.left(space);
+        const QString rest = space < 0 ? QString() : step.mid(space + 1);
+        int exitCode = 0;
+        if (!playStep(verb, rest, exitCode)) {
+            return exitCode;
+        }
+    }
+    return 0;
+}
+
+bool ScenarioPlayer::playStep(const QString &verb, const QString &rest, int &exitCode)
+{
+    const QString firstWord = rest.section(u' ', 0, 0);
+    const QString afterFirstWord = rest.section(u' ', 1);
+    if (verb == u"out") {
+        writeTo(stdout, unescaped(rest) + '\n');
+    } else if (verb == u"out-partial") {
+        writeTo(stdout, unescaped(rest));
+    } else if (verb == u"err") {
+        writeTo(stderr, unescaped(rest) + '\n');
+    } else if (verb == u"write") {
+        writeFileAtOnce(firstWord, unescaped(afterFirstWord));
+    } else if (verb == u"append") {
+        appendFile(firstWord, unescaped(afterFirstWord));
+    } else if (verb == u"sleep") {
+        QThread::msleep(rest.toULong());
+    } else if (verb == u"exit") {
+        exitCode = rest.toInt();
+        return false;
+    } else if (verb == u"crash") {
+        // A sanitizer's own fault handler would turn the crash into an ordinary exit.
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    } else if (verb == u"hang") {
+        for (;;) {
+            QThread::sleep(3600);
+        }
+    } else if (verb == u"answer") {
+        m_answers.insert(
+            firstWord, Answer{afterFirstWord.section(u' ', 0, 0), afterFirstWord.section(u' ', 1)});
+    } else if (verb == u"keep-running-after-exit") {
+        m_keepRunningAfterExit = true;
+    } else if (verb == u"serve") {
+        serve();
+    } else if (verb == u"dump-context") {
+        writeFileAtOnce(rest, m_context.json);
+    } else if (verb == u"dump-argv") {
+        const QString dump = QString::number(m_arguments.size()) + u'\n' + QDir::currentPath() +
+                             u'\n' + m_arguments.join(u'\n');
+        writeFileAtOnce(rest, dump.toUtf8());
+    } else {
+        writeTo(stderr, "standin: unknown step " + verb.toUtf8() + '\n');
+        exitCode = 2;
+        return false;
+    }
+    return true;
+}
+
+void ScenarioPlayer::serve()
+{
+    for (;;) {
+        if (answerPendingCommand()) {
+            QThread::msleep(commandPollMs);
+            std::exit(0);
+        }
+        QThread::msleep(commandPollMs);
+    }
+}
+
+// Answers the request file when there is one; true once GRACEFUL_EXIT has been
+// acknowledged and the connector should end.
+bool ScenarioPlayer::answerPendingCommand()
+{
+    QFile request(m_folder.filePath(requestFileName));
+    if (!request.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QStringList parts = QString::fromUtf8(request.readAll()).trimmed().split(u'|');
+    request.close();
+    request.remove();
+    if (parts.size() < 2) {
+        return false;
+    }
+    const QString &command = parts.at(0);
+    const QString &id = parts.at(1);
+    const Answer answer = m_answers.value(command, Answer{u"UNKNOWN_COMMAND"_qs, {}});
+    if (answer.status == u"none") {
+        return false;
+    }
+    QString ack = answer.status + u'|' + command + u'|' + id;
+    if (!answer.message.isEmpty()) {
+        ack += u'|' + answer.message;
+    }
+    writeFileAtOnce(ackFileName, ack.toUtf8());
+    return command == u"GRACEFUL_EXIT" && answer.status == u"OK" && !m_keepRunningAfterExit;
+}
+
+void ScenarioPlayer::writeFileAtOnce(const QString &name, const QByteArray &content) const
+{
+    QSaveFile file(m_folder.filePath(name));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(content);
+        file.commit();
+    }
+}
+
+void ScenarioPlayer::appendFile(const QString &name, const QByteArray &content) const
+{
+    QFile file(m_folder.filePath(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        file.write(content);
+    }
+}
+
+} // namespace kavnir::standin
