@@ -35,6 +35,11 @@ public:
         , m_argument(argument)
     {}
 
+    InvalidArgumentError(const QString &argument, const QString &message)
+        : LauncherError(message)
+        , m_argument(argument)
+    {}
+
     const QString &argument() const noexcept { return m_argument; }
 
     QString typeName() const override { return u"InvalidArgumentError"_qs; }
