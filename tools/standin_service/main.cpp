@@ -1,6 +1,7 @@
 // Runs the stand-in service on a loopback port for trying the launcher by hand:
 //   kavnir_standin_service <fixture.json> [port]
 // Prints the base URL to give the launcher, then one line per request.
+#include "standinseathandlers.h"
 #include "standinservice.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     kavnir::standin::StandinService service(std::move(*state));
+    kavnir::standin::installSeatHandlers(service);
     QObject::connect(&service, &kavnir::standin::StandinService::requestHandled, &app,
                      [&out](const QString &summary) { out << summary << Qt::endl; });
     if (!service.listen(quint16(port))) {
