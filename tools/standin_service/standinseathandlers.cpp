@@ -54,8 +54,9 @@ QJsonObject startReply(StandinService &service, const StandinSeatSession &sessio
         {QStringLiteral("pc_no"), seat.seatNumber},
         {QStringLiteral("reassigned"), false},
         {QStringLiteral("paid_park_schema"), 1},
-        {QStringLiteral("game_mode"),
-         request.value(QStringLiteral("selected_game_mode")).value_or(QStringLiteral("11"))},
+        {QStringLiteral("game_mode"), request.value(QStringLiteral("selected_game_mode"))
+                                          .value_or(QStringLiteral("11"))
+                                          .toInt()},
         {QStringLiteral("stream_engine"), QStringLiteral("gd")},
         {QStringLiteral("viewer_state"), QStringLiteral("connecting")},
         {QStringLiteral("client_owner_generation"), 1},
