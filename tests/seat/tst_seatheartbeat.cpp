@@ -9,6 +9,7 @@
 #include "testenvironment.h"
 
 #include <QCoro/QCoroTimer>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace kavnir;
@@ -254,6 +255,43 @@ private Q_SLOTS:
         QVERIFY(m_session->canReopen);
         QCOMPARE(m_session->viewerState, u"detached"_qs); // no reopen payload given
         QCoro::waitFor(std::move(detached));
+    }
+
+    void reopenPayload_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("options");
+        QTest::addColumn<QString>("seatHealth");
+        QTest::newRow("good payload") << u"4821"_qs << true << u"alive"_qs;
+        QTest::newRow("PIN with a tab") << u"48\t21"_qs << false << u"launch_config_invalid"_qs;
+    }
+
+    void reopenPayload()
+    {
+        QFETCH(QString, pin);
+        QFETCH(bool, options);
+        QFETCH(QString, seatHealth);
+        QJsonObject payload = m_service->state().seatSessions().at(0).startReply;
+        payload.insert(u"pincode"_qs, scrambleForClient(pin));
+        StandinFault reply;
+        reply.body = QJsonDocument(QJsonObject{{u"ok"_qs, true},
+                                               {u"can_reopen"_qs, true},
+                                               {u"seat_health"_qs, u"alive"_qs},
+                                               {u"remain_min"_qs, 321},
+                                               {u"reopen_payload"_qs, payload}})
+                         .toJson();
+        m_service->setFault(u"api_session.php:heartbeat"_qs, reply);
+        const ReopenCheckAnswer answer = QCoro::waitFor(HeartbeatFlight().sendReopen(m_session));
+        QCOMPARE(bool(answer.launchOptions), options);
+        QCOMPARE(m_session->seatHealth, seatHealth);
+        QCOMPARE(answer.heartbeat.remainingMinutes, 321);
+        if (options) {
+            QVERIFY(answer.launchOptions->resume);
+            QVERIFY(answer.launchOptions->ownerCheck);
+        } else {
+            QCOMPARE(m_session->viewerState, u"detached"_qs);
+            QVERIFY(!m_session->canReopen);
+        }
     }
 };
 
