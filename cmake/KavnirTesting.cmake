@@ -11,7 +11,9 @@ function(kavnir_add_test name)
     if(ARG_LABEL STREQUAL "ui" OR ARG_LABEL STREQUAL "e2e")
         target_link_libraries(${name} PRIVATE kavnir_coreplugin)
     endif()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name}
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/support/runisolated.sh
+                ${CMAKE_BINARY_DIR}/testhome/${name} $<TARGET_FILE:${name}>)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()

@@ -1,4 +1,5 @@
 #include "account/loginflow.h"
+#include "common/sleep.h"
 
 #include "account/logininput.h"
 #include "account/loginreply.h"
@@ -79,7 +80,7 @@ QCoro::Task<> handleRefusal(LoginHost *host, QString message)
     logSessionEvent(authCategory, u"로그인 실패"_qs, oneLine.replace(u'|', u' '), std::nullopt,
                     SessionEventLevel::warning);
     host->showTimedMessage(message, timings().loginRefusalMessage, messageTitle);
-    co_await QCoro::sleepFor(timings().loginRefusalMessage);
+    co_await sleepAtLeast(timings().loginRefusalMessage);
     if (isCurrent(guard, host))
         startLoginRetryCountdown(*host, refusalRetrySeconds);
 }
@@ -121,14 +122,8 @@ QCoro::Task<> completeLogin(LoginHost *host, QString memberId, QString password,
 {
     const QPointer<QObject> guard(host->lifetimeObject());
     keepAcceptedLogin(*host, memberId, password, std::move(profile));
-    // Qt's coarse timers may fire a little early, so wait until the minimum has really passed.
-    for (auto remaining = timings().loginMinimum - milliseconds(sinceRequest.elapsed());
-         remaining > milliseconds(0);
-         remaining = timings().loginMinimum - milliseconds(sinceRequest.elapsed())) {
-        co_await QCoro::sleepFor(remaining);
-        if (!isCurrent(guard, host))
-            co_return;
-    }
+    const auto remaining = timings().loginMinimum - milliseconds(sinceRequest.elapsed());
+    co_await sleepAtLeast(remaining);
     if (!isCurrent(guard, host))
         co_return;
     showLoggedIn(*host, memberId);

@@ -1,6 +1,9 @@
 // Runs the stand-in service on a loopback port for trying the launcher by hand:
 //   kavnir_standin_service <fixture.json> [port]
 // Prints the base URL to give the launcher, then one line per request.
+// KAVNIR_STANDIN_MINUTES_PER_SECOND speeds up billed time for a demo (e.g. 1 bills a
+// minute every real second).
+#include "standinseathandlers.h"
 #include "standinservice.h"
 
 #include <QCoreApplication>
@@ -31,6 +34,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     kavnir::standin::StandinService service(std::move(*state));
+    kavnir::standin::installSeatHandlers(service);
+    bool factorOk = false;
+    const double factor =
+        qEnvironmentVariable("KAVNIR_STANDIN_MINUTES_PER_SECOND").toDouble(&factorOk);
+    if (factorOk && factor > 0)
+        service.state().setMinutesPerSecond(factor);
     QObject::connect(&service, &kavnir::standin::StandinService::requestHandled, &app,
                      [&out](const QString &summary) { out << summary << Qt::endl; });
     if (!service.listen(quint16(port))) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -31,7 +34,28 @@ struct StandinSeat
     QString seatNumber;
     QString address;
     QString pin;
+    int basePort = 38989;
     bool free = true;
+};
+
+// A seat session the stand-in created for a `start`.
+struct StandinSeatSession
+{
+    QString sessionKey;
+    QString userId;
+    qsizetype seatIndex = -1;
+    QString startRequestKey;
+    QJsonObject startReply; // replayed for a repeated start_request_key
+    bool ready = false;
+    int heartbeatsSinceReady = 0;
+    qint64 billingStartedMs = -1;
+    qint64 minutesAtBillingStart = 0;
+    QString seatHealth = QStringLiteral("alive");
+    bool ended = false;
+    QString endReason;
+    int resultCode = 0;
+    bool gone = false;
+    bool moved = false;
 };
 
 // What the stand-in service knows, seeded from a JSON fixture.
@@ -46,9 +70,47 @@ public:
     QList<StandinMember> &members() { return m_members; }
     QList<StandinSeat> &seats() { return m_seats; }
 
+    // Seat sessions. A session that ended stays listed (its key is then answered as
+    // ended, and its start key still replays); the seat itself is freed.
+    StandinSeatSession *seatSession(const QString &sessionKey);
+    StandinSeatSession *seatSessionByStartKey(const QString &startRequestKey);
+    // Takes the first free seat for the member; none when every seat is taken.
+    StandinSeatSession *startSeatSession(const StandinMember &member,
+                                         const QString &startRequestKey);
+    const QList<StandinSeatSession> &seatSessions() const { return m_seatSessions; }
+
+    // `ready` arrived: billing starts now, or after as many heartbeats as set.
+    void markReady(StandinSeatSession &session);
+    // A heartbeat arrived; billing may start, and a member out of minutes is ended.
+    void recordHeartbeat(StandinSeatSession &session);
+    bool isBilling(const StandinSeatSession &session) const;
+    qint64 billedSeconds(const StandinSeatSession &session) const;
+    qint64 remainingMinutes(const StandinSeatSession &session) const;
+    // Ends the session, charges the member the billed minutes and frees the seat.
+    void endSeatSession(StandinSeatSession &session, const QString &reason, int resultCode);
+
+    // What tests and the demo turn: how fast billed time runs (billed minutes per real
+    // second; 1/60 is real time), when billing starts after `ready` (0 at once, n at
+    // the n-th heartbeat, -1 never), and refusals the next requests of an op receive.
+    void setMinutesPerSecond(double factor) { m_minutesPerSecond = factor; }
+    void setBillingAfterHeartbeats(int heartbeats) { m_billingAfterHeartbeats = heartbeats; }
+    void refuseNext(const QString &op, const QString &code, int times = 1);
+    std::optional<QString> takeRefusal(const QString &op);
+
+    // The service's own verdicts on a session, as later replies report them.
+    void markGone(const QString &sessionKey);
+    void markMoved(const QString &sessionKey);
+    void setSeatHealth(const QString &sessionKey, const QString &health);
+
 private:
+    void startBilling(StandinSeatSession &session);
+
     QList<StandinMember> m_members;
     QList<StandinSeat> m_seats;
+    QList<StandinSeatSession> m_seatSessions;
+    QHash<QString, QStringList> m_refusals;
+    double m_minutesPerSecond = 1.0 / 60.0;
+    int m_billingAfterHeartbeats = 0;
 };
 
 } // namespace kavnir::standin

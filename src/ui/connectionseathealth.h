@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace kavnir {
+
+// The Korean line for a seat health the heartbeat reported.
+QString describeSeatHealth(const QString &seatHealth);
+
+} // namespace kavnir

@@ -1,0 +1,178 @@
+#include "standinseathandlers.h"
+
+#include "buildsettings.h"
+#include "standinservice.h"
+
+#include <QUuid>
+
+namespace kavnir::standin {
+
+namespace {
+
+QJsonObject sessionGone()
+{
+    return QJsonObject{{QStringLiteral("ok"), false},
+                       {QStringLiteral("gone"), true},
+                       {QStringLiteral("code"), QStringLiteral("SESSION_GONE")},
+                       {QStringLiteral("msg"), QStringLiteral("세션을 찾을 수 없습니다.")}};
+}
+
+QString refusalText(const QString &code)
+{
+    if (code == u"NO_FREE_SEAT")
+        return QStringLiteral("현재 접속 가능한 좌석이 없습니다.");
+    if (code == u"NO_TIME")
+        return QStringLiteral("남은 시간이 없습니다.");
+    if (code == u"SESSION_BUSY")
+        return QStringLiteral("좌석 정보를 확인하는 중입니다.");
+    return QStringLiteral("좌석 요청을 처리할 수 없습니다.");
+}
+
+QJsonObject startReply(StandinService &service, const StandinSeatSession &session,
+                       const StandinSeat &seat, const StandinRequest &request)
+{
+    const int base = seat.basePort;
+    return QJsonObject{
+        {QStringLiteral("ok"), true},
+        {QStringLiteral("msg"), QStringLiteral("좌석 배정 완료")},
+        {QStringLiteral("session_key"), session.sessionKey},
+        {QStringLiteral("pc_ip"), seat.address},
+        {QStringLiteral("pincode"), scrambleForClient(seat.pin)},
+        {QStringLiteral("sunshine_port_confirmed"), true},
+        {QStringLiteral("sunshine_port"), base},
+        {QStringLiteral("sunshine_tcp_https_port"), base - 5},
+        {QStringLiteral("sunshine_tcp_http_port"), base},
+        {QStringLiteral("sunshine_tcp_rtsp_port"), base + 21},
+        {QStringLiteral("sunshine_udp_video_port"), base + 9},
+        {QStringLiteral("sunshine_udp_control_port"), base + 10},
+        {QStringLiteral("sunshine_udp_audio_port"), base + 11},
+        {QStringLiteral("socket_url"),
+         QStringLiteral("wss://127.0.0.1:%1/client/kavnirv4/ws").arg(service.port())},
+        {QStringLiteral("socket_ticket"), QUuid::createUuid().toString(QUuid::Id128)},
+        {QStringLiteral("shop_code"), seat.shopCode},
+        {QStringLiteral("shop_name"), seat.shopName},
+        {QStringLiteral("pc_no"), seat.seatNumber},
+        {QStringLiteral("reassigned"), false},
+        {QStringLiteral("paid_park_schema"), 1},
+        {QStringLiteral("game_mode"), request.value(QStringLiteral("selected_game_mode"))
+                                          .value_or(QStringLiteral("11"))
+                                          .toInt()},
+        {QStringLiteral("stream_engine"), QStringLiteral("gd")},
+        {QStringLiteral("viewer_state"), QStringLiteral("connecting")},
+        {QStringLiteral("client_owner_generation"), 1},
+    };
+}
+
+QJsonObject start(StandinService &service, const StandinRequest &request, StandinMember &member)
+{
+    StandinState &state = service.state();
+    if (const auto code = state.takeRefusal(QStringLiteral("start")))
+        return StandinService::refusal(*code, refusalText(*code));
+    const QString startKey = request.value(QStringLiteral("start_request_key")).value_or(QString());
+    if (const StandinSeatSession *earlier = state.seatSessionByStartKey(startKey))
+        return earlier->startReply;
+    if (member.remainingMinutes <= 0) {
+        return StandinService::refusal(QStringLiteral("NO_TIME"),
+                                       refusalText(QStringLiteral("NO_TIME")));
+    }
+    StandinSeatSession *session = state.startSeatSession(member, startKey);
+    if (!session) {
+        return StandinService::refusal(QStringLiteral("NO_FREE_SEAT"),
+                                       refusalText(QStringLiteral("NO_FREE_SEAT")));
+    }
+    session->startReply =
+        startReply(service, *session, state.seats().at(session->seatIndex), request);
+    return session->startReply;
+}
+
+// The session the request names, when it belongs to the requesting member.
+StandinSeatSession *namedSession(StandinService &service, const StandinRequest &request,
+                                 const StandinMember &member)
+{
+    StandinSeatSession *session = service.state().seatSession(
+        request.value(QStringLiteral("session_key")).value_or(QString()));
+    return session && session->userId == member.userId ? session : nullptr;
+}
+
+QJsonObject sessionStatus(StandinState &state, const StandinSeatSession &session,
+                          const StandinRequest &request)
+{
+    if (session.moved) {
+        return QJsonObject{{QStringLiteral("ok"), false},
+                           {QStringLiteral("moved"), true},
+                           {QStringLiteral("code"), QStringLiteral("SESSION_OWNER_CHANGED")}};
+    }
+    if (session.gone)
+        return sessionGone();
+    QJsonObject reply{{QStringLiteral("ok"), true},
+                      {QStringLiteral("billing"), state.isBilling(session)},
+                      {QStringLiteral("remain_min"), state.remainingMinutes(session)},
+                      {QStringLiteral("recognized_sec"), state.billedSeconds(session)},
+                      {QStringLiteral("seat_health"),
+                       session.ended ? QStringLiteral("ended") : session.seatHealth},
+                      {QStringLiteral("paid_park_schema"), 1}};
+    if (session.ended) {
+        reply.insert(QStringLiteral("ended"), true);
+        reply.insert(QStringLiteral("reason"), session.endReason);
+        reply.insert(QStringLiteral("result_code"), session.resultCode);
+        return reply;
+    }
+    const QString viewerState =
+        request.value(QStringLiteral("viewer_state")).value_or(QStringLiteral("connecting"));
+    reply.insert(QStringLiteral("viewer_state"), viewerState);
+    reply.insert(QStringLiteral("can_reopen"),
+                 viewerState != u"streaming" && session.seatHealth == u"alive");
+    return reply;
+}
+
+QJsonObject ready(StandinService &service, const StandinRequest &request, StandinMember &member)
+{
+    StandinSeatSession *session = namedSession(service, request, member);
+    if (!session)
+        return sessionGone();
+    if (!session->ended)
+        service.state().markReady(*session);
+    return sessionStatus(service.state(), *session, request);
+}
+
+QJsonObject heartbeat(StandinService &service, const StandinRequest &request, StandinMember &member)
+{
+    StandinSeatSession *session = namedSession(service, request, member);
+    if (!session)
+        return sessionGone();
+    service.state().recordHeartbeat(*session);
+    return sessionStatus(service.state(), *session, request);
+}
+
+QJsonObject end(StandinService &service, const StandinRequest &request, StandinMember &member)
+{
+    StandinSeatSession *session = namedSession(service, request, member);
+    if (!session)
+        return sessionGone();
+    service.state().endSeatSession(*session, QStringLiteral("고객 종료"), 0);
+    return QJsonObject{{QStringLiteral("ok"), true},
+                       {QStringLiteral("ended"), true},
+                       {QStringLiteral("remain_min"), member.remainingMinutes}};
+}
+
+} // namespace
+
+QString scrambleForClient(const QString &plain)
+{
+    QByteArray bytes = plain.toLatin1();
+    const QByteArray key(build::serverScrambleKey);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(bytes[i] ^ key[i % key.size()]);
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+void installSeatHandlers(StandinService &service)
+{
+    service.setSessionHandler(QStringLiteral("start"), start);
+    service.setSessionHandler(QStringLiteral("ready"), ready);
+    service.setSessionHandler(QStringLiteral("heartbeat"), heartbeat);
+    service.setSessionHandler(QStringLiteral("end"), end);
+}
+
+} // namespace kavnir::standin

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace kavnir::standin {
+
+class StandinService;
+
+// The seat operations of `api_session.php`: `start` (a free seat from the fixture,
+// replayed by start_request_key), `ready`, `heartbeat` and `end`.
+void installSeatHandlers(StandinService &service);
+
+// The service's scramble of a value it sends to the client (the PIN).
+QString scrambleForClient(const QString &plain);
+
+} // namespace kavnir::standin
