@@ -1,8 +1,10 @@
+#include "buildsettings.h"
 #include "common/launchererror.h"
 #include "common/timings.h"
 #include "controller/launchercontroller.h"
 #include "controller/sessionchecks.h"
 #include "platform/launchersettings.h"
+#include "service/valuescramblers.h"
 #include "testenvironment.h"
 
 #include <QCoro/QCoroTimer>
@@ -101,6 +103,7 @@ private Q_SLOTS:
     void restoresLoginIdAndFocus();
     void appliesRememberPasswordSetting_data();
     void appliesRememberPasswordSetting();
+    void restoresOlderFormPasswordAndStoresItProtected();
 
     void busyLockDropsSecondAction();
     void busyLockReleasedByError();
@@ -177,11 +180,11 @@ void TestLauncherController::restoresLoginIdAndFocus()
 
     LauncherController controller(environment());
     controller.componentComplete();
-    QCOMPARE(controller.memberIdFieldText(), expectedField);
+    QCOMPARE(controller.loginPage()->loginId(), expectedField);
     // The focus waits for the first frame.
-    QCOMPARE(controller.pendingFocus(), QString());
+    QCOMPARE(controller.loginPage()->pendingFocus(), QString());
     controller.onFirstFrame();
-    QCOMPARE(controller.pendingFocus(), expectedFocus);
+    QCOMPARE(controller.loginPage()->pendingFocus(), expectedFocus);
 }
 
 void TestLauncherController::appliesRememberPasswordSetting_data()
@@ -215,17 +218,36 @@ void TestLauncherController::appliesRememberPasswordSetting()
     QFETCH(QString, settingAfter);
 
     writeLauncherSetting(u"lastLoginId"_qs, u"member01"_qs);
-    writeLauncherSetting(u"lastLoginPw"_qs, u"pw1234"_qs);
+    writeLauncherSetting(u"lastLoginPw"_qs, scrambleLocalValue(u"pw1234"_qs));
     writeLauncherSetting(u"rememberLoginPw"_qs, setting);
     if (marker)
         placeAutologinMarker();
 
     LauncherController controller(environment());
     controller.componentComplete();
-    QCOMPARE(controller.rememberPassword(), remembers);
-    QCOMPARE(controller.passwordFieldText(), passwordField);
-    QCOMPARE(readLauncherSetting(u"lastLoginPw"_qs), storedPasswordAfter);
+    QCOMPARE(controller.loginPage()->rememberPassword(), remembers);
+    QCOMPARE(controller.loginPage()->password(), passwordField);
+    QCOMPARE(unscrambleLocalValue(readLauncherSetting(u"lastLoginPw"_qs)), storedPasswordAfter);
     QCOMPARE(readLauncherSetting(u"rememberLoginPw"_qs), settingAfter);
+}
+
+void TestLauncherController::restoresOlderFormPasswordAndStoresItProtected()
+{
+    QByteArray older = QByteArrayLiteral("pw1234");
+    for (char &byte : older)
+        byte = char(byte ^ build::localScrambleByte);
+    const QString olderText = QString::fromLatin1(older.toBase64());
+    writeLauncherSetting(u"lastLoginId"_qs, u"member01"_qs);
+    writeLauncherSetting(u"rememberLoginPw"_qs, u"1"_qs);
+    writeLauncherSetting(u"lastLoginPw"_qs, olderText);
+
+    LauncherController controller(environment());
+    controller.componentComplete();
+    QCOMPARE(controller.loginPage()->password(), u"pw1234"_qs);
+    const QString stored = readLauncherSetting(u"lastLoginPw"_qs);
+    QVERIFY(stored != olderText);
+    QCOMPARE(readLocalValue(stored).value, u"pw1234"_qs);
+    QVERIFY(!readLocalValue(stored).olderForm);
 }
 
 void TestLauncherController::busyLockDropsSecondAction()
