@@ -159,13 +159,22 @@ bool LauncherController::isLobbyBackEnabled() const
 
 bool LauncherController::isCloseEnabled() const
 {
-    // The close decision of the session flows arrives with them; until then the close
-    // event is always answered, once the start-up recovery check is over or while nothing
-    // else runs.
-    const bool quiet = !m_login.loginInFlight && !m_session.connecting &&
-                       !m_connection.failureNotice && !m_continuity.parkPreparationRunning &&
-                       !m_continuity.resumeRunning;
-    return !m_continuity.startupRecoveryCheckRunning || quiet;
+    const ContinuityState &continuity = m_continuity;
+    CloseButtonFacts facts;
+    // The full close decision joins with the session flows; these are the states known
+    // so far in which the close event is answered `disabled`.
+    facts.closeActionDisabled =
+        m_login.loginInFlight || m_views.spectatingPageIndex != 0 ||
+        continuity.startupRecoveryCheckRunning || continuity.parkedCheckOnServerRunning ||
+        m_session.connecting || m_connection.failureNotice || continuity.parkedLobbyEndRunning ||
+        continuity.parkPreparationRunning || continuity.resumeRunning || continuity.hasParkedTicket;
+    facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
+    facts.loginInFlight = m_login.loginInFlight;
+    facts.connecting = m_session.connecting;
+    facts.failureNotice = m_connection.failureNotice;
+    facts.parkPreparationRunning = continuity.parkPreparationRunning;
+    facts.resumeRunning = continuity.resumeRunning;
+    return isCloseButtonEnabled(facts);
 }
 
 bool LauncherController::isStaff() const

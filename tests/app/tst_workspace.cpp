@@ -207,6 +207,20 @@ private Q_SLOTS:
                     .contains(u"demo1234"_qs));
         QVERIFY2(texts.contains(u"600분"_qs), qPrintable(texts.join(u" | ")));
         saveScreenshot(main.window(), u"lobby.png"_qs);
+
+        // The lobby's back button logs out and returns to the form, holding its button.
+        QQuickItem *back = nullptr;
+        for (QQuickItem *item : allItems(main.window())) {
+            if (item->isVisible() &&
+                item->property("accessibleName").toString() == u"처음으로 돌아가기(Back)"_qs)
+                back = item;
+        }
+        click(back);
+        QObject *controller = controllerOf(main);
+        QTRY_COMPARE(controller->property("viewIndex").toInt(), 0);
+        QVERIFY(!controller->property("loggedIn").toBool());
+        QTRY_VERIFY(isShown(main.findByViewKey(u"support"_qs)));
+        QVERIFY(!main.findByViewKey(u"login-start-button"_qs)->property("enabled").toBool());
     }
 
     void logPageCopiesTheLedgerAndSaysSo()
