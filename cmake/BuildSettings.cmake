@@ -11,6 +11,7 @@ set(KAVNIR_ADMIN_CLIENT_MARKER "kavnir-dev-adm1" CACHE STRING "15-character mark
 set(KAVNIR_ADMIN_TEST_PIN "123456789" CACHE STRING "9-digit PIN the admin console starts with")
 set(KAVNIR_WATCH_HKDF_SALT "kavnir-watch-dev-v1" CACHE STRING "19-character HKDF salt label of watch frames")
 set(KAVNIR_TEST_MODE_CODE "KVTESTMODE1" CACHE STRING "11-character test-admission code")
+set(KAVNIR_SUPPORT_PHONE "1588-0000" CACHE STRING "Support phone number shown on the sidebar card")
 set(KAVNIR_SERVICE_HOST "https://127.0.0.1:47443" CACHE STRING "Scheme, host and port of the remote seat service")
 
 # The hidden staff markers: folder names and the sixth tab's label, kept in the program only

@@ -4,11 +4,20 @@
 
 namespace kavnir {
 
+// Which login field asks for the keyboard focus next; the page takes it once it is drawn.
+enum class LoginFocus
+{
+    none,
+    memberId,
+    password
+};
+
 // The login form as the controller keeps it; the login page is drawn from it.
 struct LoginFormState
 {
     QString idText;
     QString passwordText;
+    LoginFocus pendingFocus = LoginFocus::none;
     // From the start of a login request until its outcome is handled; the page then
     // disables its button, its checkbox and its sign-up button.
     bool loginInFlight = false;

@@ -12,6 +12,8 @@ struct MemberState
     QString gameName;
     qint64 remainingMinutes = 0;
     int gameMode = 11;
+    // The streaming preset handed to the connector; the lobby offers 7 and 10.
+    int streamingPreset = 7;
     // The cleaned password of the logged-in member, for the later operations that carry
     // `userpw`; empty after logout.
     QString sessionPassword;

@@ -1,7 +1,8 @@
 import QtQuick
 import Kavnir
 
-// The main window's page, holding the controller that every screen binds to.
+// The main window's page, holding the controller that every screen binds to: the title
+// bar over the workspace, inside the window's 1 px border.
 Item {
     id: home
     objectName: "launcher-home"
@@ -20,17 +21,54 @@ Item {
     }
 
     Rectangle {
+        id: frame
         anchors.fill: parent
         color: Theme.background
-    }
+        border.color: Theme.panelBorder
+        border.width: 1
 
-    Text {
-        anchors.centerIn: parent
-        text: "카브니르 프리미엄 런처"
-        color: Theme.text
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.displayMediumSize
-        font.weight: Theme.displayWeight
+        TitleBar {
+            id: titleBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 1
+            controller: controller
+        }
+
+        // The main page and the spectating page; both stay mounted and only the chosen
+        // one shows and takes input.
+        Item {
+            objectName: "hidden-workspace-stack"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: titleBar.bottom
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 1
+            anchors.rightMargin: 1
+            anchors.bottomMargin: 1
+
+            Item {
+                objectName: "hidden-main-page"
+                anchors.fill: parent
+                visible: controller.spectatingPageIndex === 0
+                enabled: visible
+
+                MainWorkspace {
+                    anchors.fill: parent
+                    controller: controller
+                }
+            }
+
+            // The spectating page arrives with its viewer; until then nothing is mounted.
+            Loader {
+                objectName: "hidden-watch-page"
+                anchors.fill: parent
+                visible: controller.spectatingPageIndex === 1
+                enabled: visible
+                active: false
+            }
+        }
     }
 
     ToastLayer {

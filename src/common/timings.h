@@ -16,6 +16,7 @@ struct Timings
     milliseconds noMinutesMessage = 3600ms;
     milliseconds timeSyncWait = 20000ms;
     milliseconds timeSyncToast = 5200ms;
+    milliseconds sessionLogCopiedToast = 1600ms;
 
     // Login
     milliseconds loginMinimum = 1500ms;

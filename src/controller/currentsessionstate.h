@@ -2,14 +2,18 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace kavnir {
 
-// The live conversation with the service. Until the session object itself lands, the
-// two facts the controller's own helpers need about it stand here.
+struct ServiceSession;
+
+// The live conversation with the service.
 struct CurrentSessionState
 {
+    // None until a connect starts one.
+    std::shared_ptr<ServiceSession> session;
     bool hasSession = false;
     bool programExit1Pending = false;
     bool connecting = false;

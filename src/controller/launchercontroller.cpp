@@ -1,24 +1,30 @@
 #include "controller/launchercontroller.h"
 
+#include "account/rememberedpassword.h"
 #include "app/mainwindowmanager.h"
 #include "buildsettings.h"
 #include "common/timings.h"
 #include "controller/loginrestore.h"
 #include "controller/sessionchecks.h"
 #include "ledger/logsessionevent.h"
+#include "ledger/sessioneventledger.h"
 #include "platform/launchersettings.h"
+#include "platform/stafflevel.h"
+#include "service/memberprofile.h"
+#include "service/valuescramblers.h"
+#include "ui/sidebarmenu.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+
 namespace kavnir {
 
 namespace {
 const QString settingStreamingPreset = u"lastStreamingPreset"_qs;
-const QString settingLoginId = u"lastLoginId"_qs;
-const QString settingRememberPassword = u"rememberLoginPw"_qs;
-const QString settingRememberedPassword = u"lastLoginPw"_qs;
 const QString autologinMarker = u"autologin"_qs;
 
 void stopTimer(std::unique_ptr<QTimer> &timer)
@@ -37,7 +43,11 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     : QObject(parent)
     , m_environment(std::move(environment))
     , m_notifier(this)
-{}
+    , m_sessionLog(m_notifier, this)
+    , m_loginPage(*this)
+{
+    connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
+}
 
 LauncherController::~LauncherController()
 {
@@ -46,7 +56,7 @@ LauncherController::~LauncherController()
     stopTimer(m_programExit.resendTimer);
     ++m_programExit.resendGeneration;
     detachWindowListener();
-    detachLedgerMirror();
+    m_sessionLog.detach();
     cancelHeartbeatTimer();
     stopTimer(m_billedTime.refreshTimer);
     m_billedTime.stopwatch.invalidate();
@@ -60,7 +70,7 @@ void LauncherController::componentComplete()
 {
     m_mounted = true;
     attachWindowListener();
-    attachLedgerMirror();
+    m_sessionLog.attach(SessionEventLedger::instance());
     loadParkedArtifactStatus();
     resendStoredExitIntentOnStart();
     deleteLegacyEngineExecutables();
@@ -82,23 +92,121 @@ void LauncherController::setWindow(QWindow *window)
     rebuild();
 }
 
-QString LauncherController::pendingFocus() const
-{
-    switch (m_login.pendingFocus) {
-    case LoginFocus::memberId:
-        return u"member-id"_qs;
-    case LoginFocus::password:
-        return u"password"_qs;
-    case LoginFocus::none:
-        break;
-    }
-    return QString();
-}
-
 void LauncherController::selectTab(int tabIndex)
 {
     m_views.tabIndex = tabIndex;
     rebuild();
+}
+
+void LauncherController::setViewIndex(int viewIndex)
+{
+    m_views.viewIndex = viewIndex;
+    rebuild();
+}
+
+void LauncherController::chooseGameMode(int mode)
+{
+    if (isGameModeLocked() || !memberProfile().allowedGameModes.contains(mode))
+        return;
+    m_member.gameMode = mode;
+    rebuild();
+}
+
+void LauncherController::chooseStreamingPreset(int presetId)
+{
+    if (isConnectionStarting() || (presetId != 7 && presetId != 10))
+        return;
+    m_member.streamingPreset = presetId;
+    rebuild();
+    writeLauncherSetting(settingStreamingPreset, QString::number(presetId));
+}
+
+RemainingTimeView LauncherController::remainingTime() const
+{
+    BilledClockReading clock;
+    clock.running = m_billedTime.stopwatch.isValid();
+    clock.elapsedMicroseconds = clock.running ? m_billedTime.stopwatch.nsecsElapsed() / 1000 : 0;
+    clock.minutesAtLastStart = m_billedTime.minutesAtClockStart;
+    clock.minutesAtLastReset = m_billedTime.minutesAtLastReset;
+    return computeRemainingTime(clock);
+}
+
+QVariantList LauncherController::allowedGameModes() const
+{
+    QVariantList modes;
+    for (int mode : memberProfile().allowedGameModes)
+        modes.append(mode);
+    return modes;
+}
+
+bool LauncherController::isGameModeLocked() const
+{
+    return memberProfile().modeLock;
+}
+
+bool LauncherController::isConnectionStarting() const
+{
+    return m_session.connecting;
+}
+
+bool LauncherController::isLobbyBackEnabled() const
+{
+    const ContinuityState &c = m_continuity;
+    return m_views.spectatingPageIndex == 0 && !c.parkedCheckOnServerRunning && !c.resumeRunning &&
+           !isConnectionStarting() && !c.parkedLobbyEndRunning && !m_busy.logoutInProgress &&
+           !c.parkPreparationRunning && !m_exit.exiting;
+}
+
+bool LauncherController::isCloseEnabled() const
+{
+    const ContinuityState &continuity = m_continuity;
+    CloseButtonFacts facts;
+    // The full close decision joins with the session flows; these are the states known
+    // so far in which the close event is answered `disabled`.
+    facts.closeActionDisabled =
+        m_login.loginInFlight || m_views.spectatingPageIndex != 0 ||
+        continuity.startupRecoveryCheckRunning || continuity.parkedCheckOnServerRunning ||
+        m_session.connecting || m_connection.failureNotice || continuity.parkedLobbyEndRunning ||
+        continuity.parkPreparationRunning || continuity.resumeRunning || continuity.hasParkedTicket;
+    facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
+    facts.loginInFlight = m_login.loginInFlight;
+    facts.connecting = m_session.connecting;
+    facts.failureNotice = m_connection.failureNotice;
+    facts.parkPreparationRunning = continuity.parkPreparationRunning;
+    facts.resumeRunning = continuity.resumeRunning;
+    return isCloseButtonEnabled(facts);
+}
+
+bool LauncherController::isStaff() const
+{
+    return staffFlag();
+}
+
+QString LauncherController::staffTabLabel() const
+{
+    return isStaff() ? kavnir::staffTabLabel() : QString();
+}
+
+QVariantList LauncherController::sidebarEntries() const
+{
+    return sidebarMenuModel(isStaff(), staffTabLabel());
+}
+
+QString LauncherController::versionText() const
+{
+    return QString::fromLatin1(build::versionText);
+}
+
+QString LauncherController::supportPhone() const
+{
+    return QString::fromUtf8(build::supportPhone);
+}
+
+const RecoveryStore &LauncherController::recoveryStore()
+{
+    if (!m_recoveryStore)
+        m_recoveryStore.emplace(openRecoveryStore());
+    return *m_recoveryStore;
 }
 
 void LauncherController::onFirstFrame()
@@ -304,9 +412,9 @@ void LauncherController::closeControlSocket()
     // The push control socket arrives with the seat-session work; nothing is open yet.
 }
 
-void LauncherController::resetRemainingTimeClock(int minutes)
+void LauncherController::resetRemainingTimeClock(qint64 minutes)
 {
-    const int count = std::max(minutes, 0);
+    const int count = int(std::clamp<qint64>(minutes, 0, std::numeric_limits<int>::max()));
     stopTimer(m_billedTime.refreshTimer);
     m_billedTime.stopwatch.invalidate();
     m_billedTime.minutesAtLastReset = count;
@@ -336,16 +444,6 @@ bool LauncherController::isResumeAttemptCurrent(quint64 attempt, const QString &
     return kavnir::isResumeAttemptCurrent(facts, attempt, memberId);
 }
 
-void LauncherController::attachLedgerMirror()
-{
-    // The session-log mirror arrives with the ledger work.
-}
-
-void LauncherController::detachLedgerMirror()
-{
-    // The session-log mirror arrives with the ledger work.
-}
-
 void LauncherController::loadParkedArtifactStatus()
 {
     // Reading the parked-session record arrives with the continuity work; with no
@@ -366,7 +464,17 @@ void LauncherController::deleteLegacyEngineExecutables()
 
 void LauncherController::runAutoUpdate()
 {
-    // The start-up update check arrives with the self-update work.
+    // The start-up update check arrives with the self-update work; until then this
+    // build counts as current and logins may start.
+    m_login.versionCheckPending = false;
+    rebuild();
+}
+
+void LauncherController::forgetReassignmentPanel()
+{
+    stopTimer(m_connection.reassignmentTimer);
+    m_connection.reassignmentText.clear();
+    m_connection.reassignmentSeconds = 0;
 }
 
 void LauncherController::onHeartbeatTick()
@@ -389,30 +497,32 @@ void LauncherController::restoreStreamingPreset()
 
 void LauncherController::restoreLoginFields()
 {
-    const QString loginId = readLauncherSetting(settingLoginId);
+    const QString loginId = readLauncherSetting(QString::fromUtf16(lastLoginIdSetting));
+    const QString rememberSetting = QString::fromUtf16(rememberLoginPwSetting);
     const bool markerExists = autologinMarkerExists();
     const RememberDecision decision =
-        decideRememberPassword(readLauncherSetting(settingRememberPassword), markerExists);
+        decideRememberPassword(readLauncherSetting(rememberSetting), markerExists);
     m_login.rememberPassword = decision.remember;
     if (!decision.remember)
-        deleteRememberedPassword();
+        forgetRememberedPassword();
 
     if (!isRestorableLoginId(loginId)) {
-        setFieldText(m_login.memberId, QString());
+        m_login.idText.clear();
         runAfterFirstFrame([this] {
             m_login.pendingFocus = LoginFocus::memberId;
             rebuild();
         });
         return;
     }
-    setFieldText(m_login.memberId, loginId);
+    m_login.idText = loginId;
     if (decision.remember) {
-        const QString password = readRememberedPassword();
+        const QString password =
+            readProtectedLauncherSetting(QString::fromUtf16(lastLoginPwSetting));
         if (!password.isEmpty())
-            setFieldText(m_login.password, password);
+            m_login.passwordText = password;
     }
     if (decision.decidedByMarker)
-        writeLauncherSetting(settingRememberPassword, u"1"_qs);
+        writeLauncherSetting(rememberSetting, u"1"_qs);
     runAfterFirstFrame([this] {
         m_login.pendingFocus = LoginFocus::password;
         rebuild();
@@ -422,20 +532,6 @@ void LauncherController::restoreLoginFields()
 bool LauncherController::autologinMarkerExists() const
 {
     return QFileInfo(QDir(m_environment.executableFolder).filePath(autologinMarker)).isDir();
-}
-
-QString LauncherController::readRememberedPassword() const
-{
-    // The stored form is unscrambled by the value scramblers, which arrive with the
-    // service work; until then the stored text is taken as it is.
-    return readLauncherSetting(settingRememberedPassword);
-}
-
-void LauncherController::deleteRememberedPassword()
-{
-    // Deleting it under both registry keys arrives with the login work; emptying it
-    // is what the settings interface offers meanwhile.
-    writeLauncherSetting(settingRememberedPassword, QString());
 }
 
 } // namespace kavnir

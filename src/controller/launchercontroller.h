@@ -1,5 +1,8 @@
 #pragma once
 
+#include "account/loginformstate.h"
+#include "account/memberstate.h"
+#include "continuity/recoverystore.h"
 #include "controller/billedtimestate.h"
 #include "controller/busystate.h"
 #include "controller/connectionscreenstate.h"
@@ -8,21 +11,24 @@
 #include "controller/currentsessionstate.h"
 #include "controller/exitstate.h"
 #include "controller/heartbeatstate.h"
-#include "controller/loginformstate.h"
-#include "controller/memberstate.h"
+#include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
 #include "controller/programexitstate.h"
+#include "controller/sessionlogbinding.h"
 #include "controller/viewstate.h"
+#include "ui/remainingtimeview.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QVariantList>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 
 namespace kavnir {
 
@@ -43,11 +49,26 @@ class LauncherController : public QObject, public QQmlParserStatus
     Q_PROPERTY(int spectatingPageIndex READ spectatingPageIndex NOTIFY stateChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY stateChanged)
     Q_PROPERTY(bool loggedIn READ isLoggedIn NOTIFY stateChanged)
+    Q_PROPERTY(kavnir::LoginPageBinding *loginPage READ loginPage CONSTANT)
+    Q_PROPERTY(kavnir::SessionLogBinding *sessionLog READ sessionLog CONSTANT)
+    Q_PROPERTY(QString memberId READ memberId NOTIFY stateChanged)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY stateChanged)
+    Q_PROPERTY(QString gameName READ gameName NOTIFY stateChanged)
+    Q_PROPERTY(kavnir::RemainingTimeView remainingTime READ remainingTime NOTIFY stateChanged)
+    Q_PROPERTY(bool timeCheckInFlight READ isTimeCheckInFlight NOTIFY stateChanged)
+    Q_PROPERTY(bool heartbeatInFlight READ isHeartbeatInFlight NOTIFY stateChanged)
+    Q_PROPERTY(int gameMode READ gameMode NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList allowedGameModes READ allowedGameModes NOTIFY stateChanged)
+    Q_PROPERTY(bool gameModeLocked READ isGameModeLocked NOTIFY stateChanged)
     Q_PROPERTY(int streamingPreset READ streamingPreset NOTIFY stateChanged)
-    Q_PROPERTY(bool rememberPassword READ rememberPassword NOTIFY stateChanged)
-    Q_PROPERTY(QString memberIdFieldText READ memberIdFieldText NOTIFY stateChanged)
-    Q_PROPERTY(QString passwordFieldText READ passwordFieldText NOTIFY stateChanged)
-    Q_PROPERTY(QString pendingFocus READ pendingFocus NOTIFY stateChanged)
+    Q_PROPERTY(bool connectionStarting READ isConnectionStarting NOTIFY stateChanged)
+    Q_PROPERTY(bool lobbyBackEnabled READ isLobbyBackEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool closeEnabled READ isCloseEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool staff READ isStaff CONSTANT)
+    Q_PROPERTY(QString staffTabLabel READ staffTabLabel CONSTANT)
+    Q_PROPERTY(QVariantList sidebarEntries READ sidebarEntries CONSTANT)
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    Q_PROPERTY(QString supportPhone READ supportPhone CONSTANT)
     Q_PROPERTY(bool exitQuestionOpen READ isExitQuestionOpen NOTIFY stateChanged)
 
 public:
@@ -67,11 +88,26 @@ public:
     int spectatingPageIndex() const { return m_views.spectatingPageIndex; }
     bool isBusy() const { return m_busy.lockHeld; }
     bool isLoggedIn() const { return m_login.loggedIn; }
+    LoginPageBinding *loginPage() { return &m_loginPage; }
+    SessionLogBinding *sessionLog() { return &m_sessionLog; }
+    QString memberId() const { return m_member.memberId; }
+    QString displayName() const { return m_member.displayName; }
+    QString gameName() const { return m_member.gameName; }
+    RemainingTimeView remainingTime() const;
+    bool isTimeCheckInFlight() const { return m_billedTime.timeCheckInFlight; }
+    bool isHeartbeatInFlight() const { return m_heartbeat.inFlight; }
+    int gameMode() const { return m_member.gameMode; }
+    QVariantList allowedGameModes() const;
+    bool isGameModeLocked() const;
     int streamingPreset() const { return m_member.streamingPreset; }
-    bool rememberPassword() const { return m_login.rememberPassword; }
-    QString memberIdFieldText() const { return m_login.memberId.text; }
-    QString passwordFieldText() const { return m_login.password.text; }
-    QString pendingFocus() const;
+    bool isConnectionStarting() const;
+    bool isLobbyBackEnabled() const;
+    bool isCloseEnabled() const;
+    bool isStaff() const;
+    QString staffTabLabel() const;
+    QVariantList sidebarEntries() const;
+    QString versionText() const;
+    QString supportPhone() const;
     bool isExitQuestionOpen() const { return m_exit.exitDialogOpen; }
     bool isMounted() const { return m_mounted; }
 
@@ -88,8 +124,19 @@ public:
     ContinuityState &mutableContinuity() { return m_continuity; }
     CurrentSessionState &mutableCurrentSession() { return m_session; }
     void rebuild();
+    void setViewIndex(int viewIndex);
+    // Made on first use; throws when this computer offers no place for it.
+    const RecoveryStore &recoveryStore();
 
     Q_INVOKABLE void selectTab(int tabIndex);
+    // The lobby's choices: a mode the member may not use is ignored; the preset is kept
+    // for the next start without waiting for the write.
+    Q_INVOKABLE void chooseGameMode(int mode);
+    Q_INVOKABLE void chooseStreamingPreset(int presetId);
+    // The connect button's and the time-credit button's actions, which arrive with the
+    // connect flow and the time-credit purchase.
+    Q_INVOKABLE virtual void requestConnect() {}
+    Q_INVOKABLE virtual void openTimeCredit() {}
     // Runs what waits for the first frame, in the order it was scheduled.
     Q_INVOKABLE void onFirstFrame();
     // The window's close button, taken over from the window manager.
@@ -109,7 +156,7 @@ public:
     void cancelHeartbeatTimer();
     void cancelWatchdogTimers();
     void closeControlSocket();
-    void resetRemainingTimeClock(int minutes);
+    void resetRemainingTimeClock(qint64 minutes);
     void closeWatchViewer();
 
     bool isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const;
@@ -126,6 +173,8 @@ protected:
     virtual QCoro::Task<void> probeWaitQueueAfterLogin();
 
 private:
+    friend class LoginPageBinding;
+
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
 
@@ -135,8 +184,6 @@ private:
     void detachWindowListener();
 
     // Start-up steps whose work arrives with later flows; they do nothing yet.
-    void attachLedgerMirror();
-    void detachLedgerMirror();
     void loadParkedArtifactStatus();
     void resendStoredExitIntentOnStart();
     void deleteLegacyEngineExecutables();
@@ -147,8 +194,7 @@ private:
     void restoreStreamingPreset();
     void restoreLoginFields();
     bool autologinMarkerExists() const;
-    QString readRememberedPassword() const;
-    void deleteRememberedPassword();
+    void forgetReassignmentPanel();
 
     ControllerEnvironment m_environment;
     QPointer<QWindow> m_window;
@@ -169,8 +215,13 @@ private:
     BusyState m_busy;
     ContinuityState m_continuity;
     ConnectionScreenState m_connection;
-    // Groups that join with their flows: the ledger mirror, the wait queue, the push
-    // control socket, the engine, the end reservation, the notices and spectating.
+    std::optional<RecoveryStore> m_recoveryStore;
+    // Groups that join with their flows: the wait queue, the push control socket, the
+    // engine, the end reservation, the notices and spectating.
+
+    // Last, so that they go first: they reach into the state above.
+    SessionLogBinding m_sessionLog;
+    LoginPageBinding m_loginPage;
 };
 
 } // namespace kavnir

@@ -18,4 +18,14 @@ bool isResumeAttemptCurrent(const ResumeAttemptFacts &facts, quint64 attempt,
            !facts.parkedLobbyEndRunning;
 }
 
+bool isCloseButtonEnabled(const CloseButtonFacts &facts)
+{
+    if (facts.remoteScreenClosedNoticeShown)
+        return false;
+    if (!facts.closeActionDisabled)
+        return true;
+    return facts.startupRecoveryCheckRunning && !facts.loginInFlight && !facts.connecting &&
+           !facts.failureNotice && !facts.parkPreparationRunning && !facts.resumeRunning;
+}
+
 } // namespace kavnir

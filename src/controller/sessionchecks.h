@@ -35,4 +35,23 @@ struct ResumeAttemptFacts
 bool isResumeAttemptCurrent(const ResumeAttemptFacts &facts, quint64 attempt,
                             const QString &memberId);
 
+// What decides whether the title bar's close button may be pressed.
+struct CloseButtonFacts
+{
+    bool remoteScreenClosedNoticeShown = false;
+    // The close event would be answered `disabled`.
+    bool closeActionDisabled = false;
+    bool startupRecoveryCheckRunning = false;
+    bool loginInFlight = false;
+    bool connecting = false;
+    bool failureNotice = false;
+    bool parkPreparationRunning = false;
+    bool resumeRunning = false;
+};
+
+// Never while the remote-screen-closed notice shows; otherwise when the close event would
+// be answered, and also during the start-up recovery check as long as nothing else runs,
+// so that a slow check never traps the member.
+bool isCloseButtonEnabled(const CloseButtonFacts &facts);
+
 } // namespace kavnir

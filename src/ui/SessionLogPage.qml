@@ -21,9 +21,14 @@ Item {
 
     signal copyAllRequested
 
-    // A new ledger line replaces whatever was typed into the box.
-    onLogTextChanged: logBox.text = logText
-    Component.onCompleted: logBox.text = logText
+    // A new ledger line replaces whatever was typed into the box, with the cursor after
+    // the newest line.
+    function showLog() {
+        logBox.text = logText
+        logBox.cursorPosition = logBox.length
+    }
+    onLogTextChanged: showLog()
+    Component.onCompleted: showLog()
 
     Column {
         id: top

@@ -1,8 +1,11 @@
+#include "buildsettings.h"
 #include "common/launchererror.h"
 #include "common/timings.h"
 #include "controller/launchercontroller.h"
 #include "controller/sessionchecks.h"
 #include "platform/launchersettings.h"
+#include "service/memberprofile.h"
+#include "service/valuescramblers.h"
 #include "testenvironment.h"
 
 #include <QCoro/QCoroTimer>
@@ -13,6 +16,8 @@
 
 using namespace kavnir;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(kavnir::CloseButtonFacts)
 
 namespace {
 
@@ -101,6 +106,7 @@ private Q_SLOTS:
     void restoresLoginIdAndFocus();
     void appliesRememberPasswordSetting_data();
     void appliesRememberPasswordSetting();
+    void restoresOlderFormPasswordAndStoresItProtected();
 
     void busyLockDropsSecondAction();
     void busyLockReleasedByError();
@@ -114,6 +120,12 @@ private Q_SLOTS:
     void heartbeatTimerHonoursPendingProgramExit();
     void sessionEnded_data();
     void sessionEnded();
+    void closeButton_data();
+    void closeButton();
+    void presetChoiceIsStoredAtOnce_data();
+    void presetChoiceIsStoredAtOnce();
+    void gameModeChoiceTakesOnlyAllowedModes_data();
+    void gameModeChoiceTakesOnlyAllowedModes();
     void resumeAttemptCurrent_data();
     void resumeAttemptCurrent();
 
@@ -177,11 +189,11 @@ void TestLauncherController::restoresLoginIdAndFocus()
 
     LauncherController controller(environment());
     controller.componentComplete();
-    QCOMPARE(controller.memberIdFieldText(), expectedField);
+    QCOMPARE(controller.loginPage()->loginId(), expectedField);
     // The focus waits for the first frame.
-    QCOMPARE(controller.pendingFocus(), QString());
+    QCOMPARE(controller.loginPage()->pendingFocus(), QString());
     controller.onFirstFrame();
-    QCOMPARE(controller.pendingFocus(), expectedFocus);
+    QCOMPARE(controller.loginPage()->pendingFocus(), expectedFocus);
 }
 
 void TestLauncherController::appliesRememberPasswordSetting_data()
@@ -215,17 +227,36 @@ void TestLauncherController::appliesRememberPasswordSetting()
     QFETCH(QString, settingAfter);
 
     writeLauncherSetting(u"lastLoginId"_qs, u"member01"_qs);
-    writeLauncherSetting(u"lastLoginPw"_qs, u"pw1234"_qs);
+    writeLauncherSetting(u"lastLoginPw"_qs, scrambleLocalValue(u"pw1234"_qs));
     writeLauncherSetting(u"rememberLoginPw"_qs, setting);
     if (marker)
         placeAutologinMarker();
 
     LauncherController controller(environment());
     controller.componentComplete();
-    QCOMPARE(controller.rememberPassword(), remembers);
-    QCOMPARE(controller.passwordFieldText(), passwordField);
-    QCOMPARE(readLauncherSetting(u"lastLoginPw"_qs), storedPasswordAfter);
+    QCOMPARE(controller.loginPage()->rememberPassword(), remembers);
+    QCOMPARE(controller.loginPage()->password(), passwordField);
+    QCOMPARE(unscrambleLocalValue(readLauncherSetting(u"lastLoginPw"_qs)), storedPasswordAfter);
     QCOMPARE(readLauncherSetting(u"rememberLoginPw"_qs), settingAfter);
+}
+
+void TestLauncherController::restoresOlderFormPasswordAndStoresItProtected()
+{
+    QByteArray older = QByteArrayLiteral("pw1234");
+    for (char &byte : older)
+        byte = char(byte ^ build::localScrambleByte);
+    const QString olderText = QString::fromLatin1(older.toBase64());
+    writeLauncherSetting(u"lastLoginId"_qs, u"member01"_qs);
+    writeLauncherSetting(u"rememberLoginPw"_qs, u"1"_qs);
+    writeLauncherSetting(u"lastLoginPw"_qs, olderText);
+
+    LauncherController controller(environment());
+    controller.componentComplete();
+    QCOMPARE(controller.loginPage()->password(), u"pw1234"_qs);
+    const QString stored = readLauncherSetting(u"lastLoginPw"_qs);
+    QVERIFY(stored != olderText);
+    QCOMPARE(readLocalValue(stored).value, u"pw1234"_qs);
+    QVERIFY(!readLocalValue(stored).olderForm);
 }
 
 void TestLauncherController::busyLockDropsSecondAction()
@@ -454,6 +485,90 @@ void TestLauncherController::resumeAttemptCurrent()
     else if (change == u"connecting")
         facts.connecting = false;
     QCOMPARE(isResumeAttemptCurrent(facts, 3, u"member01"_qs), expected);
+}
+
+void TestLauncherController::closeButton_data()
+{
+    QTest::addColumn<CloseButtonFacts>("facts");
+    QTest::addColumn<bool>("enabled");
+    CloseButtonFacts idle;
+    QTest::newRow("idle") << idle << true;
+    CloseButtonFacts notice = idle;
+    notice.remoteScreenClosedNoticeShown = true;
+    QTest::newRow("remote screen closed notice") << notice << false;
+    CloseButtonFacts login = idle;
+    login.closeActionDisabled = true;
+    login.loginInFlight = true;
+    QTest::newRow("login in flight") << login << false;
+    CloseButtonFacts check = idle;
+    check.closeActionDisabled = true;
+    check.startupRecoveryCheckRunning = true;
+    QTest::newRow("start-up check alone") << check << true;
+    CloseButtonFacts checkAndConnect = check;
+    checkAndConnect.connecting = true;
+    QTest::newRow("start-up check while connecting") << checkAndConnect << false;
+    CloseButtonFacts checkAndNotice = check;
+    checkAndNotice.remoteScreenClosedNoticeShown = true;
+    QTest::newRow("start-up check with the notice") << checkAndNotice << false;
+    CloseButtonFacts parked = idle;
+    parked.closeActionDisabled = true;
+    QTest::newRow("disabled for another reason") << parked << false;
+}
+
+void TestLauncherController::closeButton()
+{
+    QFETCH(CloseButtonFacts, facts);
+    QFETCH(bool, enabled);
+    QCOMPARE(isCloseButtonEnabled(facts), enabled);
+}
+
+void TestLauncherController::presetChoiceIsStoredAtOnce_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("10") << 10 << 10 << u"10"_qs;
+    QTest::newRow("7") << 7 << 7 << u"7"_qs;
+    QTest::newRow("not offered") << 12 << 7 << QString();
+}
+
+void TestLauncherController::presetChoiceIsStoredAtOnce()
+{
+    QFETCH(int, choice);
+    QFETCH(int, preset);
+    QFETCH(QString, stored);
+    LauncherController controller(environment());
+    controller.componentComplete();
+    QSignalSpy rebuilds(&controller, &LauncherController::stateChanged);
+    controller.chooseStreamingPreset(choice);
+    QCOMPARE(controller.streamingPreset(), preset);
+    QCOMPARE(readLauncherSetting(u"lastStreamingPreset"_qs), stored);
+    QCOMPARE(rebuilds.count(), stored.isEmpty() ? 0 : 1);
+}
+
+void TestLauncherController::gameModeChoiceTakesOnlyAllowedModes_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("allowed") << false << 21 << 21;
+    QTest::newRow("not allowed") << false << 13 << 11;
+    QTest::newRow("locked") << true << 21 << 11;
+}
+
+void TestLauncherController::gameModeChoiceTakesOnlyAllowedModes()
+{
+    QFETCH(bool, locked);
+    QFETCH(int, choice);
+    QFETCH(int, mode);
+    resetMemberProfile();
+    memberProfile().allowedGameModes = {11, 21};
+    memberProfile().modeLock = locked;
+    LauncherController controller(environment());
+    controller.componentComplete();
+    controller.chooseGameMode(choice);
+    QCOMPARE(controller.gameMode(), mode);
+    resetMemberProfile();
 }
 
 QTEST_GUILESS_MAIN(TestLauncherController)

@@ -1,0 +1,80 @@
+import QtQuick
+import Kavnir
+
+// The main page: the sidebar, a divider and the page of the chosen tab. All six pages
+// stay mounted; a hidden one neither shows nor takes input or focus.
+Item {
+    id: root
+    objectName: "main-workspace-with-sidebar"
+
+    required property LauncherController controller
+
+    Sidebar {
+        id: sidebar
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        controller: root.controller
+    }
+
+    Rectangle {
+        id: divider
+        anchors.left: sidebar.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 1
+        color: Theme.divider
+    }
+
+    Item {
+        id: pages
+        anchors.left: divider.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        clip: true
+
+        RemoteAccessPage {
+            anchors.fill: parent
+            visible: root.controller.tabIndex === 0
+            enabled: visible
+            controller: root.controller
+        }
+        EmptyPage {
+            objectName: "notices-page"
+            anchors.fill: parent
+            visible: root.controller.tabIndex === 1
+            enabled: visible
+        }
+        EmptyPage {
+            objectName: "features-page"
+            anchors.fill: parent
+            visible: root.controller.tabIndex === 2
+            enabled: visible
+        }
+        EmptyPage {
+            objectName: "support-page"
+            anchors.fill: parent
+            visible: root.controller.tabIndex === 3
+            enabled: visible
+        }
+        SessionLogPage {
+            anchors.fill: parent
+            visible: root.controller.tabIndex === 4
+            enabled: visible
+            totalEvents: root.controller.sessionLog.totalEvents
+            remoteCloseEvents: root.controller.sessionLog.remoteCloseEvents
+            warningEvents: root.controller.sessionLog.warningEvents
+            errorEvents: root.controller.sessionLog.errorEvents
+            logText: root.controller.sessionLog.text
+            staff: root.controller.staff
+            onCopyAllRequested: root.controller.sessionLog.copyAll()
+        }
+        EmptyPage {
+            objectName: "admin-test-console"
+            anchors.fill: parent
+            visible: root.controller.tabIndex === 5
+            enabled: visible
+        }
+    }
+}

@@ -1,0 +1,92 @@
+import QtQuick
+import Kavnir
+
+// The remote-access tab: the login form, the lobby or the connection screen, chosen by
+// the controller's view index. All stay mounted; only the chosen one shows.
+Rectangle {
+    id: root
+
+    required property LauncherController controller
+    readonly property LoginPageBinding loginPage: controller.loginPage
+    readonly property int view: controller.viewIndex === 1 || controller.viewIndex === 2
+                                ? controller.viewIndex : 0
+
+    color: Theme.background
+
+    function takePendingFocus() {
+        if (!loginForm.visible)
+            return
+        if (loginPage.pendingFocus === "member-id") {
+            loginForm.focusLoginId()
+            loginPage.focusTaken()
+        } else if (loginPage.pendingFocus === "password") {
+            loginForm.focusPassword()
+            loginPage.focusTaken()
+        }
+    }
+
+    Connections {
+        target: root.loginPage
+        function onChanged() {
+            root.takePendingFocus()
+        }
+    }
+
+    LoginForm {
+        id: loginForm
+        anchors.fill: parent
+        visible: root.view === 0
+        enabled: visible
+        onVisibleChanged: root.takePendingFocus()
+
+        loginId: root.loginPage.loginId
+        password: root.loginPage.password
+        loginInFlight: root.loginPage.loginInFlight
+        rememberPassword: root.loginPage.rememberPassword
+        loginMessage: root.loginPage.loginMessage
+        retryCountdown: root.loginPage.retryCountdown
+
+        onLoginIdEdited: text => root.loginPage.loginIdEdited(text)
+        onPasswordEdited: text => root.loginPage.passwordEdited(text)
+        onSubmitLogin: root.loginPage.submitLogin()
+        onRememberToggled: root.loginPage.toggleRememberPassword()
+        onSignUpRequested: root.loginPage.openSignUp()
+    }
+
+    LobbyPage {
+        anchors.fill: parent
+        visible: root.view === 1
+        enabled: visible
+
+        memberId: root.controller.memberId
+        displayName: root.controller.displayName
+        gameName: root.controller.gameName
+        remainingTime: root.controller.remainingTime
+        backEnabled: root.controller.lobbyBackEnabled
+        connecting: root.controller.connectionStarting
+        gameMode: root.controller.gameMode
+        allowedModes: root.controller.allowedGameModes
+        modeLocked: root.controller.gameModeLocked
+        presetId: root.controller.streamingPreset
+        connectionStarting: root.controller.connectionStarting
+
+        onBackRequested: root.loginPage.logout()
+        onConnectRequested: root.controller.requestConnect()
+        onGameModeChosen: mode => root.controller.chooseGameMode(mode)
+        onPresetChosen: presetId => root.controller.chooseStreamingPreset(presetId)
+    }
+
+    // Where the connection screen goes: the connect flow's ConnectionScreen takes the
+    // place of the empty component below.
+    Loader {
+        id: connectionScreenSlot
+        objectName: "connection-screen-slot"
+        anchors.fill: parent
+        active: root.view === 2
+        visible: active
+        enabled: active
+        sourceComponent: Component {
+            Item {}
+        }
+    }
+}

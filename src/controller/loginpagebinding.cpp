@@ -1,0 +1,266 @@
+#include "controller/loginpagebinding.h"
+
+#include "account/loginflow.h"
+#include "account/logininput.h"
+#include "account/logoutflow.h"
+#include "account/rememberedpassword.h"
+#include "common/launchererror.h"
+#include "common/timings.h"
+#include "controller/launchercontroller.h"
+
+#include <QPointer>
+
+namespace kavnir {
+
+namespace {
+
+// A routing step that fails leaves the member in the lobby; the failure is shown the way
+// every failed controller action is.
+QCoro::Task<> routeAndReport(QPointer<LauncherController> controller)
+{
+    try {
+        co_await controller->routeAfterLogin();
+    } catch (const LauncherError &failure) {
+        if (controller)
+            controller->notifier()->showToast(failure.message());
+    } catch (const std::exception &) {
+        if (controller)
+            controller->notifier()->showToast(u"처리 중 오류가 발생했습니다."_qs);
+    }
+}
+
+} // namespace
+
+LoginPageBinding::LoginPageBinding(LauncherController &controller)
+    : QObject(&controller)
+    , m_controller(controller)
+{
+    connect(&m_countdown, &LoginRetryCountdown::secondsChanged, this, &LoginPageBinding::rebuild);
+}
+
+QString LoginPageBinding::loginId() const
+{
+    return m_controller.m_login.idText;
+}
+
+QString LoginPageBinding::password() const
+{
+    return m_controller.m_login.passwordText;
+}
+
+bool LoginPageBinding::loginInFlight() const
+{
+    return m_controller.m_login.loginInFlight;
+}
+
+bool LoginPageBinding::rememberPassword() const
+{
+    return m_controller.m_login.rememberPassword;
+}
+
+QString LoginPageBinding::loginMessage() const
+{
+    return m_controller.m_login.loginMessage;
+}
+
+QString LoginPageBinding::pendingFocus() const
+{
+    switch (m_controller.m_login.pendingFocus) {
+    case LoginFocus::memberId:
+        return u"member-id"_qs;
+    case LoginFocus::password:
+        return u"password"_qs;
+    case LoginFocus::none:
+        break;
+    }
+    return QString();
+}
+
+void LoginPageBinding::submitLogin()
+{
+    // Runs on its own; the flow guards itself against the controller going away.
+    kavnir::submitLogin(this);
+}
+
+void LoginPageBinding::toggleRememberPassword()
+{
+    setRememberPassword(!m_controller.m_login.rememberPassword);
+}
+
+void LoginPageBinding::setRememberPassword(bool remember)
+{
+    if (m_controller.m_login.loginInFlight)
+        return;
+    if (kavnir::setRememberPassword(m_controller.m_login, remember))
+        rebuild();
+}
+
+void LoginPageBinding::loginIdEdited(const QString &text)
+{
+    m_controller.m_login.idText = sanitizeLoginInput(text);
+    rebuild();
+}
+
+void LoginPageBinding::passwordEdited(const QString &text)
+{
+    m_controller.m_login.passwordText = sanitizeLoginInput(text);
+    rebuild();
+}
+
+void LoginPageBinding::openSignUp()
+{
+    openSignUpFromLogin(this);
+}
+
+void LoginPageBinding::logout()
+{
+    logoutMember(this);
+}
+
+void LoginPageBinding::focusTaken()
+{
+    m_controller.m_login.pendingFocus = LoginFocus::none;
+}
+
+QObject *LoginPageBinding::lifetimeObject()
+{
+    return this;
+}
+
+bool LoginPageBinding::isMounted() const
+{
+    return m_controller.isMounted();
+}
+
+bool LoginPageBinding::isExiting() const
+{
+    return m_controller.m_exit.exiting;
+}
+
+LoginFormState &LoginPageBinding::loginForm()
+{
+    return m_controller.m_login;
+}
+
+MemberState &LoginPageBinding::member()
+{
+    return m_controller.m_member;
+}
+
+void LoginPageBinding::rebuild()
+{
+    m_controller.rebuild();
+}
+
+void LoginPageBinding::setViewIndex(int index)
+{
+    m_controller.setViewIndex(index);
+}
+
+void LoginPageBinding::focusPasswordField()
+{
+    m_controller.m_login.pendingFocus = LoginFocus::password;
+    rebuild();
+}
+
+void LoginPageBinding::showToast(const QString &text, std::chrono::milliseconds duration)
+{
+    m_controller.notifier()->showToast(text, duration);
+}
+
+void LoginPageBinding::showTimedMessage(const QString &text, std::chrono::milliseconds duration,
+                                        const QString &title)
+{
+    // Nobody waits for it to close.
+    m_controller.notifier()->showTimedMessage(text, duration, title);
+}
+
+QCoro::Task<std::optional<QString>> LoginPageBinding::newerPublishedVersion()
+{
+    // The published-version check arrives with the self-update work; until then this
+    // build counts as current.
+    co_return std::nullopt;
+}
+
+void LoginPageBinding::runUpdateRequired(const QString &)
+{
+    // The self-update hand-off arrives with the self-update work.
+}
+
+const RecoveryStore &LoginPageBinding::recoveryStore()
+{
+    return m_controller.recoveryStore();
+}
+
+void LoginPageBinding::resetRemainingTimeClock(qint64 minutes)
+{
+    m_controller.resetRemainingTimeClock(minutes);
+}
+
+void LoginPageBinding::routeAfterLogin()
+{
+    routeAndReport(QPointer<LauncherController>(&m_controller));
+}
+
+QCoro::Task<std::optional<QString>> LoginPageBinding::openSignUpPage()
+{
+    // The sign-up page arrives with the sign-up work; until then nobody registers.
+    co_return std::nullopt;
+}
+
+bool LoginPageBinding::isIdleForLogout() const
+{
+    const LauncherController &c = m_controller;
+    const ContinuityState &continuity = c.m_continuity;
+    return !c.m_exit.exiting && c.m_views.spectatingPageIndex == 0 && !c.m_busy.logoutInProgress &&
+           !continuity.postLoginRoutingRunning && !continuity.parkedCheckOnServerRunning &&
+           !continuity.resumeRunning && !continuity.parkedLobbyEndRunning &&
+           !continuity.parkPreparationRunning && !c.m_session.connecting;
+}
+
+void LoginPageBinding::closeViewerAndDropResume()
+{
+    m_controller.closeWatchViewer();
+    ++m_controller.m_continuity.resumeGeneration;
+}
+
+void LoginPageBinding::setLogoutInProgress(bool inProgress)
+{
+    m_controller.m_busy.logoutInProgress = inProgress;
+}
+
+std::shared_ptr<ServiceSession> LoginPageBinding::currentSession()
+{
+    return m_controller.m_session.session;
+}
+
+QCoro::Task<bool> LoginPageBinding::endSessionWithRetry(std::shared_ptr<ServiceSession>, QString,
+                                                        QString, QString)
+{
+    // The session end with its retries arrives with the seat-session work. Until then an
+    // end is never confirmed, so the member stays logged in rather than leave a seat
+    // billing unseen.
+    co_return false;
+}
+
+void LoginPageBinding::reportSessionEndFailure(const QString &title, const QString &text)
+{
+    // The full failure report arrives with the seat-session work; the member at least
+    // reads why the logout stopped.
+    QString lines = text;
+    showToast(title + u'|' + lines.replace(u'\n', u'|'), timings().toastDefault);
+}
+
+void LoginPageBinding::setLastEndedSessionKey(const std::optional<QString> &sessionKey)
+{
+    m_controller.m_session.lastEndedSessionKey = sessionKey;
+}
+
+void LoginPageBinding::forgetSessionViewsForLogout()
+{
+    // The wait-queue state and the server-ended notice join with their flows; the
+    // seat-reassignment panel is the one there is.
+    m_controller.forgetReassignmentPanel();
+}
+
+} // namespace kavnir

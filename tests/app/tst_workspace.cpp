@@ -1,0 +1,301 @@
+#include "common/timings.h"
+#include "ledger/ledgerline.h"
+#include "ledger/logsessionevent.h"
+#include "ledger/sessioneventledger.h"
+#include "platform/launchersettings.h"
+#include "qmltestsupport.h"
+#include "service/memberprofile.h"
+#include "service/serviceendpoint.h"
+#include "standinservice.h"
+#include "testenvironment.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace kavnir::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QQuickItem *itemOf(QObject *object)
+{
+    return qobject_cast<QQuickItem *>(object);
+}
+
+// Visible all the way up: what the member can actually see.
+bool isShown(QObject *object)
+{
+    QQuickItem *item = itemOf(object);
+    return item && item->isVisible();
+}
+
+void collectItems(QQuickItem *item, QList<QQuickItem *> &items)
+{
+    items.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectItems(child, items);
+}
+
+QList<QQuickItem *> allItems(QQuickWindow *window)
+{
+    QList<QQuickItem *> items;
+    collectItems(window->contentItem(), items);
+    return items;
+}
+
+// The sidebar's entries, top to bottom, by the label they show.
+QStringList sidebarLabels(QQuickWindow *window)
+{
+    QList<QQuickItem *> entries;
+    for (QQuickItem *item : allItems(window)) {
+        if (QByteArray(item->metaObject()->className()).startsWith("SidebarMenuEntry") &&
+            item->isVisible())
+            entries.append(item);
+    }
+    std::sort(entries.begin(), entries.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    });
+    QStringList labels;
+    for (QQuickItem *entry : entries)
+        labels.append(entry->property("label").toString());
+    return labels;
+}
+
+QQuickItem *sidebarEntry(QQuickWindow *window, const QString &label)
+{
+    for (QQuickItem *item : allItems(window)) {
+        if (QByteArray(item->metaObject()->className()).startsWith("SidebarMenuEntry") &&
+            item->property("label").toString() == label)
+            return item;
+    }
+    return nullptr;
+}
+
+// A visible text item showing exactly `text`, or a visible button labelled with it.
+QQuickItem *shownText(QQuickWindow *window, const QString &text)
+{
+    for (QQuickItem *item : allItems(window)) {
+        if (item->isVisible() && item->property("text").toString() == text)
+            return item;
+    }
+    return nullptr;
+}
+
+QStringList shownTexts(QQuickWindow *window)
+{
+    QStringList texts;
+    for (QQuickItem *item : allItems(window)) {
+        if (item->isVisible() &&
+            QByteArray(item->metaObject()->className()).startsWith("QQuickText"))
+            texts.append(item->property("text").toString());
+    }
+    return texts;
+}
+
+void click(QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+void typeInto(QQuickItem *field, const QString &text)
+{
+    click(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    for (QChar character : text)
+        QTest::keyClick(field->window(), character.toLatin1());
+}
+
+// Saves what the window shows when a folder for screenshots is given.
+void saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(250); // Let the 180 ms card switch and the pointer states settle.
+    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
+}
+
+} // namespace
+
+class TestWorkspace : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<ScopedTimings> m_timings;
+
+    QObject *controllerOf(const LoadedMainWindow &main)
+    {
+        return main.findByViewKey(u"launcher-controller"_qs);
+    }
+
+    // Logs the demo member in through the form and waits for the lobby.
+    void logInThroughTheForm(const LoadedMainWindow &main)
+    {
+        QObject *controller = controllerOf(main);
+        auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
+        auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
+        QVERIFY(idField && passwordField);
+        // The form hands the ID field the focus once the window is first drawn.
+        QTRY_VERIFY(idField->hasActiveFocus());
+        typeInto(idField, u"demo1234"_qs);
+        typeInto(passwordField, u"demo5678"_qs);
+        QCOMPARE(idField->property("text").toString(), u"demo1234"_qs);
+        saveScreenshot(main.window(), u"login.png"_qs);
+        click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(controller->property("viewIndex").toInt(), 1, 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SessionEventLedger::instance()->setLogFolder(QString());
+        QString error;
+        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
+        QVERIFY2(state, qPrintable(error));
+        m_service = std::make_unique<StandinService>(std::move(*state));
+        QVERIFY(m_service->listen(0));
+        // The same hooks the run script points the launcher with.
+        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
+        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_timings = std::make_unique<ScopedTimings>();
+        timings().loginMinimum = 50ms;
+    }
+
+    void cleanupTestCase() { m_timings.reset(); }
+
+    void init()
+    {
+        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+            deleteLauncherSetting(name);
+        resetMemberProfile();
+    }
+
+    void loginThroughTheFormReachesTheLobby()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        QCOMPARE(main.window()->size(), QSize(1080, 700));
+        QVERIFY(isShown(main.findByViewKey(u"support"_qs)));
+        QVERIFY(!isShown(main.findByViewKey(u"caption-charge-button"_qs)));
+
+        logInThroughTheForm(main);
+
+        QTRY_VERIFY(isShown(main.findByViewKey(u"member"_qs)));
+        QTRY_VERIFY(!isShown(main.findByViewKey(u"support"_qs)));
+        QVERIFY(isShown(main.findByViewKey(u"caption-charge-button"_qs)));
+        QVERIFY(!isShown(main.findByViewKey(u"login-start-button"_qs)));
+        QVERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+
+        const QStringList texts = shownTexts(main.window());
+        QVERIFY2(texts.contains(u"안녕하세요, 데모회원님."_qs), qPrintable(texts.join(u" | ")));
+        QCOMPARE(main.findByViewKey(u"member-session-game"_qs)->property("text").toString(),
+                 u"리그 오브 레전드"_qs);
+        QVERIFY(main.findByViewKey(u"member-session-id"_qs)
+                    ->property("text")
+                    .toString()
+                    .contains(u"demo1234"_qs));
+        QVERIFY2(texts.contains(u"600분"_qs), qPrintable(texts.join(u" | ")));
+        saveScreenshot(main.window(), u"lobby.png"_qs);
+
+        // The lobby's back button logs out and returns to the form, holding its button.
+        QQuickItem *back = nullptr;
+        for (QQuickItem *item : allItems(main.window())) {
+            if (item->isVisible() &&
+                item->property("accessibleName").toString() == u"처음으로 돌아가기(Back)"_qs)
+                back = item;
+        }
+        click(back);
+        QObject *controller = controllerOf(main);
+        QTRY_COMPARE(controller->property("viewIndex").toInt(), 0);
+        QVERIFY(!controller->property("loggedIn").toBool());
+        QTRY_VERIFY(isShown(main.findByViewKey(u"support"_qs)));
+        QVERIFY(!main.findByViewKey(u"login-start-button"_qs)->property("enabled").toBool());
+    }
+
+    void logPageCopiesTheLedgerAndSaysSo()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        logSessionEvent(u"REMOTE_CLOSE"_qs, u"원격 화면 닫힘"_qs, u"테스트 항목"_qs, std::nullopt,
+                        SessionEventLevel::warning);
+        click(sidebarEntry(main.window(), u"세션 LOG"_qs));
+        QObject *controller = controllerOf(main);
+        QTRY_COMPARE(controller->property("tabIndex").toInt(), 4);
+
+        QQuickItem *copyButton = nullptr;
+        for (QQuickItem *item : allItems(main.window())) {
+            if (item->isVisible() && item->inherits("QQuickButton") &&
+                item->property("contentItem").value<QObject *>() &&
+                item->property("contentItem")
+                    .value<QObject *>()
+                    ->property("text")
+                    .toString()
+                    .contains(u"전체 복사"_qs))
+                copyButton = item;
+        }
+        QVERIFY(copyButton);
+        QVERIFY(copyButton->isEnabled());
+        QGuiApplication::clipboard()->clear();
+        click(copyButton);
+
+        const QString expected = formatLedgerLines(ledgerEntries());
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), expected);
+        QVERIFY(expected.contains(u"원격 화면 닫힘"_qs));
+        QVERIFY(expected.contains(u"\r\n"_qs));
+        QTRY_VERIFY(shownText(main.window(), u"세션 LOG를 복사했습니다."_qs));
+        saveScreenshot(main.window(), u"log.png"_qs);
+    }
+
+    void hiddenPagesKeepTheirStateAndTakeNoFocus()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        QObject *controller = controllerOf(main);
+        auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
+        QVERIFY(idField);
+        typeInto(idField, u"kept12"_qs);
+
+        click(sidebarEntry(main.window(), u"공지사항"_qs));
+        QTRY_COMPARE(controller->property("tabIndex").toInt(), 1);
+        QVERIFY(isShown(main.findByViewKey(u"notices-page"_qs)));
+        QVERIFY(!idField->isVisible());
+        QVERIFY(!idField->isEnabled());
+        idField->forceActiveFocus();
+        QVERIFY(!idField->hasActiveFocus());
+
+        click(sidebarEntry(main.window(), u"원격 접속"_qs));
+        QTRY_COMPARE(controller->property("tabIndex").toInt(), 0);
+        QVERIFY(idField->isVisible());
+        QCOMPARE(idField->property("text").toString(), u"kept12"_qs);
+    }
+
+    void sidebarEntriesInTheirOrderWithoutTheStaffEntry()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        QCOMPARE(sidebarLabels(main.window()),
+                 (QStringList{u"원격 접속"_qs, u"공지사항"_qs, u"주요 기능"_qs, u"세션 LOG"_qs,
+                              u"고객지원"_qs}));
+        // The console's page is mounted even though no entry leads to it.
+        QObject *console = main.findByViewKey(u"admin-test-console"_qs);
+        QVERIFY(console);
+        QVERIFY(!isShown(console));
+        click(sidebarEntry(main.window(), u"고객지원"_qs));
+        QTRY_COMPARE(controllerOf(main)->property("tabIndex").toInt(), 3);
+        QVERIFY(isShown(main.findByViewKey(u"support-page"_qs)));
+    }
+};
+
+QTEST_MAIN(TestWorkspace)
+#include "tst_workspace.moc"
