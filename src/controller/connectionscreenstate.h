@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QTimer>
 
@@ -22,6 +23,22 @@ struct ConnectionScreenState
     int errorCode = 0;
     QString errorDetail;
     bool failureNotice = false;
+
+    bool connected = false;
+    QString errorMessage;
+    bool inquiryReceived = false;
+    QDateTime watchdogStartTime;
+
+    bool remoteClosedNotice = false;
+    QDateTime remoteClosedTime;
+    int remoteClosedCount = 0;
+    int remoteClosedCode = 0;
+    QString remoteClosedText;
+
+    bool serverEndedNotice = false;
+    QDateTime serverEndedTime;
+    int serverEndedCode = 0;
+    QString serverEndedText;
 };
 
 } // namespace kavnir

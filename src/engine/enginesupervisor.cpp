@@ -6,6 +6,7 @@
 #include "engine/connectorlinesplitter.h"
 #include "engine/enginelineprotocol.h"
 #include "engine/launchcontextseal.h"
+#include "engine/launchvaluenormalizers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -45,6 +46,18 @@ EngineLaunchResult launchFailure(int code, const QString &message,
                                  std::optional<QString> path = std::nullopt)
 {
     return EngineLaunchResult{false, message, std::move(path), code};
+}
+
+// A crash of these engines on the member's PC is usually the hardware decoder path; the
+// client-safe path of the same mode avoids it.
+bool qualifiesForSafeRetry(const ConnectorLaunchOptions &options, int exitCode)
+{
+    if (quint32(exitCode) != 0xC0000005u) {
+        return false;
+    }
+    const bool gdMode = options.gameMode >= 10 && options.gameMode <= 13 &&
+                        normalizeStreamEngine(options.streamEngine) == u"gd";
+    return gdMode || options.gameMode == 21;
 }
 
 bool fileExists(const QDir &folder, const QString &name)
@@ -330,9 +343,46 @@ void EngineSupervisor::onConnectorFinished(const std::shared_ptr<Run> &run, int 
 
 void EngineSupervisor::handleEngineExit(const std::shared_ptr<Run> &run, int exitCode)
 {
+    const bool current = m_run == run;
+    const bool settled = current && (m_seen.failure || m_seen.visualOk);
+    if (current && !run->safeRetry && !settled && qualifiesForSafeRetry(run->options, exitCode)) {
+        if (m_process && m_process == run->process) {
+            clearProcessState();
+        }
+        retryInSafeMode(run, exitCode);
+        return;
+    }
+    if (current && !settled && exitCode != 0) {
+        acceptEngineEvent({Type::failure, normalizeEngineCode(exitCode, 4401),
+                           u"원격 엔진이 첫 화면 확인 전에 종료되었습니다. PROCESS_EXIT="_qs +
+                               QString::number(exitCode),
+                           u"process_exit"_qs});
+    }
     if (m_process && m_process == run->process) {
         clearProcessState();
     }
+    if (run->onExit) {
+        run->onExit(exitCode);
+    }
+}
+
+QCoro::Task<> EngineSupervisor::retryInSafeMode(std::shared_ptr<Run> run, int exitCode)
+{
+    if (run->listener) {
+        run->listener({Type::processReady, 0,
+                       u"같은 게임모드를 유지하고 고객 PC 안전 경로로 자동 재시도합니다."_qs,
+                       u"access_violation_safe_retry"_qs});
+    }
+    QPointer<EngineSupervisor> self(this);
+    const EngineLaunchResult result =
+        co_await launchConnector(run->listener, run->onExit, clientSafeCopy(run->options), true);
+    if (!self || result.ok) {
+        co_return;
+    }
+    QString message = result.message;
+    message.replace(u'|', u' ');
+    acceptEngineEvent({Type::failure, result.code < 400 ? 4401 : result.code, message,
+                       u"access_violation_safe_retry_start"_qs});
     if (run->onExit) {
         run->onExit(exitCode);
     }

@@ -88,6 +88,7 @@ private:
     void onConnectorFinished(const std::shared_ptr<Run> &run, int exitCode,
                              QProcess::ExitStatus status);
     void handleEngineExit(const std::shared_ptr<Run> &run, int exitCode);
+    QCoro::Task<> retryInSafeMode(std::shared_ptr<Run> run, int exitCode);
     void clearProcessState();
 
     void startMarkerPoll();

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void lastLinesBeforeExitAreNotLost_data();
     void lastLinesBeforeExitAreNotLost();
     void crashIsReportedAsAccessViolation();
+    void accessViolationSafeRetry_data();
+    void accessViolationSafeRetry();
     void expiredContextFailsAsInvalidLaunchContext();
     void startedConnectorIsKilledWhenTheLaunchFails();
     void connectorThatCannotRunFailsTheLaunch();
@@ -323,7 +325,61 @@ void TestEngineSupervisor::crashIsReportedAsAccessViolation()
     Recorder &recorder = m_recorder;
     QVERIFY(launch(recorder).ok);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.exits, QList<int>{accessViolationExitCode}, 10000);
-    QCOMPARE(recorder.types(), QList<Type>{Type::processReady});
+    // Not a mode that is retried: the crash before the picture is the launch's failure.
+    QCOMPARE(recorder.types(), (QList<Type>{Type::processReady, Type::failure}));
+    const EngineEvent failure = *recorder.first(Type::failure);
+    QCOMPARE(failure.code, 4401);
+    QCOMPARE(failure.source, u"process_exit"_qs);
+    QVERIFY(failure.message.endsWith(u"PROCESS_EXIT=-1073741819"_qs));
+}
+
+void TestEngineSupervisor::accessViolationSafeRetry_data()
+{
+    QTest::addColumn<int>("gameMode");
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("launches");
+    QTest::newRow("mode 12 on gd") << 12 << u"gd"_qs << 2;
+    QTest::newRow("mode 21") << 21 << u"legacy"_qs << 2;
+    QTest::newRow("mode 22") << 22 << u"gd"_qs << 1;
+    QTest::newRow("mode 12 on legacy") << 12 << u"legacy"_qs << 1;
+}
+
+void TestEngineSupervisor::accessViolationSafeRetry()
+{
+    QFETCH(int, gameMode);
+    QFETCH(QString, engine);
+    QFETCH(int, launches);
+    QVERIFY(installConnector());
+    setScenario({u"append launches.txt x"_qs, u"dump-argv argv.txt"_qs, u"crash"_qs});
+    Recorder &recorder = m_recorder;
+    ConnectorLaunchOptions options = testLaunch();
+    options.gameMode = gameMode;
+    options.streamEngine = engine;
+    QVERIFY(launch(recorder, options).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.exits, QList<int>{accessViolationExitCode}, 10000);
+    QTest::qWait(300);
+    QCOMPARE(recorder.exits.size(), 1);
+    QFile count(folderPath(u"launches.txt"_qs));
+    QVERIFY(count.open(QIODevice::ReadOnly));
+    QCOMPARE(count.readAll().size(), launches);
+
+    // Whatever the retry did, the crash of the last launch is its one failure.
+    const QList<EngineEvent> failures = [&] {
+        QList<EngineEvent> found;
+        for (const EngineEvent &event : recorder.events)
+            if (event.type == Type::failure)
+                found << event;
+        return found;
+    }();
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.first().code, 4401);
+    QVERIFY(failures.first().message.contains(u"PROCESS_EXIT=-1073741819"_qs));
+    if (launches == 2) {
+        QCOMPARE(recorder.events.first().source, u"access_violation_safe_retry"_qs);
+        QVERIFY(m_supervisor->isSafeRetryLaunch());
+        QVERIFY(m_supervisor->launchOptions()->clientSafe);
+        QCOMPARE(m_supervisor->launchOptions()->gameMode, gameMode);
+    }
 }
 
 void TestEngineSupervisor::expiredContextFailsAsInvalidLaunchContext()

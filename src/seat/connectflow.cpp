@@ -1,0 +1,544 @@
+#include "seat/connectflow.h"
+
+#include "common/clock.h"
+#include "common/timings.h"
+#include "engine/connectwatchdog.h"
+#include "engine/enginesupervisor.h"
+#include "engine/sessionengineevents.h"
+#include "ledger/logsessionevent.h"
+#include "platform/launchersettings.h"
+#include "seat/heartbeattick.h"
+#include "seat/seatstart.h"
+#include "seat/seatstartfailure.h"
+#include "seat/sessionendrequest.h"
+#include "service/valuescramblers.h"
+
+#include <QPointer>
+
+namespace kavnir {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Guard = ConnectGuardOutcome;
+
+Guard toast(const QString &text, std::chrono::milliseconds duration)
+{
+    return Guard{Guard::Kind::toast, text, duration};
+}
+
+bool ownedByMember(const OwnedRecord &record, const QString &memberId)
+{
+    return record.userId == memberId && record.dealerCode == u"kavnir";
+}
+
+QString joinModes(const QList<int> &modes)
+{
+    QStringList texts;
+    for (int mode : modes) {
+        texts << QString::number(mode);
+    }
+    return texts.join(u", "_qs);
+}
+
+// Refusal codes whose service text is shown as it is, not wrapped in a failure message.
+bool showsServiceTextAsIs(const QString &code)
+{
+    static const QStringList codes{
+        u"ACTIVE_SESSION_PRESERVED"_qs, u"RESUME_AVAILABLE"_qs,
+        u"PARK_EXPIRED_PENDING_END"_qs, u"SESSION_ADMISSION_PAUSED"_qs,
+        u"PREVIOUS_SESSION_CLEANUP"_qs, u"NO_FREE_SEAT_GAME_GROUP_NOT_CONFIGURED"_qs};
+    return codes.contains(code);
+}
+
+void setProgress(SessionHost &host, int step, const QString &text)
+{
+    ConnectionScreenState &screen = host.connectionScreen();
+    screen.progressStep = step;
+    screen.statusText = text;
+    host.setViewIndex(2);
+    host.rebuild();
+}
+
+struct RunGuard
+{
+    QPointer<QObject> alive;
+    SessionHost *host;
+    std::shared_ptr<ServiceSession> session;
+
+    bool screenGone() const { return !alive || !host->isMounted(); }
+    // The run's own session is gone from the host: the run was abandoned.
+    bool abandoned() const
+    {
+        if (screenGone()) {
+            return true;
+        }
+        const CurrentSessionState &state = host->currentSession();
+        return !state.connecting || (state.session && state.session != session);
+    }
+};
+
+// A seat the service assigned while the run was being abandoned is ended here, before
+// its records are forgotten.
+QCoro::Task<> endAbandonedSeat(SessionHost *host, std::shared_ptr<ServiceSession> session,
+                               QString detail, std::optional<ConnectorLaunchOptions> options)
+{
+    QPointer<QObject> alive(host->lifetimeObject());
+    const bool confirmed = co_await endFailedConnectSession(host, session, detail,
+                                                            u"connect_cancel"_qs, 4102, options);
+    if (!confirmed && alive && host->isMounted()) {
+        showConnectFailure(*host, 4102, unconfirmedEndText());
+    }
+}
+
+// The run ends without a seat; its session was never anything but the run's.
+void dropRunSession(SessionHost &host, const std::shared_ptr<ServiceSession> &session)
+{
+    CurrentSessionState &state = host.currentSession();
+    if (state.session == session) {
+        setLiveSession(state, nullptr);
+    }
+}
+
+QCoro::Task<> retryFailedAttemptEnd(SessionHost *host)
+{
+    QPointer<QObject> alive(host->lifetimeObject());
+    CurrentSessionState &state = host->currentSession();
+    if (!state.session) {
+        host->showToast(unconfirmedEndText(), 6500ms);
+        co_return;
+    }
+    state.connecting = true;
+    const bool confirmed = co_await host->endSessionAndCleanUp(
+        u"이전 접속 실패 세션 종료 확인 재시도"_qs, u"failed_attempt_retry"_qs);
+    if (!alive || !host->isMounted()) {
+        co_return;
+    }
+    host->currentSession().connecting = false;
+    if (!confirmed) {
+        showConnectFailure(*host, 4102, unconfirmedEndText());
+        host->reportSessionEndFailure(u"이전 접속 실패 세션 종료 재확인 실패"_qs,
+                                      unconfirmedEndText());
+    }
+}
+
+ConnectGuardInputs guardInputs(SessionHost &host)
+{
+    ConnectGuardInputs inputs;
+    inputs.blockers = host.connectBlockers();
+    inputs.memberId = host.member().memberId;
+    inputs.gameMode = host.member().gameMode;
+    inputs.allowedGameModes = host.memberProfile().allowedGameModes;
+    inputs.remainingMinutes = host.member().remainingMinutes;
+    inputs.liveSession = host.currentSession().session != nullptr;
+    inputs.failedAttemptEndUnconfirmed = host.currentSession().failedAttemptEndUnconfirmed;
+    inputs.connecting = host.currentSession().connecting;
+    inputs.connectorRunning = host.supervisor().process() != nullptr;
+    return inputs;
+}
+
+// Shows a refusal; true when the run may go on.
+bool passGuard(SessionHost &host, const Guard &guard)
+{
+    switch (guard.kind) {
+    case Guard::Kind::proceed:
+    case Guard::Kind::retryFailedEnd:
+        return true;
+    case Guard::Kind::toast:
+        host.showToast(guard.text, guard.duration);
+        return false;
+    case Guard::Kind::timedMessage:
+        host.showTimedMessage(guard.text, guard.duration, u"Message"_qs);
+        return false;
+    }
+    return false;
+}
+
+void resetAttempt(SessionHost &host)
+{
+    CurrentSessionState &state = host.currentSession();
+    ConnectionScreenState &screen = host.connectionScreen();
+    state.failureLatch = false;
+    state.serverEnded = false;
+    host.heartbeat().inFlight = false;
+    screen.progressLimitSeconds = int(timings().watchdogConnectLimit.count() / 1000);
+    screen.remoteClosedNotice = false;
+    screen.remoteClosedTime = {};
+    screen.remoteClosedCode = 0;
+    screen.remoteClosedText.clear();
+    screen.remoteClosedCount = 0;
+    screen.serverEndedNotice = false;
+    screen.serverEndedTime = {};
+    screen.serverEndedCode = 0;
+    screen.serverEndedText.clear();
+    state.launchOptions.reset();
+    screen.attempt += 1;
+    state.connectStartTime = wallClockNow();
+    state.engineLaunchTime.reset();
+    state.processReadySeen = false;
+    state.firstFrameSeen = false;
+    screen.elapsedSeconds = 0;
+    screen.connected = false;
+    screen.errorCode = 0;
+    screen.errorMessage.clear();
+    screen.errorDetail.clear();
+    setProgress(host, 0, u"접속 가능한 PC방 좌석을 찾고 있습니다."_qs);
+}
+
+QString memberPassword(SessionHost &host)
+{
+    QString password = host.member().sessionPassword;
+    if (password.isEmpty()) {
+        password = unscrambleLocalValue(readLauncherSetting(u"lastLoginPw"_qs));
+    }
+    return password;
+}
+
+QCoro::Task<> showSeatRefusal(SessionHost *host, std::shared_ptr<ServiceSession> session,
+                              SeatStartAnswer answer)
+{
+    QPointer<QObject> alive(host->lifetimeObject());
+    const QString code = session->lastStartCode;
+    if (code == u"NO_FREE_SEAT" && answer.queueReply) {
+        if (const std::optional<QString> joined = host->enterWaitQueue(*answer.queueReply)) {
+            dropRunSession(*host, session);
+            host->showToast(*joined, 3600ms);
+            co_return;
+        }
+    }
+    const int legacy = seatStartFailureCode(code);
+    logSessionEvent(u"ALLOCATE"_qs, u"좌석 배정 요청 실패"_qs, u"서버 응답 코드 "_qs + code,
+                    host->supportCodeForLegacyCode(legacy, code), SessionEventLevel::error,
+                    session->startDiagnostics);
+    QString text = seatStartErrorText(*session, answer.message);
+    text.replace(u'|', u'\n');
+    QString shown = showsServiceTextAsIs(code) ? text : host->connectFailureMessage(legacy, text);
+    co_await host->reportConnectionError(session, code + u" · "_qs + text, u"ALLOCATE"_qs, legacy);
+    if (!alive) {
+        co_return;
+    }
+    bool forget = true;
+    if (session->sessionKey) {
+        const bool confirmed =
+            co_await endFailedConnectSession(host, session, u"좌석 배정 응답 검증 실패: "_qs + code,
+                                             u"launch_failed"_qs, legacy, std::nullopt);
+        if (!alive) {
+            co_return;
+        }
+        if (!confirmed) {
+            shown += u"\n\n"_qs + unconfirmedEndText();
+            forget = false;
+        }
+    }
+    showConnectFailure(*host, legacy, shown);
+    if (forget) {
+        dropRunSession(*host, session);
+    }
+}
+
+QCoro::Task<> launchAssignedSeat(SessionHost *host, std::shared_ptr<ServiceSession> session,
+                                 ConnectorLaunchOptions options)
+{
+    QPointer<QObject> alive(host->lifetimeObject());
+    RunGuard guard{alive, host, session};
+    CurrentSessionState &state = host->currentSession();
+    ConnectionScreenState &screen = host->connectionScreen();
+    const int attempt = screen.attempt;
+    const QString reassigned = session->reassigned ? u" · 다른 PC방 좌석으로 재배정"_qs : QString();
+    const QString shop = session->shopName.isEmpty() ? session->shopCode : session->shopName;
+    logSessionEvent(u"ALLOCATE"_qs, u"원격 좌석 배정 완료"_qs,
+                    u"원격 좌석이 배정되었습니다."_qs + reassigned, std::nullopt,
+                    SessionEventLevel::success,
+                    shop + u" · PC "_qs + session->seatNumber + u" · "_qs + session->seatAddress +
+                        (session->reassigned ? u" · 다른 PC방으로 재배정"_qs : QString()));
+    setProgress(*host, 1, u"접속할 좌석이 배정되어 PC방 컴퓨터를 확인하고 있습니다."_qs);
+    if (session->reassigned && !session->shopName.isEmpty()) {
+        host->showToast(u"자리가 있는 ["_qs + session->shopName + u"] PC방으로 배정되었습니다."_qs,
+                        3000ms);
+    }
+    state.launchOptions = options;
+    host->startControlSocket(session);
+    startConnectWatchdog(host, session, attempt, timings().watchdogConnectLimit);
+    state.engineLaunchTime = wallClockNow();
+    logSessionEvent(u"ENGINE"_qs, u"원격 엔진 실행 요청"_qs,
+                    u"배정된 원격 좌석에 실행 요청 · 시도 "_qs + QString::number(attempt),
+                    std::nullopt, SessionEventLevel::info,
+                    u"배정 IP "_qs + session->seatAddress + u" · 시도 "_qs +
+                        QString::number(attempt));
+    setProgress(*host, 2, u"원격 접속 프로그램을 실행하고 있습니다."_qs);
+
+    const EngineLaunchResult result = co_await host->supervisor().launchConnector(
+        engineListenerFor(host, session), engineExitCallbackFor(host, session), options);
+    if (guard.abandoned()) {
+        co_await endAbandonedSeat(
+            host, session, u"원격 엔진 실행을 기다리는 동안 고객이 접속을 취소하거나 창을 닫음"_qs,
+            options);
+        if (alive) {
+            host->currentSession().connecting = false;
+        }
+        co_return;
+    }
+    if (result.ok) {
+        logSessionEvent(u"ENGINE"_qs, u"원격 엔진 실행 성공"_qs,
+                        u"실제 시작 표식과 첫 프레임 대기 중"_qs, std::nullopt,
+                        SessionEventLevel::success);
+        if (host->supervisor().process() && isLiveSession(*host, session)) {
+            startHeartbeatTimer(host);
+        } else {
+            state.connecting = false;
+        }
+        co_return;
+    }
+    QString message = result.message;
+    message.replace(u'|', u' ');
+    co_await host->handleEngineFailure(session, EngineEvent{EngineRuntimeEventType::failure,
+                                                            result.code < 400 ? 4004 : result.code,
+                                                            message, u"process_start"_qs});
+}
+
+} // namespace
+
+QString unconfirmedEndText()
+{
+    return u"접속 실패 뒤 서버의 세션 종료를 확인하지 못했습니다.\n원격 PC와 과금이 계속될 수 있어 기존 세션 추적을 유지합니다.\n새 접속을 시작하지 말고 종료 확인을 다시 시도해 주세요."_qs;
+}
+
+ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs, bool afterFailedEndRetry)
+{
+    const ConnectBlockers &b = inputs.blockers;
+    if (!afterFailedEndRetry) {
+        if (b.exitRecordPendingOrChecking) {
+            return toast(u"이전 프로그램 종료① 요청을 먼저 서버에서 확인해야 합니다."_qs, 3600ms);
+        }
+        if (!inputs.allowedGameModes.contains(inputs.gameMode)) {
+            return Guard{Guard::Kind::timedMessage,
+                         u"이 게임 상품에서 허용되는 접속모드는 "_qs +
+                             joinModes(inputs.allowedGameModes) +
+                             u" 뿐입니다.\n그 중 하나를 선택해 주세요."_qs,
+                         3600ms};
+        }
+        if (b.handoverCheckRunning) {
+            return toast(u"기존 세션과 다른 컴퓨터 이어하기 상태를 먼저 확인하고 있습니다."_qs,
+                         3600ms);
+        }
+        if (b.handoverRecordUnreadable) {
+            return toast(
+                u"이전 장치 이어하기 보안표를 읽지 못했습니다.\n새 좌석을 배정하지 말고 관리자에게 문의해 주세요."_qs,
+                6500ms);
+        }
+        if (b.handoverRecord) {
+            return toast(ownedByMember(*b.handoverRecord, inputs.memberId)
+                             ? u"이전 장치 이어하기 결과를 먼저 안전 복구해야 합니다."_qs
+                             : u"다른 계정의 장치 이어하기 결과를 먼저 복구해야 합니다."_qs,
+                         4800ms);
+        }
+        if (inputs.remainingMinutes <= 0 && !inputs.liveSession) {
+            return Guard{Guard::Kind::timedMessage,
+                         u"남은 시간이 없습니다.|충전 후 이용해 주세요."_qs,
+                         timings().noMinutesMessage};
+        }
+        if (b.otherComputerUnsettled) {
+            return toast(
+                u"다른 컴퓨터의 기존 세션 상태가 확정되지 않아 새 좌석 배정을 막았습니다.\n다시 로그인해 안전 확인해 주세요."_qs,
+                5600ms);
+        }
+        if (b.claimRecordUnreadable) {
+            return toast(
+                u"이전 접속 전환 보안표를 읽지 못했습니다.\n새 좌석을 배정하지 말고 관리자에게 문의해 주세요."_qs,
+                6500ms);
+        }
+        if (b.claimRecord && !ownedByMember(*b.claimRecord, inputs.memberId)) {
+            return toast(u"다른 계정의 접속 전환 결과를 먼저 복구해야 합니다."_qs, 4800ms);
+        }
+        if (b.claimRecord) {
+            return toast(u"이전 접속 전환 결과를 같은 요청으로 먼저 복구해야 합니다."_qs, 4800ms);
+        }
+        if (b.waitQueueEntryHeld) {
+            return toast(u"접속 알림 예약 상태를 먼저 확인해 주세요."_qs, 3000ms);
+        }
+        if (inputs.failedAttemptEndUnconfirmed) {
+            return Guard{Guard::Kind::retryFailedEnd, {}, {}};
+        }
+    }
+    if (b.parkedTicketHeld || b.recoveryCleanUpOutstanding) {
+        return toast(u"남아 있는 원격 PC 보존 정보를 먼저 확인·정리해 주세요."_qs, 4200ms);
+    }
+    if (inputs.connecting || inputs.connectorRunning) {
+        return toast(u"이미 원격 접속이 진행 중입니다."_qs, timings().toastDefault);
+    }
+    return {};
+}
+
+QCoro::Task<> runConnectFlow(SessionHost *host, ConnectRunOptions options)
+{
+    QPointer<QObject> alive(host->lifetimeObject());
+    ConnectGuardOutcome guard = checkConnectGuards(guardInputs(*host));
+    if (!passGuard(*host, guard)) {
+        co_return;
+    }
+    if (guard.kind == Guard::Kind::retryFailedEnd) {
+        co_await retryFailedAttemptEnd(host);
+        if (!alive || !host->isMounted() || host->currentSession().failedAttemptEndUnconfirmed ||
+            host->currentSession().session) {
+            co_return;
+        }
+        if (!passGuard(*host, checkConnectGuards(guardInputs(*host), true))) {
+            co_return;
+        }
+    }
+
+    CurrentSessionState &state = host->currentSession();
+    MemberState &member = host->member();
+    state.connecting = true;
+    logSessionEvent(u"CONNECT"_qs, u"원격 PC 접속 시작"_qs,
+                    u"게임 "_qs + member.gameName + u" · 선택 스트리밍모드 "_qs +
+                        QString::number(member.gameMode),
+                    std::nullopt, SessionEventLevel::system);
+
+    const std::optional<QString> connector = host->supervisor().locateConnectorExecutable();
+    if (!connector) {
+        state.connecting = false;
+        showConnectFailure(*host, 4005,
+                           host->connectFailureMessage(4005, u"원격agent 파일이 없습니다."_qs));
+        co_return;
+    }
+    const EngineLaunchResult prepared = EngineSupervisor::prepareConnectorFolder(*connector);
+    if (!prepared.ok) {
+        state.connecting = false;
+        showConnectFailure(*host, prepared.code < 400 ? 4004 : prepared.code,
+                           host->connectFailureMessage(prepared.code, prepared.message));
+        co_return;
+    }
+
+    resetAttempt(*host);
+    const QString password = memberPassword(*host);
+    if (password.isEmpty()) {
+        state.connecting = false;
+        showConnectFailure(*host, 4104, host->connectFailureMessage(4104, u"접속 정보 없음"_qs));
+        co_return;
+    }
+    auto session = std::make_shared<ServiceSession>(initServiceSession(
+        member.memberId, password, member.deviceId, 0, member.gameMode, host->streamingPreset()));
+    setLiveSession(state, session);
+    host->heartbeat().flight = HeartbeatFlight();
+
+    const bool avoiding = !options.retryFailedSessionKey.isEmpty();
+    logSessionEvent(u"ALLOCATE"_qs, u"최적 좌석 배정 요청"_qs,
+                    u"회원 "_qs + member.memberId +
+                        (avoiding ? u" · 문제 좌석 제외 재배정"_qs : QString()));
+    const SeatStartAnswer answer =
+        co_await sendSeatStart(session, std::nullopt, options.retryFailedSessionKey);
+
+    const RunGuard runGuard{alive, host, session};
+    if (runGuard.abandoned()) {
+        if (answer.ok && answer.launchOptions) {
+            co_await endAbandonedSeat(
+                host, session, u"좌석 배정 응답 도착 전에 고객이 접속을 취소하거나 창을 닫음"_qs,
+                answer.launchOptions);
+        } else if (session->sessionKey) {
+            // The service created a session whose reply then failed its checks: it is
+            // ended all the same, since nobody else will.
+            co_await endAbandonedSeat(
+                host, session, u"좌석 배정 응답 도착 전에 고객이 접속을 취소하거나 창을 닫음"_qs,
+                std::nullopt);
+        }
+        if (alive) {
+            host->currentSession().connecting = false;
+        }
+        co_return;
+    }
+
+    if (!answer.ok || !answer.launchOptions) {
+        state.connecting = false;
+        cancelWatchdogTimers(*host);
+        co_await showSeatRefusal(host, session, answer);
+        co_return;
+    }
+    co_await launchAssignedSeat(host, session, *answer.launchOptions);
+}
+
+void showConnectFailure(SessionHost &host, int code, const QString &message, const QString &detail)
+{
+    if (!host.isMounted()) {
+        return;
+    }
+    if (code < 400) {
+        code = 4499;
+    }
+    const QString classified = detail.trimmed().isEmpty() ? message : detail;
+    QString flat = message;
+    flat.replace(u'\n', u' ');
+    logSessionEvent(u"CONNECT_FAIL"_qs, host.engineFailureShortLabel(code), flat,
+                    host.supportCodeForLegacyCode(code, classified), SessionEventLevel::error);
+    ConnectionScreenState &screen = host.connectionScreen();
+    screen.connected = false;
+    screen.errorCode = code;
+    screen.errorMessage = message;
+    screen.errorDetail = detail;
+    screen.statusText.clear();
+    screen.inquiryReceived = false;
+    host.setViewIndex(2);
+    host.rebuild();
+}
+
+QCoro::Task<bool> endFailedConnectSession(SessionHost *host,
+                                          std::shared_ptr<ServiceSession> session, QString detail,
+                                          QString endKind, int code,
+                                          std::optional<ConnectorLaunchOptions> launchOptions)
+{
+    QPointer<QObject> alive(host->lifetimeObject());
+    if (isLiveSession(*host, session)) {
+        cancelWatchdogTimers(*host);
+        cancelHeartbeatTimer(*host);
+        host->closeControlSocket();
+    }
+    const bool confirmed = co_await sendExitIntentEnd(session, detail, endKind, code);
+    if (!alive) {
+        co_return confirmed;
+    }
+    CurrentSessionState &state = host->currentSession();
+    const bool noneOrThis = !state.session || state.session == session;
+    if (confirmed) {
+        state.failedAttemptEndUnconfirmed = false;
+        if (noneOrThis && host->supervisor().process()) {
+            state.failureLatch = true;
+            co_await host->supervisor().stopEngineProcess();
+            if (!alive) {
+                co_return true;
+            }
+        } else if (noneOrThis) {
+            state.failureLatch = true;
+        }
+        if (host->currentSession().session == session) {
+            setLiveSession(host->currentSession(), nullptr);
+            host->currentSession().launchOptions.reset();
+        }
+        co_return true;
+    }
+    if (noneOrThis) {
+        setLiveSession(state, session);
+        if (!state.launchOptions) {
+            state.launchOptions = launchOptions;
+        }
+        state.serverEnded = false;
+        state.connecting = false;
+        state.failureLatch = false;
+        state.failedAttemptEndUnconfirmed = true;
+        if (host->isMounted()) {
+            startHeartbeatTimer(host);
+            host->startControlSocket(session);
+        }
+    }
+    logSessionEvent(u"SESSION_END"_qs, u"접속 실패 세션 종료 미확인 · 추적 유지"_qs,
+                    endKind + u" · "_qs + detail,
+                    host->supportCodeForLegacyCode(code, endKind + u" "_qs + detail),
+                    SessionEventLevel::error);
+    if (host->isMounted()) {
+        host->bringWindowToFront();
+        host->showToast(unconfirmedEndText(), 6500ms);
+    }
+    host->rebuild();
+    co_return false;
+}
+
+} // namespace kavnir

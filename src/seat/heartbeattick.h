@@ -1,0 +1,27 @@
+#pragma once
+
+#include "seat/sessionhost.h"
+#include "ui/remainingtimeview.h"
+
+#include <QCoro/QCoroTask>
+
+namespace kavnir {
+
+// The periodic heartbeat of the live session; never started while the session has
+// program exit 1 pending.
+void startHeartbeatTimer(SessionHost *host);
+void cancelHeartbeatTimer(SessionHost &host);
+
+// One tick: a heartbeat unless one is in flight, then what its reply means.
+QCoro::Task<> heartbeatTick(SessionHost *host);
+
+// Starts the billed-time clock from the remaining minutes; false when it already runs.
+bool startBilledTimeClock(SessionHost &host);
+
+// What the screens compute the shown remaining time from (computeRemainingTime).
+BilledClockReading billedClockReading(const BilledTimeState &clock);
+
+// The account card's two time buttons: the service's own count of the session.
+QCoro::Task<> runServerTimeCheck(SessionHost *host, bool elapsedMode);
+
+} // namespace kavnir

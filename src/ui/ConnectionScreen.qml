@@ -1,0 +1,291 @@
+import QtQuick
+import Kavnir
+
+// View 2: whatever the controller knows about the member's remote session, as one of
+// four panes. It keeps no state; every control is a signal the controller answers.
+Item {
+    id: root
+
+    // The controller's ConnectionScreenView of this rebuild.
+    property var view: ({
+        pane: "progress", state: "progress", caption: "", title: "", thirdLine: "",
+        statusLabel: "", statusTitle: "", message: "", progress: -1, elapsedText: "",
+        footnote: "", supportCode: 0, inquiryReceived: false, showTimeSync: false,
+        traceRows: [], notice: ({})
+    })
+
+    signal backToLobbyRequested
+    signal failureInquiryRequested
+    signal generalInquiryRequested
+    signal timeSyncRequested
+    signal noticePrimaryRequested
+    signal noticeSecondaryRequested
+    signal noticeParkRequested
+
+    readonly property bool failed: view.state === "failure"
+    readonly property bool succeeded: view.state === "success"
+    readonly property color stateColor: failed ? Theme.error : succeeded ? "#2FBF71" : Theme.panelBorder
+
+    ConnectionNoticePanel {
+        objectName: "connection-notice"
+        visible: root.view.pane !== "progress"
+        anchors.centerIn: parent
+        notice: root.view.notice
+        onPrimaryPressed: root.noticePrimaryRequested()
+        onSecondaryPressed: root.noticeSecondaryRequested()
+        onParkPressed: root.noticeParkRequested()
+    }
+
+    Column {
+        objectName: "connection-progress-pane"
+        visible: root.view.pane === "progress"
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 18
+
+        SectionHeader {
+            width: parent.width
+            caption: root.view.caption
+            title: root.view.title
+            description: root.view.thirdLine
+        }
+
+        Row {
+            id: panels
+            width: parent.width
+            height: 380
+            spacing: 15
+
+            BorderedPanel {
+                objectName: "connection-main-panel"
+                width: (panels.width - 15) * 0.6
+                height: panels.height
+                borderColor: root.stateColor
+
+                Column {
+                    width: parent.width
+                    spacing: 14
+                    Row {
+                        spacing: 14
+                        Rectangle {
+                            width: 58
+                            height: 58
+                            color: "transparent"
+                            border.color: root.stateColor
+                            Text {
+                                anchors.centerIn: parent
+                                text: root.failed ? "!" : root.succeeded ? "✓" : "◌"
+                                color: root.failed ? Theme.error : root.succeeded ? "#2FBF71" : Theme.accent
+                                font.pixelSize: 28
+                                RotationAnimation on rotation {
+                                    running: !root.failed && !root.succeeded
+                                    from: 0
+                                    to: 360
+                                    duration: 1200
+                                    loops: Animation.Infinite
+                                }
+                            }
+                        }
+                        Column {
+                            spacing: 4
+                            Text {
+                                objectName: "connection-status-label"
+                                text: root.view.statusLabel
+                                color: Theme.textMuted
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 12
+                                font.weight: Font.Black
+                            }
+                            Text {
+                                objectName: "connection-status-title"
+                                text: root.view.statusTitle
+                                color: Theme.text
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 22
+                                font.weight: Font.Black
+                            }
+                        }
+                    }
+                    Rectangle { width: parent.width; height: 1; color: Theme.divider }
+                    Text {
+                        objectName: "connection-message"
+                        width: parent.width
+                        text: root.view.message
+                        color: Theme.textSecondary
+                        wrapMode: Text.WordWrap
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                    }
+                    Row {
+                        visible: root.view.state === "progress"
+                        spacing: 10
+                        Rectangle {
+                            id: track
+                            width: 360
+                            height: 6
+                            color: Theme.disabledFill
+                            Rectangle {
+                                height: parent.height
+                                color: Theme.accent
+                                width: root.view.progress >= 0 ? parent.width * root.view.progress : parent.width / 4
+                                SequentialAnimation on x {
+                                    running: root.view.progress < 0
+                                    loops: Animation.Infinite
+                                    NumberAnimation { from: 0; to: track.width * 0.75; duration: 900 }
+                                    NumberAnimation { from: track.width * 0.75; to: 0; duration: 900 }
+                                }
+                            }
+                        }
+                        Text {
+                            text: root.view.elapsedText
+                            color: Theme.textMuted
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 12
+                        }
+                    }
+                    Text {
+                        objectName: "connection-footnote"
+                        width: parent.width
+                        text: root.view.footnote
+                        color: root.failed ? Theme.error : Theme.textMuted
+                        wrapMode: Text.WordWrap
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 13
+                        font.weight: root.failed ? Font.Bold : Font.Normal
+                    }
+                    Row {
+                        visible: root.failed && !root.view.inquiryReceived
+                        spacing: 10
+                        NoticeActionButton {
+                            objectName: "connection-failure-inquiry-button"
+                            width: 200
+                            height: 46
+                            label: "장애 문의하기"
+                            baseFill: Theme.error
+                            textColor: "white"
+                            fontSize: 15
+                            onActivated: root.failureInquiryRequested()
+                        }
+                        NoticeActionButton {
+                            objectName: "connection-general-inquiry-button"
+                            width: 200
+                            height: 46
+                            label: "기타문의"
+                            fontSize: 15
+                            onActivated: root.generalInquiryRequested()
+                        }
+                    }
+                    Rectangle {
+                        objectName: "customer-inquiry-submitted-notice"
+                        visible: root.failed && root.view.inquiryReceived
+                        width: parent.width
+                        height: received.implicitHeight + 20
+                        color: "transparent"
+                        border.color: "#2FBF71"
+                        Text {
+                            id: received
+                            x: 10
+                            y: 10
+                            text: "문의가 성공적으로 접수되었습니다.\n지금 프로그램을 종료해 주시고,\n답변 메세지 받으시면 접속해 주세요."
+                            color: "#2FBF71"
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+            }
+
+            BorderedPanel {
+                objectName: "connection-trace-panel"
+                width: (panels.width - 15) * 0.4
+                height: panels.height
+                Column {
+                    width: parent.width
+                    spacing: 8
+                    Text {
+                        text: "CONNECTION TRACE"
+                        color: Theme.textMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                        font.weight: Font.Black
+                    }
+                    Repeater {
+                        model: root.view.traceRows
+                        ConnectionTraceRow {
+                            required property var modelData
+                            required property int index
+                            objectName: "connection-trace-row-" + index
+                            row: modelData
+                        }
+                    }
+                }
+                Column {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    spacing: 8
+                    Rectangle { width: parent.width; height: 1; color: Theme.divider }
+                    Text {
+                        text: "진행 상태는 실제 서버 기준으로 표시됩니다."
+                        color: Theme.textMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                    }
+                }
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: 60
+            Row {
+                visible: root.failed
+                anchors.right: parent.right
+                spacing: 12
+                NoticeActionButton {
+                    objectName: "connection-time-sync-button"
+                    visible: root.view.showTimeSync
+                    width: 205
+                    height: 60
+                    label: "시간 동기화"
+                    fontSize: 15
+                    onActivated: root.timeSyncRequested()
+                }
+                NoticeActionButton {
+                    objectName: "connection-back-to-lobby-button"
+                    width: 205
+                    height: 60
+                    label: "대기실로 돌아가기"
+                    fontSize: 15
+                    onActivated: root.backToLobbyRequested()
+                }
+            }
+            Row {
+                visible: root.view.state === "progress"
+                anchors.fill: parent
+                spacing: 14
+                Text {
+                    width: parent.width - 205 - 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "접속 준비 중에는 중복 실행을 막고 있습니다."
+                    color: Theme.textMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                }
+                Rectangle {
+                    objectName: "connection-progress-wait-message"
+                    width: 205
+                    height: 60
+                    color: Theme.panel
+                    border.color: Theme.panelBorder
+                    Text {
+                        anchors.centerIn: parent
+                        text: "잠시만 기다려 주세요."
+                        color: Theme.textSecondary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                    }
+                }
+            }
+        }
+    }
+}

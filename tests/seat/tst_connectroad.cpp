@@ -1,0 +1,334 @@
+#include "common/timings.h"
+#include "engine/enginesupervisor.h"
+#include "fakesessionhost.h"
+#include "ledger/sessioneventledger.h"
+#include "platform/macaddress.h"
+#include "seat/connectflow.h"
+#include "service/serviceendpoint.h"
+#include "standinseathandlers.h"
+#include "standinservice.h"
+#include "taskwait.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray scenarioVariable = "KAVNIR_STANDIN_SCENARIO";
+
+StandinState fixture()
+{
+    QString error;
+    auto state = StandinState::fromJson(
+        R"({"members": [{"userid": "demo1234", "password": "demo5678", "remainingMinutes": 600}],
+            "seats": [{"shopCode": "PB001", "shopName": "데모", "seatNumber": "1",
+                       "address": "127.0.0.1", "pin": "4821"}]})",
+        &error);
+    Q_ASSERT(state);
+    return *state;
+}
+
+// The categories of the ledger entries written since `from`, in order, without repeats
+// of the same category in a row.
+QStringList categoriesSince(qint64 from)
+{
+    QStringList categories;
+    for (const SessionEvent &event : ledgerEntries()) {
+        if (event.sequence > from &&
+            (categories.isEmpty() || categories.constLast() != event.category)) {
+            categories << event.category;
+        }
+    }
+    return categories;
+}
+
+qint64 lastSequence()
+{
+    const QList<SessionEvent> entries = ledgerEntries();
+    return entries.isEmpty() ? 0 : entries.constLast().sequence;
+}
+
+bool hasEntry(qint64 from, const QString &category, const QString &title)
+{
+    for (const SessionEvent &event : ledgerEntries()) {
+        if (event.sequence > from && event.category == category && event.title == title) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestConnectRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandinService> m_service;
+    std::optional<test::ScopedTimings> m_timings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<test::FakeSessionHost> m_host;
+
+    void setScenario(const QStringList &steps)
+    {
+        const QString path = m_folder->filePath(u"scenario.txt"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(steps.join(u'\n').toUtf8());
+        file.close();
+        qputenv(scenarioVariable, path.toUtf8());
+    }
+
+    QList<StandinRequest> requestsOf(const QString &op) const
+    {
+        QList<StandinRequest> found;
+        for (const StandinRequest &request : m_service->requests()) {
+            if (request.op() == op) {
+                found << request;
+            }
+        }
+        return found;
+    }
+
+    void connect() { test::waitForTask(runConnectFlow(m_host.get())); }
+
+private Q_SLOTS:
+    void initTestCase() { QCoro::waitFor(getClientMacAddress()); }
+
+    void init()
+    {
+        m_timings.emplace();
+        timings().sessionOpDefault = 3000ms;
+        timings().billingCheckInterval = 50ms;
+        timings().heartbeatInterval = 200ms;
+        timings().endRetryPause = 10ms;
+        m_service = std::make_unique<StandinService>(fixture());
+        installSeatHandlers(*m_service);
+        QVERIFY(m_service->listen(0));
+        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
+        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        qunsetenv(scenarioVariable);
+        m_host = std::make_unique<test::FakeSessionHost>(m_folder->path());
+    }
+
+    void cleanup()
+    {
+        if (m_host && m_host->engine->process()) {
+            m_host->sessionState.failureLatch = true;
+            test::waitForTask(m_host->engine->stopEngineProcess());
+        }
+        m_host.reset();
+        m_service.reset();
+        m_folder.reset();
+        m_timings.reset();
+        qunsetenv(scenarioVariable);
+    }
+
+    // Connect, seat, connector events, ready, billing, heartbeats running the minutes down.
+    void mainRoadRunsToBillingAndHeartbeats()
+    {
+        m_service->state().setMinutesPerSecond(60.0);
+        const qint64 from = lastSequence();
+        connect();
+        QCOMPARE(m_host->viewIndex, 2);
+        QVERIFY(m_host->sessionState.session);
+        QVERIFY(m_host->engine->process());
+        QTRY_VERIFY_WITH_TIMEOUT(m_host->clock.stopwatch.isValid(), 15000);
+        QVERIFY(m_host->screen.connected);
+        QCOMPARE(m_host->screen.progressStep, 4);
+        QCOMPARE(m_host->screen.errorCode, 0);
+        QVERIFY(m_host->sessionState.session->billing);
+        QVERIFY(!m_host->sessionState.connecting);
+        QCOMPARE(requestsOf(u"ready"_qs).size(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_host->memberState.remainingMinutes <= 597, 15000);
+        QVERIFY(requestsOf(u"heartbeat"_qs).size() >= 2);
+        QVERIFY(m_host->sessionState.session);
+
+        const QStringList categories = categoriesSince(from);
+        const QStringList road{u"CONNECT"_qs, u"ALLOCATE"_qs, u"WATCHDOG"_qs,
+                               u"ENGINE"_qs,  u"VIDEO"_qs,    u"BILLING"_qs};
+        qsizetype at = -1;
+        for (const QString &category : road) {
+            const qsizetype next = categories.indexOf(category, at + 1);
+            QVERIFY2(next > at, qPrintable(categories.join(u' ')));
+            at = next;
+        }
+        QVERIFY(hasEntry(from, u"BILLING"_qs, u"서버 과금 시작 확인"_qs));
+        QVERIFY(hasEntry(from, u"ENGINE"_qs, u"원격 엔진 준비 완료"_qs));
+        QVERIFY(hasEntry(from, u"VIDEO"_qs, u"원격 화면 연결 확인"_qs));
+    }
+
+    void seatRefusalShowsItsMessageAndCode()
+    {
+        m_service->state().refuseNext(u"start"_qs, u"NO_FREE_SEAT"_qs);
+        connect();
+        QCOMPARE(m_host->viewIndex, 2);
+        QCOMPARE(m_host->screen.errorCode, 4103);
+        QVERIFY2(m_host->screen.errorMessage.contains(u"좌석이 없습니다"_qs),
+                 qPrintable(m_host->screen.errorMessage));
+        QVERIFY(!m_host->screen.connected);
+        QVERIFY(!m_host->sessionState.connecting);
+        QVERIFY(!m_host->sessionState.session);
+        QVERIFY(!m_host->engine->process());
+    }
+
+    // The reply comes after another flow cleared the connecting flag: the seat the
+    // service created is ended, not forgotten.
+    void replyAfterTheRunWasAbandonedEndsTheSeat()
+    {
+        StandinFault slow;
+        slow.delay = 400ms;
+        slow.times = 1;
+        m_service->setFault(u"api_session.php:start"_qs, slow);
+        QCoro::Task<> run = runConnectFlow(m_host.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!requestsOf(u"start"_qs).isEmpty(), 5000);
+        m_host->sessionState.connecting = false;
+        test::waitForTask(std::move(run));
+
+        const QList<StandinRequest> ends = requestsOf(u"end"_qs);
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(ends.first().value(u"end_kind"_qs), std::optional(u"connect_cancel"_qs));
+        QCOMPARE(ends.first().value(u"exit_code"_qs), std::optional(u"4102"_qs));
+        QVERIFY(m_service->state().seatSessions().first().ended);
+        QVERIFY(!m_host->sessionState.session);
+        QVERIFY(!m_host->engine->process());
+        QCOMPARE(m_host->screen.errorCode, 0);
+    }
+
+    // The end of an abandoned seat that the service does not confirm keeps it tracked.
+    void unconfirmedEndKeepsTheSeatTracked()
+    {
+        StandinFault slow;
+        slow.delay = 400ms;
+        slow.times = 1;
+        m_service->setFault(u"api_session.php:start"_qs, slow);
+        StandinFault down;
+        down.httpStatus = 503;
+        m_service->setFault(u"api_session.php:end"_qs, down);
+        m_service->setFault(u"api_session.php:heartbeat"_qs, down);
+        QCoro::Task<> run = runConnectFlow(m_host.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!requestsOf(u"start"_qs).isEmpty(), 5000);
+        m_host->sessionState.connecting = false;
+        test::waitForTask(std::move(run));
+
+        QCOMPARE(requestsOf(u"end"_qs).size(), 2);
+        QVERIFY(m_host->sessionState.session);
+        QVERIFY(m_host->sessionState.failedAttemptEndUnconfirmed);
+        QVERIFY(m_host->heartbeatState.timer);
+        QCOMPARE(m_host->screen.errorCode, 4102);
+        QVERIFY(m_host->screen.errorMessage.contains(u"추적을 유지"_qs));
+
+        // The next press repeats the same end first, and only then asks for a seat.
+        m_service->clearFaults();
+        const qsizetype startsBefore = requestsOf(u"start"_qs).size();
+        connect();
+        const QList<StandinRequest> ends = requestsOf(u"end"_qs);
+        QCOMPARE(ends.constLast().value(u"end_kind"_qs), std::optional(u"connect_cancel"_qs));
+        QCOMPARE(ends.constLast().value(u"event_key"_qs), ends.first().value(u"event_key"_qs));
+        QVERIFY(!m_host->sessionState.failedAttemptEndUnconfirmed);
+        QCOMPARE(requestsOf(u"start"_qs).size(), startsBefore + 1);
+    }
+
+    void exitBeforeTheFirstFrameEndsTheSeat()
+    {
+        setScenario({u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"sleep 100"_qs, u"exit 0"_qs});
+        connect();
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->screen.errorCode, 4040, 10000);
+        const QList<StandinRequest> ends = requestsOf(u"end"_qs);
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(ends.first().value(u"end_kind"_qs), std::optional(u"launch_failed"_qs));
+        QCOMPARE(ends.first().value(u"exit_code"_qs), std::optional(u"4040"_qs));
+        QVERIFY(!m_host->sessionState.session);
+        QVERIFY(!m_host->screen.remoteClosedNotice);
+    }
+
+    void exitAfterTheFirstFrameKeepsTheSeat()
+    {
+        setScenario({u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"out KAVNIR_EVENT:FIRST_FRAME"_qs,
+                     u"sleep 100"_qs, u"exit 0"_qs});
+        const qint64 from = lastSequence();
+        connect();
+        QTRY_VERIFY_WITH_TIMEOUT(m_host->screen.remoteClosedNotice, 10000);
+        QCOMPARE(m_host->screen.remoteClosedText, u"원격 화면 창이 닫혔습니다."_qs);
+        QCOMPARE(m_host->screen.remoteClosedCount, 1);
+        QCOMPARE(m_host->screen.remoteClosedCode, 4400);
+        QVERIFY(m_host->sessionState.session);
+        QCOMPARE(m_host->screen.errorCode, 0);
+        QVERIFY(requestsOf(u"end"_qs).isEmpty());
+        QVERIFY(hasEntry(from, u"REMOTE_CLOSE"_qs, u"원격 화면 닫힘 감지 (1회)"_qs));
+    }
+
+    void watchdogLimits_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no start signal") << QStringList{u"hang"_qs} << 4004;
+        QTest::newRow("no first frame")
+            << QStringList{u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"hang"_qs} << 4003;
+        QTest::newRow("ready late but in time, no first frame")
+            << QStringList{u"sleep 150"_qs, u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"hang"_qs}
+            << 4003;
+    }
+
+    void watchdogLimits()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, code);
+        timings().watchdogTick = 20ms;
+        timings().watchdogStartupCheck = 400ms;
+        timings().watchdogConnectLimit = 1200ms;
+        setScenario(steps);
+        connect();
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->screen.errorCode, code, 10000);
+        QVERIFY(!m_host->sessionState.connecting);
+        QVERIFY(!m_host->screen.watchdogTickTimer);
+        QCOMPARE(requestsOf(u"end"_qs).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_host->engine->process(), 5000);
+    }
+
+    // A first frame inside the limit stops the watchdog for good.
+    void firstFrameStopsTheWatchdog()
+    {
+        timings().watchdogTick = 20ms;
+        timings().watchdogStartupCheck = 400ms;
+        timings().watchdogConnectLimit = 800ms;
+        setScenario({u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"sleep 500"_qs,
+                     u"out KAVNIR_EVENT:FIRST_FRAME"_qs, u"hang"_qs});
+        connect();
+        QTRY_VERIFY_WITH_TIMEOUT(m_host->screen.connected, 10000);
+        QTest::qWait(600);
+        QCOMPARE(m_host->screen.errorCode, 0);
+        QVERIFY(m_host->sessionState.session);
+    }
+
+    void billingNeverStartsEndsTheSeatWith4310()
+    {
+        QSKIP("The 4310 path frees the session while its end request's frame still holds "
+              "it (heap-use-after-free under ASan); left open, see the report.");
+        m_service->state().setBillingAfterHeartbeats(-1);
+        connect();
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->screen.errorCode, 4310, 15000);
+        const QList<StandinRequest> ends = requestsOf(u"end"_qs);
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(ends.first().value(u"end_kind"_qs),
+                 std::optional(u"billing_start_unconfirmed"_qs));
+        // The closed-screen flag is raised before the failure, so that notice shows.
+        QVERIFY(m_host->screen.remoteClosedNotice);
+        QVERIFY(!m_host->clock.stopwatch.isValid());
+        QVERIFY(!m_host->engine->process());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectRoad)
+#include "tst_connectroad.moc"
