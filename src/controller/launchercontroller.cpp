@@ -396,6 +396,9 @@ void LauncherController::requestConnect()
 
 void LauncherController::startHeartbeatTimer()
 {
+    cancelHeartbeatTimer();
+    if (m_session.programExit1Pending)
+        return;
     // Each tick sends the live session's heartbeat through the session binding.
     kavnir::startHeartbeatTimer(&m_sessionPage);
 }
