@@ -180,6 +180,8 @@ private Q_SLOTS:
 
         // Heartbeats carry the service's count down into the member's minutes.
         QTRY_VERIFY_WITH_TIMEOUT(controller->member().remainingMinutes <= 597, 15000);
+        // The account card counts from the billed clock once billing started.
+        QVERIFY(controller->remainingTime().clockRunning);
         QCOMPARE(controller->viewIndex(), 2);
 
         const QStringList categories = categoriesSince(from);
