@@ -126,12 +126,15 @@ QCoro::Task<> confirmVisualAndStartBilling(SessionHost *host,
         host->connectionScreen().statusText =
             u"영상은 확인됐으며 서버 이용시간 시작을 확인하고 있습니다."_qs;
         host->rebuild();
-        const BillingWaitResult waited = co_await waitForBillingStart(
-            [session] { return billingCountsAsStarted(*session); },
-            [host, session] { return billingCheckHeartbeat(host, session); },
-            [alive, host, session] {
-                return stillLive(*host, alive, session) && !host->isExiting();
-            });
+        // The task is made in a statement of its own: GCC 12 destroys the temporaries of a
+        // co_await full-expression twice, which here would drop session references.
+        QCoro::Task<BillingWaitResult> waiting =
+            waitForBillingStart([session] { return billingCountsAsStarted(*session); },
+                                [host, session] { return billingCheckHeartbeat(host, session); },
+                                [alive, host, session] {
+                                    return stillLive(*host, alive, session) && !host->isExiting();
+                                });
+        const BillingWaitResult waited = co_await std::move(waiting);
         started = waited.started;
     }
     if (!stillLive(*host, alive, session)) {

@@ -314,8 +314,6 @@ private Q_SLOTS:
 
     void billingNeverStartsEndsTheSeatWith4310()
     {
-        QSKIP("The 4310 path frees the session while its end request's frame still holds "
-              "it (heap-use-after-free under ASan); left open, see the report.");
         m_service->state().setBillingAfterHeartbeats(-1);
         connect();
         QTRY_COMPARE_WITH_TIMEOUT(m_host->screen.errorCode, 4310, 15000);
