@@ -11,8 +11,13 @@ bash scripts/build.sh default
 
 launcher=build/default/bin/kavnir_launcher
 standin=build/default/bin/kavnir_standin_service
+# The launcher looks for its connector in its own folder; the build puts the stand-in there.
+[ -x build/default/bin/VaskelV4.exe ] || { echo "run: build/default/bin/VaskelV4.exe is missing" >&2; exit 1; }
 standin_out=$(mktemp)
-"$standin" tools/standin_service/fixtures/demo.json 0 >"$standin_out" 2>&1 &
+# Billed time runs at one minute per ten seconds so that the remaining time visibly
+# goes down during a demo; set the variable to choose another pace.
+KAVNIR_STANDIN_MINUTES_PER_SECOND="${KAVNIR_STANDIN_MINUTES_PER_SECOND:-0.1}" \
+    "$standin" tools/standin_service/fixtures/demo.json 0 >"$standin_out" 2>&1 &
 standin_pid=$!
 trap 'kill "$standin_pid" 2>/dev/null || true; rm -f "$standin_out"' EXIT
 

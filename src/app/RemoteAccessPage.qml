@@ -76,8 +76,7 @@ Rectangle {
         onPresetChosen: presetId => root.controller.chooseStreamingPreset(presetId)
     }
 
-    // Where the connection screen goes: the connect flow's ConnectionScreen takes the
-    // place of the empty component below.
+    // View 2: the connection screen of the member's remote session.
     Loader {
         id: connectionScreenSlot
         objectName: "connection-screen-slot"
@@ -86,7 +85,11 @@ Rectangle {
         visible: active
         enabled: active
         sourceComponent: Component {
-            Item {}
+            ConnectionScreen {
+                objectName: "connection-screen"
+                view: root.controller.sessionPage.view
+                onBackToLobbyRequested: root.controller.sessionPage.backToLobby()
+            }
         }
     }
 }

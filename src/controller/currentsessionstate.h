@@ -12,8 +12,6 @@
 
 namespace kavnir {
 
-struct ServiceSession;
-
 // The live conversation with the service.
 struct CurrentSessionState
 {
@@ -24,7 +22,8 @@ struct CurrentSessionState
     std::optional<QString> lastEndedSessionKey;
     bool failedAttemptEndUnconfirmed = false;
 
-    // The session whose heartbeat runs; hasSession follows it (setLiveSession).
+    // The session whose heartbeat runs, none until a connect starts one; hasSession
+    // follows it (setLiveSession).
     std::shared_ptr<ServiceSession> session;
     // Set while an engine failure or a requested engine stop is handled: later engine
     // events and exits of the attempt count as expected.

@@ -6,10 +6,12 @@
 #include "common/timings.h"
 #include "controller/loginrestore.h"
 #include "controller/sessionchecks.h"
+#include "engine/connectwatchdog.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
 #include "platform/launchersettings.h"
 #include "platform/stafflevel.h"
+#include "seat/heartbeattick.h"
 #include "service/memberprofile.h"
 #include "service/valuescramblers.h"
 #include "ui/sidebarmenu.h"
@@ -45,8 +47,10 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_notifier(this)
     , m_sessionLog(m_notifier, this)
     , m_loginPage(*this)
+    , m_sessionPage(*this)
 {
     connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
+    connect(this, &LauncherController::stateChanged, &m_sessionPage, &SessionPageBinding::changed);
 }
 
 LauncherController::~LauncherController()
@@ -385,26 +389,28 @@ void LauncherController::bringWindowToFront()
     rebuild();
 }
 
+void LauncherController::requestConnect()
+{
+    m_sessionPage.startConnect();
+}
+
 void LauncherController::startHeartbeatTimer()
 {
     cancelHeartbeatTimer();
     if (m_session.programExit1Pending)
         return;
-    m_heartbeat.timer = std::make_unique<QTimer>();
-    m_heartbeat.timer->setInterval(timings().heartbeatInterval);
-    connect(m_heartbeat.timer.get(), &QTimer::timeout, this, &LauncherController::onHeartbeatTick);
-    m_heartbeat.timer->start();
+    // Each tick sends the live session's heartbeat through the session binding.
+    kavnir::startHeartbeatTimer(&m_sessionPage);
 }
 
 void LauncherController::cancelHeartbeatTimer()
 {
-    stopTimer(m_heartbeat.timer);
+    kavnir::cancelHeartbeatTimer(m_sessionPage);
 }
 
 void LauncherController::cancelWatchdogTimers()
 {
-    stopTimer(m_connection.watchdogLimitTimer);
-    stopTimer(m_connection.watchdogTickTimer);
+    kavnir::cancelWatchdogTimers(m_sessionPage);
 }
 
 void LauncherController::closeControlSocket()
@@ -475,11 +481,6 @@ void LauncherController::forgetReassignmentPanel()
     stopTimer(m_connection.reassignmentTimer);
     m_connection.reassignmentText.clear();
     m_connection.reassignmentSeconds = 0;
-}
-
-void LauncherController::onHeartbeatTick()
-{
-    // The heartbeat request arrives with the seat-session work.
 }
 
 void LauncherController::logStart()

@@ -15,6 +15,7 @@
 #include "controller/notifier.h"
 #include "controller/programexitstate.h"
 #include "controller/sessionlogbinding.h"
+#include "controller/sessionpagebinding.h"
 #include "controller/viewstate.h"
 #include "ui/remainingtimeview.h"
 
@@ -51,6 +52,7 @@ class LauncherController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool loggedIn READ isLoggedIn NOTIFY stateChanged)
     Q_PROPERTY(kavnir::LoginPageBinding *loginPage READ loginPage CONSTANT)
     Q_PROPERTY(kavnir::SessionLogBinding *sessionLog READ sessionLog CONSTANT)
+    Q_PROPERTY(kavnir::SessionPageBinding *sessionPage READ sessionPage CONSTANT)
     Q_PROPERTY(QString memberId READ memberId NOTIFY stateChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY stateChanged)
     Q_PROPERTY(QString gameName READ gameName NOTIFY stateChanged)
@@ -90,6 +92,7 @@ public:
     bool isLoggedIn() const { return m_login.loggedIn; }
     LoginPageBinding *loginPage() { return &m_loginPage; }
     SessionLogBinding *sessionLog() { return &m_sessionLog; }
+    SessionPageBinding *sessionPage() { return &m_sessionPage; }
     QString memberId() const { return m_member.memberId; }
     QString displayName() const { return m_member.displayName; }
     QString gameName() const { return m_member.gameName; }
@@ -133,9 +136,9 @@ public:
     // for the next start without waiting for the write.
     Q_INVOKABLE void chooseGameMode(int mode);
     Q_INVOKABLE void chooseStreamingPreset(int presetId);
-    // The connect button's and the time-credit button's actions, which arrive with the
-    // connect flow and the time-credit purchase.
-    Q_INVOKABLE virtual void requestConnect() {}
+    // The lobby's connect button: the connect flow under the busy lock.
+    Q_INVOKABLE virtual void requestConnect();
+    // The time-credit button's action, which arrives with the time-credit purchase.
     Q_INVOKABLE virtual void openTimeCredit() {}
     // Runs what waits for the first frame, in the order it was scheduled.
     Q_INVOKABLE void onFirstFrame();
@@ -174,6 +177,7 @@ protected:
 
 private:
     friend class LoginPageBinding;
+    friend class SessionPageBinding;
 
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
@@ -188,7 +192,6 @@ private:
     void resendStoredExitIntentOnStart();
     void deleteLegacyEngineExecutables();
     void runAutoUpdate();
-    void onHeartbeatTick();
 
     void logStart();
     void restoreStreamingPreset();
@@ -222,6 +225,7 @@ private:
     // Last, so that they go first: they reach into the state above.
     SessionLogBinding m_sessionLog;
     LoginPageBinding m_loginPage;
+    SessionPageBinding m_sessionPage;
 };
 
 } // namespace kavnir

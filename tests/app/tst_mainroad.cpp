@@ -1,0 +1,217 @@
+#include "common/timings.h"
+#include "controller/launchercontroller.h"
+#include "engine/enginesupervisor.h"
+#include "ledger/sessioneventledger.h"
+#include "platform/launchersettings.h"
+#include "platform/macaddress.h"
+#include "qmltestsupport.h"
+#include "service/memberprofile.h"
+#include "service/serviceendpoint.h"
+#include "standinseathandlers.h"
+#include "standinservice.h"
+#include "taskwait.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace kavnir::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QQuickItem *itemOf(QObject *object)
+{
+    return qobject_cast<QQuickItem *>(object);
+}
+
+bool isShown(QObject *object)
+{
+    QQuickItem *item = itemOf(object);
+    return item && item->isVisible();
+}
+
+void click(QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+void typeInto(QQuickItem *field, const QString &text)
+{
+    click(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    for (QChar character : text)
+        QTest::keyClick(field->window(), character.toLatin1());
+}
+
+QString textOf(const LoadedMainWindow &main, const QString &viewKey)
+{
+    QObject *item = main.findByViewKey(viewKey);
+    return item ? item->property("text").toString() : QString();
+}
+
+qint64 lastSequence()
+{
+    const QList<SessionEvent> entries = ledgerEntries();
+    return entries.isEmpty() ? 0 : entries.constLast().sequence;
+}
+
+QStringList categoriesSince(qint64 from)
+{
+    QStringList categories;
+    for (const SessionEvent &event : ledgerEntries()) {
+        if (event.sequence > from)
+            categories << event.category;
+    }
+    return categories;
+}
+
+} // namespace
+
+// The member's main road through the real window: the stand-in service over HTTPS and
+// the real stand-in connector beside the launcher.
+class TestMainRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandinService> m_service;
+    std::optional<ScopedTimings> m_timings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<EngineSupervisor> m_engine;
+
+    LauncherController *controllerOf(const LoadedMainWindow &main)
+    {
+        return qobject_cast<LauncherController *>(main.findByViewKey(u"launcher-controller"_qs));
+    }
+
+    // Logs the demo member in through the form, waits for the lobby and presses the
+    // remote-connect button.
+    void logInAndConnect(const LoadedMainWindow &main)
+    {
+        LauncherController *controller = controllerOf(main);
+        QVERIFY(controller);
+        controller->sessionPage()->useSupervisor(m_engine.get());
+        auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
+        auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
+        QVERIFY(idField && passwordField);
+        QTRY_VERIFY(idField->hasActiveFocus());
+        typeInto(idField, u"demo1234"_qs);
+        typeInto(passwordField, u"demo5678"_qs);
+        click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 1, 10000);
+        QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 2, 5000);
+        QTRY_VERIFY(isShown(main.findByViewKey(u"connection-screen"_qs)));
+    }
+
+    // The connector of a test never outlives it; a stop it asked for is no failure.
+    void stopConnector(LauncherController *controller)
+    {
+        if (!m_engine->process())
+            return;
+        controller->mutableCurrentSession().failureLatch = true;
+        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SessionEventLedger::instance()->setLogFolder(QString());
+        QCoro::waitFor(getClientMacAddress());
+    }
+
+    void init()
+    {
+        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+            deleteLauncherSetting(name);
+        resetMemberProfile();
+        m_timings.emplace();
+        timings().loginMinimum = 50ms;
+        timings().heartbeatInterval = 200ms;
+        timings().billingCheckInterval = 50ms;
+        timings().watchdogStartupCheck = 5000ms;
+        timings().watchdogConnectLimit = 8000ms;
+        QString error;
+        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
+        QVERIFY2(state, qPrintable(error));
+        m_service = std::make_unique<StandinService>(std::move(*state));
+        installSeatHandlers(*m_service);
+        QVERIFY(m_service->listen(0));
+        // The same hooks the run script points the launcher with.
+        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
+        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_service.reset();
+        m_folder.reset();
+        m_timings.reset();
+    }
+
+    void connectReachesBillingAndTheMinutesRunDown()
+    {
+        m_service->state().setMinutesPerSecond(60.0);
+        const qint64 from = lastSequence();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        logInAndConnect(main);
+        LauncherController *controller = controllerOf(main);
+
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QCOMPARE(textOf(main, u"connection-status-title"_qs), u"원격 화면 연결 완료"_qs);
+        QVERIFY(m_engine->process());
+        QTRY_VERIFY_WITH_TIMEOUT(controller->billedTime().stopwatch.isValid(), 15000);
+
+        // Heartbeats carry the service's count down into the member's minutes.
+        QTRY_VERIFY_WITH_TIMEOUT(controller->member().remainingMinutes <= 597, 15000);
+        // The account card counts from the billed clock once billing started.
+        QVERIFY(controller->remainingTime().clockRunning);
+        QCOMPARE(controller->viewIndex(), 2);
+
+        const QStringList categories = categoriesSince(from);
+        qsizetype at = -1;
+        for (const QString &category : {u"AUTH"_qs, u"CONNECT"_qs, u"ALLOCATE"_qs, u"ENGINE"_qs,
+                                        u"VIDEO"_qs, u"BILLING"_qs}) {
+            const qsizetype next = categories.indexOf(category, at + 1);
+            QVERIFY2(next > at, qPrintable(category + u": "_qs + categories.join(u' ')));
+            at = next;
+        }
+        stopConnector(controller);
+    }
+
+    void seatRefusalShowsItsMessageAndCode()
+    {
+        m_service->state().refuseNext(u"start"_qs, u"NO_FREE_SEAT"_qs);
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        logInAndConnect(main);
+        LauncherController *controller = controllerOf(main);
+
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"ERROR 4103"_qs,
+                                  10000);
+        const QString message = textOf(main, u"connection-message"_qs);
+        QVERIFY2(message.contains(u"좌석이 없습니다"_qs), qPrintable(message));
+        QVERIFY(isShown(main.findByViewKey(u"connection-message"_qs)));
+        QVERIFY(!m_engine->process());
+        QCOMPARE(controller->viewIndex(), 2);
+    }
+};
+
+QTEST_MAIN(TestMainRoad)
+#include "tst_mainroad.moc"
