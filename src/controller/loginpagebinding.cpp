@@ -6,30 +6,12 @@
 #include "account/rememberedpassword.h"
 #include "common/launchererror.h"
 #include "common/timings.h"
+#include "controller/actionfailure.h"
 #include "controller/launchercontroller.h"
 
 #include <QPointer>
 
 namespace kavnir {
-
-namespace {
-
-// A routing step that fails leaves the member in the lobby; the failure is shown the way
-// every failed controller action is.
-QCoro::Task<> routeAndReport(QPointer<LauncherController> controller)
-{
-    try {
-        co_await controller->routeAfterLogin();
-    } catch (const LauncherError &failure) {
-        if (controller)
-            controller->notifier()->showToast(failure.message());
-    } catch (const std::exception &) {
-        if (controller)
-            controller->notifier()->showToast(u"처리 중 오류가 발생했습니다."_qs);
-    }
-}
-
-} // namespace
 
 LoginPageBinding::LoginPageBinding(LauncherController &controller)
     : QObject(&controller)
@@ -199,7 +181,7 @@ void LoginPageBinding::resetRemainingTimeClock(qint64 minutes)
 
 void LoginPageBinding::routeAfterLogin()
 {
-    routeAndReport(QPointer<LauncherController>(&m_controller));
+    showFailureAsToast(QPointer<LauncherController>(&m_controller), m_controller.routeAfterLogin());
 }
 
 QCoro::Task<std::optional<QString>> LoginPageBinding::openSignUpPage()

@@ -1,6 +1,7 @@
 #include "controller/sessionpagebinding.h"
 
 #include "common/launchererror.h"
+#include "controller/actionfailure.h"
 #include "controller/launchercontroller.h"
 #include "seat/connectflow.h"
 #include "service/memberprofile.h"
@@ -8,23 +9,6 @@
 #include <QColor>
 
 namespace kavnir {
-
-namespace {
-
-QCoro::Task<> connectUnderLock(QPointer<LauncherController> controller, SessionHost *host)
-{
-    try {
-        co_await controller->runUnderBusyLock([host]() { return runConnectFlow(host); });
-    } catch (const LauncherError &failure) {
-        if (controller)
-            controller->notifier()->showToast(failure.message());
-    } catch (const std::exception &) {
-        if (controller)
-            controller->notifier()->showToast(u"처리 중 오류가 발생했습니다."_qs);
-    }
-}
-
-} // namespace
 
 SessionPageBinding::SessionPageBinding(LauncherController &controller)
     : QObject(&controller)
@@ -45,7 +29,9 @@ ConnectionScreenView SessionPageBinding::view() const
 
 void SessionPageBinding::startConnect()
 {
-    connectUnderLock(QPointer<LauncherController>(&m_controller), this);
+    SessionHost *host = this;
+    showFailureAsToast(QPointer<LauncherController>(&m_controller),
+                       m_controller.runUnderBusyLock([host]() { return runConnectFlow(host); }));
 }
 
 void SessionPageBinding::backToLobby()

@@ -25,32 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QQuickItem *itemOf(QObject *object)
-{
-    return qobject_cast<QQuickItem *>(object);
-}
-
-bool isShown(QObject *object)
-{
-    QQuickItem *item = itemOf(object);
-    return item && item->isVisible();
-}
-
-void click(QQuickItem *item)
-{
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
-
-void typeInto(QQuickItem *field, const QString &text)
-{
-    click(field);
-    QTRY_VERIFY(field->hasActiveFocus());
-    for (QChar character : text)
-        QTest::keyClick(field->window(), character.toLatin1());
-}
-
 QString textOf(const LoadedMainWindow &main, const QString &viewKey)
 {
     QObject *item = main.findByViewKey(viewKey);

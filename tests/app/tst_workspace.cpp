@@ -23,18 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QQuickItem *itemOf(QObject *object)
-{
-    return qobject_cast<QQuickItem *>(object);
-}
-
-// Visible all the way up: what the member can actually see.
-bool isShown(QObject *object)
-{
-    QQuickItem *item = itemOf(object);
-    return item && item->isVisible();
-}
-
 void collectItems(QQuickItem *item, QList<QQuickItem *> &items)
 {
     items.append(item);
@@ -96,21 +84,6 @@ QStringList shownTexts(QQuickWindow *window)
             texts.append(item->property("text").toString());
     }
     return texts;
-}
-
-void click(QQuickItem *item)
-{
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
-
-void typeInto(QQuickItem *field, const QString &text)
-{
-    click(field);
-    QTRY_VERIFY(field->hasActiveFocus());
-    for (QChar character : text)
-        QTest::keyClick(field->window(), character.toLatin1());
 }
 
 // Saves what the window shows when a folder for screenshots is given.

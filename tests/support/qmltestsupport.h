@@ -6,6 +6,7 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+class QQuickItem;
 class QQuickWindow;
 
 namespace kavnir::test {
@@ -26,5 +27,13 @@ public:
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
+
+QQuickItem *itemOf(QObject *object);
+// Visible all the way up: what the member can actually see.
+bool isShown(QObject *object);
+// Clicks the item's centre as a member would.
+void click(QQuickItem *item);
+// Focuses the field by a click and types the text key by key.
+void typeInto(QQuickItem *field, const QString &text);
 
 } // namespace kavnir::test
