@@ -81,8 +81,8 @@ Rectangle {
             displayName: root.controller.displayName
             gameName: root.controller.gameName
             remainingTime: root.controller.remainingTime
-            timeCheckInFlight: root.controller.timeCheckInFlight
-            heartbeatInFlight: root.controller.heartbeatInFlight
+            timeCheckInFlight: root.controller.seat.timeCheckInFlight
+            heartbeatInFlight: root.controller.seat.heartbeatInFlight
             opacity: root.controller.loggedIn ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 180 } }

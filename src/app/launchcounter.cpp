@@ -1,9 +1,8 @@
 #include "app/launchcounter.h"
 
-#include <QLoggingCategory>
-#include <QSettings>
+#include "common/logcategories.h"
 
-Q_LOGGING_CATEGORY(lcLaunchCounter, "kavnir.app.launchcounter")
+#include <QSettings>
 
 namespace kavnir {
 
@@ -22,8 +21,7 @@ int countLaunch(QSettings &store)
 {
     const QVariant stored = store.value(runCountKey);
     if (store.status() != QSettings::NoError) {
-        qCWarning(lcLaunchCounter)
-            << "preferences store unreadable; counting this launch as the first";
+        qCWarning(lcApp) << "preferences store unreadable; counting this launch as the first";
         return firstLaunch;
     }
     bool isInteger = false;
@@ -33,8 +31,7 @@ int countLaunch(QSettings &store)
     store.setValue(runCountKey, count);
     store.sync();
     if (store.status() != QSettings::NoError) {
-        qCWarning(lcLaunchCounter)
-            << "preferences store unwritable; counting this launch as the first";
+        qCWarning(lcApp) << "preferences store unwritable; counting this launch as the first";
         return firstLaunch;
     }
     return count;

@@ -1,9 +1,10 @@
 #include "app/startup.h"
 
 #include "app/launchcounter.h"
-#include "app/mainwindowmanager.h"
 #include "app/qmlengine.h"
 #include "app/tlsgate.h"
+#include "common/logcategories.h"
+#include "controller/mainwindowmanager.h"
 #include "platform/stafflevel.h"
 
 #include <QCommandLineParser>
@@ -14,8 +15,6 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcStartup, "kavnir.app.startup")
 
 namespace kavnir {
 
@@ -41,7 +40,7 @@ void saveScreenshotAfterFirstFrame(QQuickWindow *window, const QString &file)
             QTimer::singleShot(200, window, [window, file] {
                 const bool saved = window->grabWindow().save(file, "PNG");
                 if (!saved)
-                    qCWarning(lcStartup) << "could not save the screenshot to" << file;
+                    qCWarning(lcApp) << "could not save the screenshot to" << file;
                 QCoreApplication::exit(saved ? 0 : 1);
             });
         });

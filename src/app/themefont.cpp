@@ -1,11 +1,10 @@
 #include "app/themefont.h"
 
+#include "common/logcategories.h"
+
 #include <QFont>
 #include <QFontDatabase>
-#include <QLoggingCategory>
 #include <QStringList>
-
-Q_LOGGING_CATEGORY(lcThemeFont, "kavnir.app.font")
 
 namespace kavnir {
 
@@ -22,7 +21,7 @@ void installThemeFont()
         const int id = QFontDatabase::addApplicationFont(file);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (id < 0 || families.isEmpty()) {
-            qCWarning(lcThemeFont) << "could not load" << file;
+            qCWarning(lcApp) << "could not load" << file;
             continue;
         }
         family = families.constFirst();

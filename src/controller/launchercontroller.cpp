@@ -1,21 +1,21 @@
 #include "controller/launchercontroller.h"
 
 #include "account/rememberedpassword.h"
-#include "app/mainwindowmanager.h"
 #include "buildsettings.h"
 #include "common/timings.h"
+#include "controller/actionfailure.h"
 #include "controller/loginrestore.h"
+#include "controller/mainwindowmanager.h"
 #include "controller/sessionchecks.h"
-#include "engine/connectwatchdog.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
 #include "platform/launchersettings.h"
 #include "platform/stafflevel.h"
-#include "seat/heartbeattick.h"
 #include "service/memberprofile.h"
 #include "service/valuescramblers.h"
 #include "ui/sidebarmenu.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -45,12 +45,13 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     : QObject(parent)
     , m_environment(std::move(environment))
     , m_notifier(this)
+    , m_seat(*this, this)
     , m_sessionLog(m_notifier, this)
     , m_loginPage(*this)
-    , m_sessionPage(*this)
+    , m_sessionPage(m_seat, this)
 {
     connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
-    connect(this, &LauncherController::stateChanged, &m_sessionPage, &SessionPageBinding::changed);
+    connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
 }
 
 LauncherController::~LauncherController()
@@ -61,12 +62,6 @@ LauncherController::~LauncherController()
     ++m_programExit.resendGeneration;
     detachWindowListener();
     m_sessionLog.detach();
-    cancelHeartbeatTimer();
-    stopTimer(m_billedTime.refreshTimer);
-    m_billedTime.stopwatch.invalidate();
-    cancelWatchdogTimers();
-    stopTimer(m_connection.reassignmentTimer);
-    closeControlSocket();
     m_afterFirstFrame.clear();
 }
 
@@ -93,6 +88,7 @@ void LauncherController::setWindow(QWindow *window)
     m_window = window;
     if (m_mounted)
         attachWindowListener();
+    Q_EMIT windowChanged();
     rebuild();
 }
 
@@ -127,12 +123,7 @@ void LauncherController::chooseStreamingPreset(int presetId)
 
 RemainingTimeView LauncherController::remainingTime() const
 {
-    BilledClockReading clock;
-    clock.running = m_billedTime.stopwatch.isValid();
-    clock.elapsedMicroseconds = clock.running ? m_billedTime.stopwatch.nsecsElapsed() / 1000 : 0;
-    clock.minutesAtLastStart = m_billedTime.minutesAtClockStart;
-    clock.minutesAtLastReset = m_billedTime.minutesAtLastReset;
-    return computeRemainingTime(clock);
+    return computeRemainingTime(m_seat.billedClockReading());
 }
 
 QVariantList LauncherController::allowedGameModes() const
@@ -150,7 +141,7 @@ bool LauncherController::isGameModeLocked() const
 
 bool LauncherController::isConnectionStarting() const
 {
-    return m_session.connecting;
+    return m_seat.isConnecting();
 }
 
 bool LauncherController::isLobbyBackEnabled() const
@@ -170,12 +161,13 @@ bool LauncherController::isCloseEnabled() const
     facts.closeActionDisabled =
         m_login.loginInFlight || m_views.spectatingPageIndex != 0 ||
         continuity.startupRecoveryCheckRunning || continuity.parkedCheckOnServerRunning ||
-        m_session.connecting || m_connection.failureNotice || continuity.parkedLobbyEndRunning ||
-        continuity.parkPreparationRunning || continuity.resumeRunning || continuity.hasParkedTicket;
+        m_seat.isConnecting() || m_seat.connectionScreen().failureNotice ||
+        continuity.parkedLobbyEndRunning || continuity.parkPreparationRunning ||
+        continuity.resumeRunning || continuity.hasParkedTicket;
     facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
     facts.loginInFlight = m_login.loginInFlight;
-    facts.connecting = m_session.connecting;
-    facts.failureNotice = m_connection.failureNotice;
+    facts.connecting = m_seat.isConnecting();
+    facts.failureNotice = m_seat.connectionScreen().failureNotice;
     facts.parkPreparationRunning = continuity.parkPreparationRunning;
     facts.resumeRunning = continuity.resumeRunning;
     return isCloseButtonEnabled(facts);
@@ -253,8 +245,48 @@ void LauncherController::answerExitQuestion(bool yes)
         QCoreApplication::quit();
 }
 
+LauncherController::Snapshot LauncherController::snapshot() const
+{
+    Snapshot now;
+    now.viewIndex = m_views.viewIndex;
+    now.tabIndex = m_views.tabIndex;
+    now.spectatingPageIndex = m_views.spectatingPageIndex;
+    now.loggedIn = m_login.loggedIn;
+    now.memberId = m_member.memberId;
+    now.displayName = m_member.displayName;
+    now.gameName = m_member.gameName;
+    now.gameMode = m_member.gameMode;
+    now.streamingPreset = m_member.streamingPreset;
+    now.allowedGameModes = memberProfile().allowedGameModes;
+    now.gameModeLocked = isGameModeLocked();
+    now.remainingTime = remainingTime();
+    now.busy = m_busy.lockHeld;
+    now.connectionStarting = isConnectionStarting();
+    now.lobbyBackEnabled = isLobbyBackEnabled();
+    now.closeEnabled = isCloseEnabled();
+    now.exitQuestionOpen = m_exit.exitDialogOpen;
+    return now;
+}
+
 void LauncherController::rebuild()
 {
+    const Snapshot before = std::exchange(m_lastSnapshot, snapshot());
+    const Snapshot &now = m_lastSnapshot;
+    if (before.viewIndex != now.viewIndex || before.tabIndex != now.tabIndex ||
+        before.spectatingPageIndex != now.spectatingPageIndex)
+        Q_EMIT viewChanged();
+    if (before.loggedIn != now.loggedIn || before.memberId != now.memberId ||
+        before.displayName != now.displayName || before.gameName != now.gameName ||
+        before.gameMode != now.gameMode || before.streamingPreset != now.streamingPreset ||
+        before.allowedGameModes != now.allowedGameModes ||
+        before.gameModeLocked != now.gameModeLocked)
+        Q_EMIT memberChanged();
+    if (!(before.remainingTime == now.remainingTime))
+        Q_EMIT remainingTimeChanged();
+    if (before.busy != now.busy || before.connectionStarting != now.connectionStarting ||
+        before.lobbyBackEnabled != now.lobbyBackEnabled ||
+        before.closeEnabled != now.closeEnabled || before.exitQuestionOpen != now.exitQuestionOpen)
+        Q_EMIT controlsChanged();
     Q_EMIT stateChanged();
 }
 
@@ -335,7 +367,7 @@ QCoro::Task<void> LauncherController::routeAfterLoginSteps(QPointer<LauncherCont
 
     const ContinuityState &continuity = self->m_continuity;
     if (continuity.parkedCheckFoundSession || continuity.hasParkedTicket ||
-        continuity.recoveryCleanupOutstanding || self->m_session.hasSession)
+        continuity.recoveryCleanupOutstanding || self->m_seat.hasSession())
         co_return;
 
     if (self->m_member.remainingMinutes > 0) {
@@ -391,41 +423,41 @@ void LauncherController::bringWindowToFront()
 
 void LauncherController::requestConnect()
 {
-    m_sessionPage.startConnect();
+    SeatSession *seat = &m_seat;
+    showFailureAsToast(QPointer<LauncherController>(this),
+                       runUnderBusyLock([seat]() { return seat->connect(); }));
 }
 
-void LauncherController::startHeartbeatTimer()
+void LauncherController::setRemainingMinutes(qint64 minutes)
 {
-    cancelHeartbeatTimer();
-    if (m_session.programExit1Pending)
-        return;
-    // Each tick sends the live session's heartbeat through the session binding.
-    kavnir::startHeartbeatTimer(&m_sessionPage);
+    m_member.remainingMinutes = std::max<qint64>(minutes, 0);
 }
 
-void LauncherController::cancelHeartbeatTimer()
+void LauncherController::setGameMode(int mode)
 {
-    kavnir::cancelHeartbeatTimer(m_sessionPage);
+    m_member.gameMode = mode;
 }
 
-void LauncherController::cancelWatchdogTimers()
+void LauncherController::showToast(const QString &text, std::chrono::milliseconds duration,
+                                   const QString &accentColour)
 {
-    kavnir::cancelWatchdogTimers(m_sessionPage);
+    if (accentColour.isEmpty())
+        m_notifier.showToast(text, duration);
+    else
+        m_notifier.showToast(text, duration, QColor::fromString(accentColour));
 }
 
-void LauncherController::closeControlSocket()
+void LauncherController::showTimedMessage(const QString &text, std::chrono::milliseconds duration,
+                                          const QString &title)
 {
-    // The push control socket arrives with the seat-session work; nothing is open yet.
+    // Nobody waits for it to close.
+    m_notifier.showTimedMessage(text, duration, title);
 }
 
-void LauncherController::resetRemainingTimeClock(qint64 minutes)
+void LauncherController::exitProgramFully(const QString &, const QString &, int)
 {
-    const int count = int(std::clamp<qint64>(minutes, 0, std::numeric_limits<int>::max()));
-    stopTimer(m_billedTime.refreshTimer);
-    m_billedTime.stopwatch.invalidate();
-    m_billedTime.minutesAtLastReset = count;
-    m_billedTime.minutesAtClockStart = count;
-    m_billedTime.timeCheckInFlight = false;
+    // Program exit of the first kind arrives with the exit dialogs; until then the
+    // operator setting that asks for it keeps the session instead.
 }
 
 void LauncherController::closeWatchViewer()
@@ -442,7 +474,7 @@ bool LauncherController::isResumeAttemptCurrent(quint64 attempt, const QString &
     facts.loggedIn = m_login.loggedIn;
     facts.exiting = m_exit.exiting;
     facts.resumeRunning = m_continuity.resumeRunning;
-    facts.connecting = m_session.connecting;
+    facts.connecting = m_seat.isConnecting();
     facts.resumeGeneration = m_continuity.resumeGeneration;
     facts.loggedInMemberId = m_member.memberId;
     facts.logoutInProgress = m_busy.logoutInProgress;
@@ -474,13 +506,6 @@ void LauncherController::runAutoUpdate()
     // build counts as current and logins may start.
     m_login.versionCheckPending = false;
     rebuild();
-}
-
-void LauncherController::forgetReassignmentPanel()
-{
-    stopTimer(m_connection.reassignmentTimer);
-    m_connection.reassignmentText.clear();
-    m_connection.reassignmentSeconds = 0;
 }
 
 void LauncherController::logStart()

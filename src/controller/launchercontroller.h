@@ -3,20 +3,18 @@
 #include "account/loginformstate.h"
 #include "account/memberstate.h"
 #include "continuity/recoverystore.h"
-#include "controller/billedtimestate.h"
 #include "controller/busystate.h"
-#include "controller/connectionscreenstate.h"
 #include "controller/continuitystate.h"
 #include "controller/controllerenvironment.h"
-#include "controller/currentsessionstate.h"
 #include "controller/exitstate.h"
-#include "controller/heartbeatstate.h"
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
 #include "controller/programexitstate.h"
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
 #include "controller/viewstate.h"
+#include "seat/seatsession.h"
+#include "seat/seatshellport.h"
 #include "ui/remainingtimeview.h"
 
 #include <QObject>
@@ -35,43 +33,43 @@ namespace kavnir {
 
 class MainWindowManager;
 
-// The hub of the launcher: owns the member's state, the busy lock, the timers and the
-// routing between views. The screens bind to its properties; every property shares
-// the one change signal, so a change anywhere redraws what depends on it.
-class LauncherController : public QObject, public QQmlParserStatus
+// The hub of the launcher: owns the member's state, the busy lock and the routing
+// between views, and composes the seat session, which owns everything of the session
+// itself. The screens bind to its properties, each group with its own change signal.
+class LauncherController : public QObject, public QQmlParserStatus, private SeatShellPort
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY stateChanged)
+    Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(kavnir::Notifier *notifier READ notifier CONSTANT)
-    Q_PROPERTY(int viewIndex READ viewIndex NOTIFY stateChanged)
-    Q_PROPERTY(int tabIndex READ tabIndex NOTIFY stateChanged)
-    Q_PROPERTY(int spectatingPageIndex READ spectatingPageIndex NOTIFY stateChanged)
-    Q_PROPERTY(bool busy READ isBusy NOTIFY stateChanged)
-    Q_PROPERTY(bool loggedIn READ isLoggedIn NOTIFY stateChanged)
+    Q_PROPERTY(int viewIndex READ viewIndex NOTIFY viewChanged)
+    Q_PROPERTY(int tabIndex READ tabIndex NOTIFY viewChanged)
+    Q_PROPERTY(int spectatingPageIndex READ spectatingPageIndex NOTIFY viewChanged)
+    Q_PROPERTY(bool busy READ isBusy NOTIFY controlsChanged)
+    Q_PROPERTY(bool loggedIn READ isLoggedIn NOTIFY memberChanged)
     Q_PROPERTY(kavnir::LoginPageBinding *loginPage READ loginPage CONSTANT)
     Q_PROPERTY(kavnir::SessionLogBinding *sessionLog READ sessionLog CONSTANT)
     Q_PROPERTY(kavnir::SessionPageBinding *sessionPage READ sessionPage CONSTANT)
-    Q_PROPERTY(QString memberId READ memberId NOTIFY stateChanged)
-    Q_PROPERTY(QString displayName READ displayName NOTIFY stateChanged)
-    Q_PROPERTY(QString gameName READ gameName NOTIFY stateChanged)
-    Q_PROPERTY(kavnir::RemainingTimeView remainingTime READ remainingTime NOTIFY stateChanged)
-    Q_PROPERTY(bool timeCheckInFlight READ isTimeCheckInFlight NOTIFY stateChanged)
-    Q_PROPERTY(bool heartbeatInFlight READ isHeartbeatInFlight NOTIFY stateChanged)
-    Q_PROPERTY(int gameMode READ gameMode NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList allowedGameModes READ allowedGameModes NOTIFY stateChanged)
-    Q_PROPERTY(bool gameModeLocked READ isGameModeLocked NOTIFY stateChanged)
-    Q_PROPERTY(int streamingPreset READ streamingPreset NOTIFY stateChanged)
-    Q_PROPERTY(bool connectionStarting READ isConnectionStarting NOTIFY stateChanged)
-    Q_PROPERTY(bool lobbyBackEnabled READ isLobbyBackEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool closeEnabled READ isCloseEnabled NOTIFY stateChanged)
+    Q_PROPERTY(kavnir::SeatSession *seat READ seat CONSTANT)
+    Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY memberChanged)
+    Q_PROPERTY(QString gameName READ gameName NOTIFY memberChanged)
+    Q_PROPERTY(
+        kavnir::RemainingTimeView remainingTime READ remainingTime NOTIFY remainingTimeChanged)
+    Q_PROPERTY(int gameMode READ gameMode NOTIFY memberChanged)
+    Q_PROPERTY(QVariantList allowedGameModes READ allowedGameModes NOTIFY memberChanged)
+    Q_PROPERTY(bool gameModeLocked READ isGameModeLocked NOTIFY memberChanged)
+    Q_PROPERTY(int streamingPreset READ streamingPreset NOTIFY memberChanged)
+    Q_PROPERTY(bool connectionStarting READ isConnectionStarting NOTIFY controlsChanged)
+    Q_PROPERTY(bool lobbyBackEnabled READ isLobbyBackEnabled NOTIFY controlsChanged)
+    Q_PROPERTY(bool closeEnabled READ isCloseEnabled NOTIFY controlsChanged)
     Q_PROPERTY(bool staff READ isStaff CONSTANT)
     Q_PROPERTY(QString staffTabLabel READ staffTabLabel CONSTANT)
     Q_PROPERTY(QVariantList sidebarEntries READ sidebarEntries CONSTANT)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString supportPhone READ supportPhone CONSTANT)
-    Q_PROPERTY(bool exitQuestionOpen READ isExitQuestionOpen NOTIFY stateChanged)
+    Q_PROPERTY(bool exitQuestionOpen READ isExitQuestionOpen NOTIFY controlsChanged)
 
 public:
     explicit LauncherController(QObject *parent = nullptr);
@@ -89,16 +87,16 @@ public:
     int tabIndex() const { return m_views.tabIndex; }
     int spectatingPageIndex() const { return m_views.spectatingPageIndex; }
     bool isBusy() const { return m_busy.lockHeld; }
-    bool isLoggedIn() const { return m_login.loggedIn; }
+    bool isLoggedIn() const override { return m_login.loggedIn; }
     LoginPageBinding *loginPage() { return &m_loginPage; }
     SessionLogBinding *sessionLog() { return &m_sessionLog; }
     SessionPageBinding *sessionPage() { return &m_sessionPage; }
+    SeatSession *seat() { return &m_seat; }
+    const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
     QString displayName() const { return m_member.displayName; }
     QString gameName() const { return m_member.gameName; }
     RemainingTimeView remainingTime() const;
-    bool isTimeCheckInFlight() const { return m_billedTime.timeCheckInFlight; }
-    bool isHeartbeatInFlight() const { return m_heartbeat.inFlight; }
     int gameMode() const { return m_member.gameMode; }
     QVariantList allowedGameModes() const;
     bool isGameModeLocked() const;
@@ -112,22 +110,20 @@ public:
     QString versionText() const;
     QString supportPhone() const;
     bool isExitQuestionOpen() const { return m_exit.exitDialogOpen; }
-    bool isMounted() const { return m_mounted; }
+    bool isMounted() const override { return m_mounted; }
+    bool isExiting() const override { return m_exit.exiting; }
 
     const LoginFormState &loginForm() const { return m_login; }
-    const MemberState &member() const { return m_member; }
+    const MemberState &member() const override { return m_member; }
     const ContinuityState &continuity() const { return m_continuity; }
-    const HeartbeatState &heartbeat() const { return m_heartbeat; }
-    const BilledTimeState &billedTime() const { return m_billedTime; }
 
     // The flows that live beside the controller change its state through these and
     // then call rebuild().
     LoginFormState &mutableLoginForm() { return m_login; }
     MemberState &mutableMember() { return m_member; }
     ContinuityState &mutableContinuity() { return m_continuity; }
-    CurrentSessionState &mutableCurrentSession() { return m_session; }
     void rebuild();
-    void setViewIndex(int viewIndex);
+    void setViewIndex(int viewIndex) override;
     // Made on first use; throws when this computer offers no place for it.
     const RecoveryStore &recoveryStore();
 
@@ -153,18 +149,22 @@ public:
     // Where a member goes after logging in; clears its running flag also on an error.
     QCoro::Task<void> routeAfterLogin();
 
-    void bringWindowToFront();
+    void bringWindowToFront() override;
 
-    void startHeartbeatTimer();
-    void cancelHeartbeatTimer();
-    void cancelWatchdogTimers();
-    void closeControlSocket();
-    void resetRemainingTimeClock(qint64 minutes);
     void closeWatchViewer();
 
     bool isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const;
 
 Q_SIGNALS:
+    void windowChanged();
+    // Which page shows.
+    void viewChanged();
+    // The logged-in member and their choices.
+    void memberChanged();
+    void remainingTimeChanged();
+    // Which controls may be pressed.
+    void controlsChanged();
+    // Anything at all changed; the bindings that derive from several groups redraw.
     void stateChanged();
 
 protected:
@@ -193,11 +193,45 @@ private:
     void deleteLegacyEngineExecutables();
     void runAutoUpdate();
 
+    // SeatShellPort.
+    void setRemainingMinutes(qint64 minutes) override;
+    void setGameMode(int mode) override;
+    void sessionChanged() override { rebuild(); }
+    void showToast(const QString &text, std::chrono::milliseconds duration,
+                   const QString &accentColour) override;
+    void showTimedMessage(const QString &text, std::chrono::milliseconds duration,
+                          const QString &title) override;
+    void exitProgramFully(const QString &detail, const QString &endKind, int exitCode) override;
+
+    // What each change signal covers; rebuild() emits the signals of the groups that
+    // changed.
+    struct Snapshot
+    {
+        int viewIndex = 0;
+        int tabIndex = 0;
+        int spectatingPageIndex = 0;
+        bool loggedIn = false;
+        QString memberId;
+        QString displayName;
+        QString gameName;
+        int gameMode = 0;
+        int streamingPreset = 0;
+        QList<int> allowedGameModes;
+        bool gameModeLocked = false;
+        RemainingTimeView remainingTime;
+        bool busy = false;
+        bool connectionStarting = false;
+        bool lobbyBackEnabled = false;
+        bool closeEnabled = false;
+        bool exitQuestionOpen = false;
+        friend bool operator==(const Snapshot &, const Snapshot &) = default;
+    };
+    Snapshot snapshot() const;
+
     void logStart();
     void restoreStreamingPreset();
     void restoreLoginFields();
     bool autologinMarkerExists() const;
-    void forgetReassignmentPanel();
 
     ControllerEnvironment m_environment;
     QPointer<QWindow> m_window;
@@ -210,19 +244,17 @@ private:
     LoginFormState m_login;
     MemberState m_member;
     ViewState m_views;
-    BilledTimeState m_billedTime;
-    CurrentSessionState m_session;
-    HeartbeatState m_heartbeat;
     ProgramExitState m_programExit;
     ExitState m_exit;
     BusyState m_busy;
     ContinuityState m_continuity;
-    ConnectionScreenState m_connection;
     std::optional<RecoveryStore> m_recoveryStore;
+    Snapshot m_lastSnapshot;
     // Groups that join with their flows: the wait queue, the push control socket, the
     // engine, the end reservation, the notices and spectating.
 
     // Last, so that they go first: they reach into the state above.
+    SeatSession m_seat;
     SessionLogBinding m_sessionLog;
     LoginPageBinding m_loginPage;
     SessionPageBinding m_sessionPage;

@@ -176,7 +176,7 @@ const RecoveryStore &LoginPageBinding::recoveryStore()
 
 void LoginPageBinding::resetRemainingTimeClock(qint64 minutes)
 {
-    m_controller.resetRemainingTimeClock(minutes);
+    m_controller.m_seat.resetRemainingTimeClock(minutes);
 }
 
 void LoginPageBinding::routeAfterLogin()
@@ -197,7 +197,7 @@ bool LoginPageBinding::isIdleForLogout() const
     return !c.m_exit.exiting && c.m_views.spectatingPageIndex == 0 && !c.m_busy.logoutInProgress &&
            !continuity.postLoginRoutingRunning && !continuity.parkedCheckOnServerRunning &&
            !continuity.resumeRunning && !continuity.parkedLobbyEndRunning &&
-           !continuity.parkPreparationRunning && !c.m_session.connecting;
+           !continuity.parkPreparationRunning && !c.m_seat.isConnecting();
 }
 
 void LoginPageBinding::closeViewerAndDropResume()
@@ -213,36 +213,34 @@ void LoginPageBinding::setLogoutInProgress(bool inProgress)
 
 std::shared_ptr<ServiceSession> LoginPageBinding::currentSession()
 {
-    return m_controller.m_session.session;
+    return m_controller.m_seat.currentSession().session;
 }
 
-QCoro::Task<bool> LoginPageBinding::endSessionWithRetry(std::shared_ptr<ServiceSession>, QString,
-                                                        QString, QString)
+QCoro::Task<bool> LoginPageBinding::endSessionWithRetry(std::shared_ptr<ServiceSession> session,
+                                                        QString, QString reason, QString endKind)
 {
-    // The session end with its retries arrives with the seat-session work. Until then an
-    // end is never confirmed, so the member stays logged in rather than leave a seat
-    // billing unseen.
-    co_return false;
+    // The seat session's one end; a session that is no longer the live one was ended
+    // by whoever replaced it.
+    if (m_controller.m_seat.currentSession().session != session)
+        return []() -> QCoro::Task<bool> {
+            co_return true;
+        }();
+    return m_controller.m_seat.end(std::move(reason), std::move(endKind));
 }
 
 void LoginPageBinding::reportSessionEndFailure(const QString &title, const QString &text)
 {
-    // The full failure report arrives with the seat-session work; the member at least
-    // reads why the logout stopped.
-    QString lines = text;
-    showToast(title + u'|' + lines.replace(u'\n', u'|'), timings().toastDefault);
+    m_controller.m_seat.reportSessionEndFailure(title, text);
 }
 
 void LoginPageBinding::setLastEndedSessionKey(const std::optional<QString> &sessionKey)
 {
-    m_controller.m_session.lastEndedSessionKey = sessionKey;
+    m_controller.m_seat.currentSession().lastEndedSessionKey = sessionKey;
 }
 
 void LoginPageBinding::forgetSessionViewsForLogout()
 {
-    // The wait-queue state and the server-ended notice join with their flows; the
-    // seat-reassignment panel is the one there is.
-    m_controller.forgetReassignmentPanel();
+    m_controller.m_seat.forgetViewsForLogout();
 }
 
 } // namespace kavnir

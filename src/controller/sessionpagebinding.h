@@ -1,21 +1,16 @@
 #pragma once
 
-#include "engine/enginesupervisor.h"
-#include "seat/sessionhost.h"
+#include "seat/seatsession.h"
 #include "ui/connectionscreenview.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace kavnir {
 
-class LauncherController;
-
-// The controller's face towards the connection screen and the seat-session flows: what
-// the screen binds to and the SessionHost the connect, engine, billing and heartbeat
-// flows run against. It lives inside the controller and reaches its state directly.
-class SessionPageBinding : public QObject, public SessionHost
+// What the connection screen binds to: its view, derived from the seat session's state
+// and redrawn only when it changed, and the screen's own controls.
+class SessionPageBinding : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -23,48 +18,23 @@ class SessionPageBinding : public QObject, public SessionHost
     Q_PROPERTY(kavnir::ConnectionScreenView view READ view NOTIFY changed)
 
 public:
-    explicit SessionPageBinding(LauncherController &controller);
+    SessionPageBinding(SeatSession &seat, QObject *parent);
 
-    ConnectionScreenView view() const;
+    ConnectionScreenView view() const { return m_view; }
 
-    // The lobby's connect button.
-    void startConnect();
     Q_INVOKABLE void backToLobby();
-
-    // The connector is looked for beside the launcher unless another supervisor is
-    // handed in (tests point it at a folder of their own); none returns to the
-    // program's own.
-    void useSupervisor(EngineSupervisor *supervisor) { m_supervisor = supervisor; }
-
-    // SessionHost.
-    QObject *lifetimeObject() override;
-    bool isMounted() const override;
-    bool isExiting() const override;
-    bool isLoggedIn() const override;
-    CurrentSessionState &currentSession() override;
-    ConnectionScreenState &connectionScreen() override;
-    HeartbeatState &heartbeat() override;
-    BilledTimeState &billedTime() override;
-    MemberState &member() override;
-    BusyState &busy() override;
-    const MemberProfile &memberProfile() const override;
-    int streamingPreset() const override;
-    EngineSupervisor &supervisor() override;
-    void rebuild() override;
-    void setViewIndex(int index) override;
-    void showToast(const QString &text, std::chrono::milliseconds duration) override;
-    void showTimedMessage(const QString &text, std::chrono::milliseconds duration,
-                          const QString &title) override;
-    void showAccentToast(const QString &text, std::chrono::milliseconds duration,
-                         const QString &accentColour) override;
-    void bringWindowToFront() override;
 
 Q_SIGNALS:
     void changed();
 
 private:
-    LauncherController &m_controller;
-    QPointer<EngineSupervisor> m_supervisor;
+    void refresh();
+
+    SeatSession &m_seat;
+    ConnectionScreenView m_view;
 };
+
+// The connection screen's view of a seat session's state.
+ConnectionScreenView connectionScreenViewOf(const SeatSession &seat);
 
 } // namespace kavnir

@@ -1,12 +1,12 @@
 #include "platform/standinsoundhandler.h"
 
+#include "common/logcategories.h"
+
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
 
 namespace kavnir {
-
-Q_LOGGING_CATEGORY(lcSound, "kavnir.sound")
 
 QCoro::Task<void> StandInSoundHandler::handle(QString method, QVariantMap arguments)
 {
@@ -15,11 +15,11 @@ QCoro::Task<void> StandInSoundHandler::handle(QString method, QVariantMap argume
     turn.start(0);
     co_await turn;
     if (method == u"play"_qs && arguments.value(u"sound"_qs).canConvert<QString>()) {
-        qCInfo(lcSound) << "play" << arguments.value(u"sound"_qs).toString();
+        qCInfo(lcSystem) << "play" << arguments.value(u"sound"_qs).toString();
         co_return;
     }
     if (method == u"stop"_qs) {
-        qCInfo(lcSound) << "stop";
+        qCInfo(lcSystem) << "stop";
         co_return;
     }
     throw SoundChannelError("unknown method on kavnir/audio");

@@ -1,29 +1,28 @@
 #include "seat/billingconfirm.h"
 
-#include "engine/connectwatchdog.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/logsessionevent.h"
 #include "seat/billingstart.h"
 #include "seat/connectflow.h"
+#include "seat/connectwatchdog.h"
 #include "seat/heartbeattick.h"
 
 #include <QPointer>
-#include <QScopeGuard>
 
 namespace kavnir {
 
 namespace {
 
-bool stillLive(SessionHost &host, const QPointer<QObject> &alive,
+bool stillLive(SeatSession &seat, const QPointer<QObject> &alive,
                const std::shared_ptr<ServiceSession> &session)
 {
-    return alive && host.isMounted() && isLiveSession(host, session) &&
-           !host.currentSession().serverEnded;
+    return alive && seat.isMounted() && isLiveSession(seat, session) &&
+           !seat.currentSession().serverEnded;
 }
 
-void showPictureConfirmed(SessionHost &host)
+void showPictureConfirmed(SeatSession &seat)
 {
-    ConnectionScreenState &screen = host.connectionScreen();
+    ConnectionScreenState &screen = seat.connectionScreen();
     screen.progressStep = 4;
     screen.statusText = u"정상 영상과 실제 화면 출력이 확인되었습니다."_qs;
     screen.connected = true;
@@ -33,135 +32,133 @@ void showPictureConfirmed(SessionHost &host)
     screen.remoteClosedText.clear();
     screen.errorCode = 0;
     screen.errorMessage.clear();
-    host.setViewIndex(2);
-    host.rebuild();
+    seat.setViewIndex(2);
+    seat.rebuild();
 }
 
-QCoro::Task<> billingStarted(SessionHost *host, std::shared_ptr<ServiceSession> session)
+QCoro::Task<> billingStarted(SeatSession *seat, std::shared_ptr<ServiceSession> session)
 {
-    startBilledTimeClock(*host);
-    if (host->isResumedPark(*session) && !session->parkCleared) {
-        co_await host->finishParkedResume(session);
+    startBilledTimeClock(*seat);
+    if (seat->isResumedPark(*session) && !session->parkCleared) {
+        co_await seat->finishParkedResume(session);
     }
 }
 
-QCoro::Task<> endUnconfirmedBilling(SessionHost *host, std::shared_ptr<ServiceSession> session)
+QCoro::Task<> endUnconfirmedBilling(SeatSession *seat, std::shared_ptr<ServiceSession> session)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    CurrentSessionState &state = host->currentSession();
+    QPointer<QObject> alive(seat);
+    CurrentSessionState &state = seat->currentSession();
     state.failureLatch = true;
-    co_await host->supervisor().stopEngineProcess();
+    co_await seat->supervisor().stopEngineProcess();
     if (!alive) {
         co_return;
     }
     state.failureLatch = false;
-    host->connectionScreen().remoteClosedNotice = true;
+    seat->connectionScreen().remoteClosedNotice = true;
     const bool confirmed = co_await endFailedConnectSession(
-        host, session, u"실제 영상은 확인됐지만 서버 과금 시작 교집합을 확인하지 못함"_qs,
+        seat, session, u"실제 영상은 확인됐지만 서버 과금 시작 교집합을 확인하지 못함"_qs,
         u"billing_start_unconfirmed"_qs, 4310, state.launchOptions);
-    if (!alive || !host->isMounted()) {
+    if (!alive || !seat->isMounted()) {
         co_return;
     }
-    QString text = host->connectFailureMessage(4310, QString());
+    QString text = seat->connectFailureMessage(4310, QString());
     if (!confirmed) {
         text += u"\n\n"_qs + unconfirmedEndText();
     }
-    showConnectFailure(*host, 4310, text);
+    showConnectFailure(*seat, 4310, text);
 }
 
 } // namespace
 
-QCoro::Task<> billingCheckHeartbeat(SessionHost *host, std::shared_ptr<ServiceSession> session)
+QCoro::Task<> billingCheckHeartbeat(SeatSession *seat, std::shared_ptr<ServiceSession> session)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    HeartbeatState &heartbeat = host->heartbeat();
-    if (heartbeat.inFlight) {
+    QPointer<QObject> alive(seat);
+    QCoro::Task<std::optional<HeartbeatAnswer>> sending =
+        seat->heartbeat().flight.sendIfIdle(session);
+    seat->rebuild();
+    const std::optional<HeartbeatAnswer> sent = co_await std::move(sending);
+    if (!alive) {
         co_return;
     }
-    heartbeat.inFlight = true;
-    auto clearFlight = qScopeGuard([alive, host] {
-        if (alive) {
-            host->heartbeat().inFlight = false;
-        }
-    });
-    const HeartbeatAnswer answer = co_await sendHeartbeat(session);
-    if (!alive || !host->isMounted() || !isLiveSession(*host, session)) {
+    seat->rebuild();
+    if (!sent || !seat->isMounted() || !isLiveSession(*seat, session)) {
         co_return;
     }
-    storeRemainingMinutes(*host, answer.remainingMinutes);
+    const HeartbeatAnswer &answer = *sent;
+    storeRemainingMinutes(*seat, answer.remainingMinutes);
     if (answer.ended) {
-        co_await host->handleServerSessionEnd(session, answer.reason);
+        co_await seat->handleServerSessionEnd(session, answer.reason);
         co_return;
     }
-    logBillingStartOnce(*session, !host->currentSession().serverEnded);
+    logBillingStartOnce(*session, !seat->currentSession().serverEnded);
 }
 
-QCoro::Task<> confirmVisualAndStartBilling(SessionHost *host,
+QCoro::Task<> confirmVisualAndStartBilling(SeatSession *seat,
                                            std::shared_ptr<ServiceSession> session)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    CurrentSessionState &state = host->currentSession();
-    if (!isLiveSession(*host, session) || state.serverEnded || state.failureLatch) {
+    QPointer<QObject> alive(seat);
+    CurrentSessionState &state = seat->currentSession();
+    if (!isLiveSession(*seat, session) || state.serverEnded || state.failureLatch) {
         co_return;
     }
-    cancelWatchdogTimers(*host);
+    cancelWatchdogTimers(*seat);
     state.connecting = false;
     logSessionEvent(u"VIDEO"_qs, u"영상 출력 정상 확인"_qs,
                     u"실제 화면 출력 확인 · 서버에 과금 시작 신호 전송"_qs, std::nullopt,
                     SessionEventLevel::success);
-    showPictureConfirmed(*host);
+    showPictureConfirmed(*seat);
 
     const HeartbeatAnswer ready = co_await sendReadySignal(session);
-    if (!alive || !host->isMounted() || !isLiveSession(*host, session)) {
+    if (!alive || !seat->isMounted() || !isLiveSession(*seat, session)) {
         co_return;
     }
-    storeRemainingMinutes(*host, ready.remainingMinutes);
+    storeRemainingMinutes(*seat, ready.remainingMinutes);
     if (ready.ended) {
-        co_await host->handleServerSessionEnd(session, ready.reason);
+        co_await seat->handleServerSessionEnd(session, ready.reason);
         co_return;
     }
     logBillingStartOnce(*session, !state.serverEnded);
     bool started = billingCountsAsStarted(*session);
     if (!started) {
-        host->connectionScreen().statusText =
+        seat->connectionScreen().statusText =
             u"영상은 확인됐으며 서버 이용시간 시작을 확인하고 있습니다."_qs;
-        host->rebuild();
+        seat->rebuild();
         // The task is made in a statement of its own: GCC 12 destroys the temporaries of a
         // co_await full-expression twice, which here would drop session references.
         QCoro::Task<BillingWaitResult> waiting =
             waitForBillingStart([session] { return billingCountsAsStarted(*session); },
-                                [host, session] { return billingCheckHeartbeat(host, session); },
-                                [alive, host, session] {
-                                    return stillLive(*host, alive, session) && !host->isExiting();
+                                [seat, session] { return billingCheckHeartbeat(seat, session); },
+                                [alive, seat, session] {
+                                    return stillLive(*seat, alive, session) && !seat->isExiting();
                                 });
         const BillingWaitResult waited = co_await std::move(waiting);
         started = waited.started;
     }
-    if (!stillLive(*host, alive, session)) {
+    if (!stillLive(*seat, alive, session)) {
         co_return;
     }
     if (started) {
-        co_await billingStarted(host, session);
+        co_await billingStarted(seat, session);
         co_return;
     }
 
     logSessionEvent(u"BILLING"_qs, u"서버 과금 시작 미확인 · 자동 종료"_qs,
                     u"VISUAL_OK 뒤 15초 동안 과금 승인 없음"_qs,
-                    host->supportCodeForLegacyCode(4310, u"BILLING_START_UNCONFIRMED"_qs),
+                    seat->supportCodeForLegacyCode(4310, u"BILLING_START_UNCONFIRMED"_qs),
                     SessionEventLevel::error);
-    const HeartbeatAnswer last = co_await host->heartbeat().flight.sendDetachedOnce(session);
-    if (!stillLive(*host, alive, session)) {
+    const HeartbeatAnswer last = co_await seat->heartbeat().flight.sendDetachedOnce(session);
+    if (!stillLive(*seat, alive, session)) {
         co_return;
     }
-    storeRemainingMinutes(*host, last.remainingMinutes);
+    storeRemainingMinutes(*seat, last.remainingMinutes);
     const BillingVerdict verdict = billingVerdictAfterLastCheck(last, *session);
     if (verdict == BillingVerdict::serverEnded) {
-        co_await host->handleServerSessionEnd(session, last.reason);
+        co_await seat->handleServerSessionEnd(session, last.reason);
     } else if (verdict == BillingVerdict::started) {
         logBillingStartOnce(*session, true);
-        co_await billingStarted(host, session);
+        co_await billingStarted(seat, session);
     } else {
-        co_await endUnconfirmedBilling(host, session);
+        co_await endUnconfirmedBilling(seat, session);
     }
 }
 

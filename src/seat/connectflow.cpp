@@ -2,15 +2,16 @@
 
 #include "common/clock.h"
 #include "common/timings.h"
-#include "engine/connectwatchdog.h"
 #include "engine/enginesupervisor.h"
-#include "engine/sessionengineevents.h"
 #include "ledger/logsessionevent.h"
 #include "platform/launchersettings.h"
+#include "seat/connectwatchdog.h"
 #include "seat/heartbeattick.h"
 #include "seat/seatstart.h"
 #include "seat/seatstartfailure.h"
 #include "seat/sessionendrequest.h"
+#include "seat/sessionengineevents.h"
+#include "service/memberprofile.h"
 #include "service/valuescramblers.h"
 
 #include <QPointer>
@@ -51,116 +52,115 @@ bool showsServiceTextAsIs(const QString &code)
     return codes.contains(code);
 }
 
-void setProgress(SessionHost &host, int step, const QString &text)
+void setProgress(SeatSession &seat, int step, const QString &text)
 {
-    ConnectionScreenState &screen = host.connectionScreen();
+    ConnectionScreenState &screen = seat.connectionScreen();
     screen.progressStep = step;
     screen.statusText = text;
-    host.setViewIndex(2);
-    host.rebuild();
+    seat.setViewIndex(2);
+    seat.rebuild();
 }
 
 struct RunGuard
 {
     QPointer<QObject> alive;
-    SessionHost *host;
+    SeatSession *seat;
     std::shared_ptr<ServiceSession> session;
 
-    bool screenGone() const { return !alive || !host->isMounted(); }
-    // The run's own session is gone from the host: the run was abandoned.
+    bool screenGone() const { return !alive || !seat->isMounted(); }
+    // The run's own session is gone from the seat: the run was abandoned.
     bool abandoned() const
     {
         if (screenGone()) {
             return true;
         }
-        const CurrentSessionState &state = host->currentSession();
+        const CurrentSessionState &state = seat->currentSession();
         return !state.connecting || (state.session && state.session != session);
     }
 };
 
 // A seat the service assigned while the run was being abandoned is ended here, before
 // its records are forgotten.
-QCoro::Task<> endAbandonedSeat(SessionHost *host, std::shared_ptr<ServiceSession> session,
+QCoro::Task<> endAbandonedSeat(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                                QString detail, std::optional<ConnectorLaunchOptions> options)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    const bool confirmed = co_await endFailedConnectSession(host, session, detail,
+    QPointer<QObject> alive(seat);
+    const bool confirmed = co_await endFailedConnectSession(seat, session, detail,
                                                             u"connect_cancel"_qs, 4102, options);
-    if (!confirmed && alive && host->isMounted()) {
-        showConnectFailure(*host, 4102, unconfirmedEndText());
+    if (!confirmed && alive && seat->isMounted()) {
+        showConnectFailure(*seat, 4102, unconfirmedEndText());
     }
 }
 
 // The run ends without a seat; its session was never anything but the run's.
-void dropRunSession(SessionHost &host, const std::shared_ptr<ServiceSession> &session)
+void dropRunSession(SeatSession &seat, const std::shared_ptr<ServiceSession> &session)
 {
-    CurrentSessionState &state = host.currentSession();
+    CurrentSessionState &state = seat.currentSession();
     if (state.session == session) {
         setLiveSession(state, nullptr);
     }
 }
 
-QCoro::Task<> retryFailedAttemptEnd(SessionHost *host)
+QCoro::Task<> retryFailedAttemptEnd(SeatSession *seat)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    CurrentSessionState &state = host->currentSession();
+    QPointer<QObject> alive(seat);
+    CurrentSessionState &state = seat->currentSession();
     if (!state.session) {
-        host->showToast(unconfirmedEndText(), 6500ms);
+        seat->showToast(unconfirmedEndText(), 6500ms);
         co_return;
     }
     state.connecting = true;
-    const bool confirmed = co_await host->endSessionAndCleanUp(
-        u"이전 접속 실패 세션 종료 확인 재시도"_qs, u"failed_attempt_retry"_qs);
-    if (!alive || !host->isMounted()) {
+    const bool confirmed =
+        co_await seat->end(u"이전 접속 실패 세션 종료 확인 재시도"_qs, u"failed_attempt_retry"_qs);
+    if (!alive || !seat->isMounted()) {
         co_return;
     }
-    host->currentSession().connecting = false;
+    seat->currentSession().connecting = false;
     if (!confirmed) {
-        showConnectFailure(*host, 4102, unconfirmedEndText());
-        host->reportSessionEndFailure(u"이전 접속 실패 세션 종료 재확인 실패"_qs,
+        showConnectFailure(*seat, 4102, unconfirmedEndText());
+        seat->reportSessionEndFailure(u"이전 접속 실패 세션 종료 재확인 실패"_qs,
                                       unconfirmedEndText());
     }
 }
 
-ConnectGuardInputs guardInputs(SessionHost &host)
+ConnectGuardInputs guardInputs(SeatSession &seat)
 {
     ConnectGuardInputs inputs;
-    inputs.blockers = host.connectBlockers();
-    inputs.memberId = host.member().memberId;
-    inputs.gameMode = host.member().gameMode;
-    inputs.allowedGameModes = host.memberProfile().allowedGameModes;
-    inputs.remainingMinutes = host.member().remainingMinutes;
-    inputs.liveSession = host.currentSession().session != nullptr;
-    inputs.failedAttemptEndUnconfirmed = host.currentSession().failedAttemptEndUnconfirmed;
-    inputs.connecting = host.currentSession().connecting;
-    inputs.connectorRunning = host.supervisor().process() != nullptr;
+    inputs.blockers = seat.connectBlockers();
+    inputs.memberId = seat.member().memberId;
+    inputs.gameMode = seat.member().gameMode;
+    inputs.allowedGameModes = memberProfile().allowedGameModes;
+    inputs.remainingMinutes = seat.member().remainingMinutes;
+    inputs.liveSession = seat.currentSession().session != nullptr;
+    inputs.failedAttemptEndUnconfirmed = seat.currentSession().failedAttemptEndUnconfirmed;
+    inputs.connecting = seat.currentSession().connecting;
+    inputs.connectorRunning = seat.supervisor().process() != nullptr;
     return inputs;
 }
 
 // Shows a refusal; true when the run may go on.
-bool passGuard(SessionHost &host, const Guard &guard)
+bool passGuard(SeatSession &seat, const Guard &guard)
 {
     switch (guard.kind) {
     case Guard::Kind::proceed:
     case Guard::Kind::retryFailedEnd:
         return true;
     case Guard::Kind::toast:
-        host.showToast(guard.text, guard.duration);
+        seat.showToast(guard.text, guard.duration);
         return false;
     case Guard::Kind::timedMessage:
-        host.showTimedMessage(guard.text, guard.duration, u"Message"_qs);
+        seat.showTimedMessage(guard.text, guard.duration, u"Message"_qs);
         return false;
     }
     return false;
 }
 
-void resetAttempt(SessionHost &host)
+void resetAttempt(SeatSession &seat)
 {
-    CurrentSessionState &state = host.currentSession();
-    ConnectionScreenState &screen = host.connectionScreen();
+    CurrentSessionState &state = seat.currentSession();
+    ConnectionScreenState &screen = seat.connectionScreen();
     state.failureLatch = false;
     state.serverEnded = false;
-    host.heartbeat().inFlight = false;
     screen.progressLimitSeconds = int(timings().watchdogConnectLimit.count() / 1000);
     screen.remoteClosedNotice = false;
     screen.remoteClosedTime = {};
@@ -182,45 +182,45 @@ void resetAttempt(SessionHost &host)
     screen.errorCode = 0;
     screen.errorMessage.clear();
     screen.errorDetail.clear();
-    setProgress(host, 0, u"접속 가능한 PC방 좌석을 찾고 있습니다."_qs);
+    setProgress(seat, 0, u"접속 가능한 PC방 좌석을 찾고 있습니다."_qs);
 }
 
-QString memberPassword(SessionHost &host)
+QString memberPassword(SeatSession &seat)
 {
-    QString password = host.member().sessionPassword;
+    QString password = seat.member().sessionPassword;
     if (password.isEmpty()) {
         password = unscrambleLocalValue(readLauncherSetting(u"lastLoginPw"_qs));
     }
     return password;
 }
 
-QCoro::Task<> showSeatRefusal(SessionHost *host, std::shared_ptr<ServiceSession> session,
+QCoro::Task<> showSeatRefusal(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                               SeatStartAnswer answer)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
+    QPointer<QObject> alive(seat);
     const QString code = session->lastStartCode;
     if (code == u"NO_FREE_SEAT" && answer.queueReply) {
-        if (const std::optional<QString> joined = host->enterWaitQueue(*answer.queueReply)) {
-            dropRunSession(*host, session);
-            host->showToast(*joined, 3600ms);
+        if (const std::optional<QString> joined = seat->enterWaitQueue(*answer.queueReply)) {
+            dropRunSession(*seat, session);
+            seat->showToast(*joined, 3600ms);
             co_return;
         }
     }
     const int legacy = seatStartFailureCode(code);
     logSessionEvent(u"ALLOCATE"_qs, u"좌석 배정 요청 실패"_qs, u"서버 응답 코드 "_qs + code,
-                    host->supportCodeForLegacyCode(legacy, code), SessionEventLevel::error,
+                    seat->supportCodeForLegacyCode(legacy, code), SessionEventLevel::error,
                     session->startDiagnostics);
     QString text = seatStartErrorText(*session, answer.message);
     text.replace(u'|', u'\n');
-    QString shown = showsServiceTextAsIs(code) ? text : host->connectFailureMessage(legacy, text);
-    co_await host->reportConnectionError(session, code + u" · "_qs + text, u"ALLOCATE"_qs, legacy);
+    QString shown = showsServiceTextAsIs(code) ? text : seat->connectFailureMessage(legacy, text);
+    co_await seat->reportConnectionError(session, code + u" · "_qs + text, u"ALLOCATE"_qs, legacy);
     if (!alive) {
         co_return;
     }
     bool forget = true;
     if (session->sessionKey) {
         const bool confirmed =
-            co_await endFailedConnectSession(host, session, u"좌석 배정 응답 검증 실패: "_qs + code,
+            co_await endFailedConnectSession(seat, session, u"좌석 배정 응답 검증 실패: "_qs + code,
                                              u"launch_failed"_qs, legacy, std::nullopt);
         if (!alive) {
             co_return;
@@ -230,19 +230,19 @@ QCoro::Task<> showSeatRefusal(SessionHost *host, std::shared_ptr<ServiceSession>
             forget = false;
         }
     }
-    showConnectFailure(*host, legacy, shown);
+    showConnectFailure(*seat, legacy, shown);
     if (forget) {
-        dropRunSession(*host, session);
+        dropRunSession(*seat, session);
     }
 }
 
-QCoro::Task<> launchAssignedSeat(SessionHost *host, std::shared_ptr<ServiceSession> session,
+QCoro::Task<> launchAssignedSeat(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                                  ConnectorLaunchOptions options)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    RunGuard guard{alive, host, session};
-    CurrentSessionState &state = host->currentSession();
-    ConnectionScreenState &screen = host->connectionScreen();
+    QPointer<QObject> alive(seat);
+    RunGuard guard{alive, seat, session};
+    CurrentSessionState &state = seat->currentSession();
+    ConnectionScreenState &screen = seat->connectionScreen();
     const int attempt = screen.attempt;
     const QString reassigned = session->reassigned ? u" · 다른 PC방 좌석으로 재배정"_qs : QString();
     const QString shop = session->shopName.isEmpty() ? session->shopCode : session->shopName;
@@ -251,30 +251,30 @@ QCoro::Task<> launchAssignedSeat(SessionHost *host, std::shared_ptr<ServiceSessi
                     SessionEventLevel::success,
                     shop + u" · PC "_qs + session->seatNumber + u" · "_qs + session->seatAddress +
                         (session->reassigned ? u" · 다른 PC방으로 재배정"_qs : QString()));
-    setProgress(*host, 1, u"접속할 좌석이 배정되어 PC방 컴퓨터를 확인하고 있습니다."_qs);
+    setProgress(*seat, 1, u"접속할 좌석이 배정되어 PC방 컴퓨터를 확인하고 있습니다."_qs);
     if (session->reassigned && !session->shopName.isEmpty()) {
-        host->showToast(u"자리가 있는 ["_qs + session->shopName + u"] PC방으로 배정되었습니다."_qs,
+        seat->showToast(u"자리가 있는 ["_qs + session->shopName + u"] PC방으로 배정되었습니다."_qs,
                         3000ms);
     }
     state.launchOptions = options;
-    host->startControlSocket(session);
-    startConnectWatchdog(host, session, attempt, timings().watchdogConnectLimit);
+    seat->startControlSocket(session);
+    startConnectWatchdog(seat, session, attempt, timings().watchdogConnectLimit);
     state.engineLaunchTime = wallClockNow();
     logSessionEvent(u"ENGINE"_qs, u"원격 엔진 실행 요청"_qs,
                     u"배정된 원격 좌석에 실행 요청 · 시도 "_qs + QString::number(attempt),
                     std::nullopt, SessionEventLevel::info,
                     u"배정 IP "_qs + session->seatAddress + u" · 시도 "_qs +
                         QString::number(attempt));
-    setProgress(*host, 2, u"원격 접속 프로그램을 실행하고 있습니다."_qs);
+    setProgress(*seat, 2, u"원격 접속 프로그램을 실행하고 있습니다."_qs);
 
-    const EngineLaunchResult result = co_await host->supervisor().launchConnector(
-        engineListenerFor(host, session), engineExitCallbackFor(host, session), options);
+    const EngineLaunchResult result = co_await seat->supervisor().launchConnector(
+        engineListenerFor(seat, session), engineExitCallbackFor(seat, session), options);
     if (guard.abandoned()) {
         co_await endAbandonedSeat(
-            host, session, u"원격 엔진 실행을 기다리는 동안 고객이 접속을 취소하거나 창을 닫음"_qs,
+            seat, session, u"원격 엔진 실행을 기다리는 동안 고객이 접속을 취소하거나 창을 닫음"_qs,
             options);
         if (alive) {
-            host->currentSession().connecting = false;
+            seat->currentSession().connecting = false;
         }
         co_return;
     }
@@ -282,8 +282,8 @@ QCoro::Task<> launchAssignedSeat(SessionHost *host, std::shared_ptr<ServiceSessi
         logSessionEvent(u"ENGINE"_qs, u"원격 엔진 실행 성공"_qs,
                         u"실제 시작 표식과 첫 프레임 대기 중"_qs, std::nullopt,
                         SessionEventLevel::success);
-        if (host->supervisor().process() && isLiveSession(*host, session)) {
-            startHeartbeatTimer(host);
+        if (seat->supervisor().process() && isLiveSession(*seat, session)) {
+            startHeartbeatTimer(seat);
         } else {
             state.connecting = false;
         }
@@ -291,7 +291,7 @@ QCoro::Task<> launchAssignedSeat(SessionHost *host, std::shared_ptr<ServiceSessi
     }
     QString message = result.message;
     message.replace(u'|', u' ');
-    co_await host->handleEngineFailure(session, EngineEvent{EngineRuntimeEventType::failure,
+    co_await seat->handleEngineFailure(session, EngineEvent{EngineRuntimeEventType::failure,
                                                             result.code < 400 ? 4004 : result.code,
                                                             message, u"process_start"_qs});
 }
@@ -369,58 +369,59 @@ ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs, bool af
     return {};
 }
 
-QCoro::Task<> runConnectFlow(SessionHost *host, ConnectRunOptions options)
+QCoro::Task<> runConnectFlow(SeatSession *seat, ConnectRunOptions options)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    ConnectGuardOutcome guard = checkConnectGuards(guardInputs(*host));
-    if (!passGuard(*host, guard)) {
+    QPointer<QObject> alive(seat);
+    ConnectGuardOutcome guard = checkConnectGuards(guardInputs(*seat));
+    if (!passGuard(*seat, guard)) {
         co_return;
     }
     if (guard.kind == Guard::Kind::retryFailedEnd) {
-        co_await retryFailedAttemptEnd(host);
-        if (!alive || !host->isMounted() || host->currentSession().failedAttemptEndUnconfirmed ||
-            host->currentSession().session) {
+        co_await retryFailedAttemptEnd(seat);
+        if (!alive || !seat->isMounted() || seat->currentSession().failedAttemptEndUnconfirmed ||
+            seat->currentSession().session) {
             co_return;
         }
-        if (!passGuard(*host, checkConnectGuards(guardInputs(*host), true))) {
+        if (!passGuard(*seat, checkConnectGuards(guardInputs(*seat), true))) {
             co_return;
         }
     }
 
-    CurrentSessionState &state = host->currentSession();
-    MemberState &member = host->member();
+    CurrentSessionState &state = seat->currentSession();
+    const MemberState &member = seat->member();
     state.connecting = true;
     logSessionEvent(u"CONNECT"_qs, u"원격 PC 접속 시작"_qs,
                     u"게임 "_qs + member.gameName + u" · 선택 스트리밍모드 "_qs +
                         QString::number(member.gameMode),
                     std::nullopt, SessionEventLevel::system);
 
-    const std::optional<QString> connector = host->supervisor().locateConnectorExecutable();
+    const std::optional<QString> connector = seat->supervisor().locateConnectorExecutable();
     if (!connector) {
         state.connecting = false;
-        showConnectFailure(*host, 4005,
-                           host->connectFailureMessage(4005, u"원격agent 파일이 없습니다."_qs));
+        showConnectFailure(*seat, 4005,
+                           seat->connectFailureMessage(4005, u"원격agent 파일이 없습니다."_qs));
         co_return;
     }
     const EngineLaunchResult prepared = EngineSupervisor::prepareConnectorFolder(*connector);
     if (!prepared.ok) {
         state.connecting = false;
-        showConnectFailure(*host, prepared.code < 400 ? 4004 : prepared.code,
-                           host->connectFailureMessage(prepared.code, prepared.message));
+        showConnectFailure(*seat, prepared.code < 400 ? 4004 : prepared.code,
+                           seat->connectFailureMessage(prepared.code, prepared.message));
         co_return;
     }
 
-    resetAttempt(*host);
-    const QString password = memberPassword(*host);
+    resetAttempt(*seat);
+    const QString password = memberPassword(*seat);
     if (password.isEmpty()) {
         state.connecting = false;
-        showConnectFailure(*host, 4104, host->connectFailureMessage(4104, u"접속 정보 없음"_qs));
+        showConnectFailure(*seat, 4104, seat->connectFailureMessage(4104, u"접속 정보 없음"_qs));
         co_return;
     }
-    auto session = std::make_shared<ServiceSession>(initServiceSession(
-        member.memberId, password, member.deviceId, 0, member.gameMode, host->streamingPreset()));
+    auto session = std::make_shared<ServiceSession>(
+        initServiceSession(member.memberId, password, member.deviceId, 0, member.gameMode,
+                           seat->member().streamingPreset));
     setLiveSession(state, session);
-    host->heartbeat().flight = HeartbeatFlight();
+    seat->heartbeat().flight = HeartbeatFlight();
 
     const bool avoiding = !options.retryFailedSessionKey.isEmpty();
     logSessionEvent(u"ALLOCATE"_qs, u"최적 좌석 배정 요청"_qs,
@@ -429,37 +430,37 @@ QCoro::Task<> runConnectFlow(SessionHost *host, ConnectRunOptions options)
     const SeatStartAnswer answer =
         co_await sendSeatStart(session, std::nullopt, options.retryFailedSessionKey);
 
-    const RunGuard runGuard{alive, host, session};
+    const RunGuard runGuard{alive, seat, session};
     if (runGuard.abandoned()) {
         if (answer.ok && answer.launchOptions) {
             co_await endAbandonedSeat(
-                host, session, u"좌석 배정 응답 도착 전에 고객이 접속을 취소하거나 창을 닫음"_qs,
+                seat, session, u"좌석 배정 응답 도착 전에 고객이 접속을 취소하거나 창을 닫음"_qs,
                 answer.launchOptions);
         } else if (session->sessionKey) {
             // The service created a session whose reply then failed its checks: it is
             // ended all the same, since nobody else will.
             co_await endAbandonedSeat(
-                host, session, u"좌석 배정 응답 도착 전에 고객이 접속을 취소하거나 창을 닫음"_qs,
+                seat, session, u"좌석 배정 응답 도착 전에 고객이 접속을 취소하거나 창을 닫음"_qs,
                 std::nullopt);
         }
         if (alive) {
-            host->currentSession().connecting = false;
+            seat->currentSession().connecting = false;
         }
         co_return;
     }
 
     if (!answer.ok || !answer.launchOptions) {
         state.connecting = false;
-        cancelWatchdogTimers(*host);
-        co_await showSeatRefusal(host, session, answer);
+        cancelWatchdogTimers(*seat);
+        co_await showSeatRefusal(seat, session, answer);
         co_return;
     }
-    co_await launchAssignedSeat(host, session, *answer.launchOptions);
+    co_await launchAssignedSeat(seat, session, *answer.launchOptions);
 }
 
-void showConnectFailure(SessionHost &host, int code, const QString &message, const QString &detail)
+void showConnectFailure(SeatSession &seat, int code, const QString &message, const QString &detail)
 {
-    if (!host.isMounted()) {
+    if (!seat.isMounted()) {
         return;
     }
     if (code < 400) {
@@ -468,50 +469,50 @@ void showConnectFailure(SessionHost &host, int code, const QString &message, con
     const QString classified = detail.trimmed().isEmpty() ? message : detail;
     QString flat = message;
     flat.replace(u'\n', u' ');
-    logSessionEvent(u"CONNECT_FAIL"_qs, host.engineFailureShortLabel(code), flat,
-                    host.supportCodeForLegacyCode(code, classified), SessionEventLevel::error);
-    ConnectionScreenState &screen = host.connectionScreen();
+    logSessionEvent(u"CONNECT_FAIL"_qs, seat.engineFailureShortLabel(code), flat,
+                    seat.supportCodeForLegacyCode(code, classified), SessionEventLevel::error);
+    ConnectionScreenState &screen = seat.connectionScreen();
     screen.connected = false;
     screen.errorCode = code;
     screen.errorMessage = message;
     screen.errorDetail = detail;
     screen.statusText.clear();
     screen.inquiryReceived = false;
-    host.setViewIndex(2);
-    host.rebuild();
+    seat.setViewIndex(2);
+    seat.rebuild();
 }
 
-QCoro::Task<bool> endFailedConnectSession(SessionHost *host,
+QCoro::Task<bool> endFailedConnectSession(SeatSession *seat,
                                           std::shared_ptr<ServiceSession> session, QString detail,
                                           QString endKind, int code,
                                           std::optional<ConnectorLaunchOptions> launchOptions)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    if (isLiveSession(*host, session)) {
-        cancelWatchdogTimers(*host);
-        cancelHeartbeatTimer(*host);
-        host->closeControlSocket();
+    QPointer<QObject> alive(seat);
+    if (isLiveSession(*seat, session)) {
+        cancelWatchdogTimers(*seat);
+        cancelHeartbeatTimer(*seat);
+        seat->closeControlSocket();
     }
     const bool confirmed = co_await sendExitIntentEnd(session, detail, endKind, code);
     if (!alive) {
         co_return confirmed;
     }
-    CurrentSessionState &state = host->currentSession();
+    CurrentSessionState &state = seat->currentSession();
     const bool noneOrThis = !state.session || state.session == session;
     if (confirmed) {
         state.failedAttemptEndUnconfirmed = false;
-        if (noneOrThis && host->supervisor().process()) {
+        if (noneOrThis && seat->supervisor().process()) {
             state.failureLatch = true;
-            co_await host->supervisor().stopEngineProcess();
+            co_await seat->supervisor().stopEngineProcess();
             if (!alive) {
                 co_return true;
             }
         } else if (noneOrThis) {
             state.failureLatch = true;
         }
-        if (host->currentSession().session == session) {
-            setLiveSession(host->currentSession(), nullptr);
-            host->currentSession().launchOptions.reset();
+        if (seat->currentSession().session == session) {
+            setLiveSession(seat->currentSession(), nullptr);
+            seat->currentSession().launchOptions.reset();
         }
         co_return true;
     }
@@ -524,20 +525,20 @@ QCoro::Task<bool> endFailedConnectSession(SessionHost *host,
         state.connecting = false;
         state.failureLatch = false;
         state.failedAttemptEndUnconfirmed = true;
-        if (host->isMounted()) {
-            startHeartbeatTimer(host);
-            host->startControlSocket(session);
+        if (seat->isMounted()) {
+            startHeartbeatTimer(seat);
+            seat->startControlSocket(session);
         }
     }
     logSessionEvent(u"SESSION_END"_qs, u"접속 실패 세션 종료 미확인 · 추적 유지"_qs,
                     endKind + u" · "_qs + detail,
-                    host->supportCodeForLegacyCode(code, endKind + u" "_qs + detail),
+                    seat->supportCodeForLegacyCode(code, endKind + u" "_qs + detail),
                     SessionEventLevel::error);
-    if (host->isMounted()) {
-        host->bringWindowToFront();
-        host->showToast(unconfirmedEndText(), 6500ms);
+    if (seat->isMounted()) {
+        seat->bringWindowToFront();
+        seat->showToast(unconfirmedEndText(), 6500ms);
     }
-    host->rebuild();
+    seat->rebuild();
     co_return false;
 }
 

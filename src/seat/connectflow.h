@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/connectorlaunchoptions.h"
-#include "seat/sessionhost.h"
+#include "seat/seatsession.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -58,15 +58,15 @@ ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs,
 
 // The lobby's remote-connect button (and the alternate-seat retry with the failed key).
 // Started and left to run; it checks its guard after every wait.
-QCoro::Task<> runConnectFlow(SessionHost *host, ConnectRunOptions options = {});
+QCoro::Task<> runConnectFlow(SeatSession *seat, ConnectRunOptions options = {});
 
 // The failure state of the connection screen; nothing when the screen is gone.
-void showConnectFailure(SessionHost &host, int code, const QString &message,
+void showConnectFailure(SeatSession &seat, int code, const QString &message,
                         const QString &detail = {});
 
 // Ends the server session of a failed attempt; true when the service confirmed it.
 // Unconfirmed, the session stays live and watched (heartbeat, control socket).
-QCoro::Task<bool> endFailedConnectSession(SessionHost *host,
+QCoro::Task<bool> endFailedConnectSession(SeatSession *seat,
                                           std::shared_ptr<ServiceSession> session, QString detail,
                                           QString endKind, int code,
                                           std::optional<ConnectorLaunchOptions> launchOptions);

@@ -29,23 +29,23 @@ QString timeCheckText(const TimeCheckResult &result, bool elapsedMode, qint64 re
 
 } // namespace
 
-void startHeartbeatTimer(SessionHost *host)
+void startHeartbeatTimer(SeatSession *seat)
 {
-    const std::shared_ptr<ServiceSession> &session = host->currentSession().session;
+    const std::shared_ptr<ServiceSession> &session = seat->currentSession().session;
     if (session && session->programExit1Pending) {
         return;
     }
-    cancelHeartbeatTimer(*host);
-    HeartbeatState &heartbeat = host->heartbeat();
+    cancelHeartbeatTimer(*seat);
+    HeartbeatState &heartbeat = seat->heartbeat();
     heartbeat.timer = std::make_unique<QTimer>();
     QTimer *timer = heartbeat.timer.get();
-    QObject::connect(timer, &QTimer::timeout, timer, [host] { heartbeatTick(host); });
+    QObject::connect(timer, &QTimer::timeout, timer, [seat] { heartbeatTick(seat); });
     timer->start(timings().heartbeatInterval);
 }
 
-void cancelHeartbeatTimer(SessionHost &host)
+void cancelHeartbeatTimer(SeatSession &seat)
 {
-    HeartbeatState &heartbeat = host.heartbeat();
+    HeartbeatState &heartbeat = seat.heartbeat();
     if (heartbeat.timer) {
         heartbeat.timer->stop();
         heartbeat.timer->disconnect();
@@ -53,41 +53,42 @@ void cancelHeartbeatTimer(SessionHost &host)
     }
 }
 
-QCoro::Task<> heartbeatTick(SessionHost *host)
+QCoro::Task<> heartbeatTick(SeatSession *seat)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    HeartbeatState &heartbeat = host->heartbeat();
-    const std::shared_ptr<ServiceSession> session = host->currentSession().session;
-    if (heartbeat.inFlight || host->currentSession().serverEnded || !session) {
+    QPointer<QObject> alive(seat);
+    const std::shared_ptr<ServiceSession> session = seat->currentSession().session;
+    if (seat->currentSession().serverEnded || !session) {
         co_return;
     }
-    heartbeat.inFlight = true;
-    auto clearFlight = qScopeGuard([alive, host] {
-        if (alive) {
-            host->heartbeat().inFlight = false;
-        }
-    });
-    const HeartbeatAnswer answer = co_await sendHeartbeat(session);
-    if (!alive || !host->isMounted() || !isLiveSession(*host, session)) {
+    QCoro::Task<std::optional<HeartbeatAnswer>> sending =
+        seat->heartbeat().flight.sendIfIdle(session);
+    seat->rebuild();
+    const std::optional<HeartbeatAnswer> sent = co_await std::move(sending);
+    if (!alive) {
         co_return;
     }
-    if (answer.remainingMinutes || host->connectionScreen().remoteClosedNotice) {
-        storeRemainingMinutes(*host, answer.remainingMinutes);
-        host->rebuild();
+    seat->rebuild();
+    if (!sent || !seat->isMounted() || !isLiveSession(*seat, session)) {
+        co_return;
+    }
+    const HeartbeatAnswer &answer = *sent;
+    if (answer.remainingMinutes || seat->connectionScreen().remoteClosedNotice) {
+        storeRemainingMinutes(*seat, answer.remainingMinutes);
+        seat->rebuild();
     }
     if (answer.ended) {
-        co_await host->handleServerSessionEnd(session, answer.reason);
+        co_await seat->handleServerSessionEnd(session, answer.reason);
         co_return;
     }
-    logBillingStartOnce(*session, !host->currentSession().serverEnded);
-    if (host->isResumedPark(*session) && !session->parkCleared) {
-        co_await host->finishParkedResume(session);
+    logBillingStartOnce(*session, !seat->currentSession().serverEnded);
+    if (seat->isResumedPark(*session) && !session->parkCleared) {
+        co_await seat->finishParkedResume(session);
     }
 }
 
-bool startBilledTimeClock(SessionHost &host)
+bool startBilledTimeClock(SeatSession &seat)
 {
-    BilledTimeState &clock = host.billedTime();
+    BilledTimeState &clock = seat.billedTime();
     if (clock.stopwatch.isValid()) {
         return false;
     }
@@ -95,17 +96,17 @@ bool startBilledTimeClock(SessionHost &host)
         clock.refreshTimer->stop();
         clock.refreshTimer.reset();
     }
-    clock.minutesAtClockStart = int(std::max<qint64>(host.member().remainingMinutes, 0));
+    clock.minutesAtClockStart = int(std::max<qint64>(seat.member().remainingMinutes, 0));
     clock.stopwatch.start();
     clock.refreshTimer = std::make_unique<QTimer>();
     QTimer *timer = clock.refreshTimer.get();
-    SessionHost *hostPointer = &host;
-    QObject::connect(timer, &QTimer::timeout, timer, [hostPointer, timer] {
-        BilledTimeState &state = hostPointer->billedTime();
+    SeatSession *seatPointer = &seat;
+    QObject::connect(timer, &QTimer::timeout, timer, [seatPointer, timer] {
+        BilledTimeState &state = seatPointer->billedTime();
         if (!state.stopwatch.isValid()) {
             return;
         }
-        hostPointer->rebuild();
+        seatPointer->rebuild();
         // After the refresh span the shown time still follows the stopwatch on every
         // other redraw; only this timer stops.
         if (state.stopwatch.elapsed() >= timings().billedTimeRefreshSpan.count()) {
@@ -113,7 +114,7 @@ bool startBilledTimeClock(SessionHost &host)
         }
     });
     timer->start(timings().billedTimeRefresh);
-    host.rebuild();
+    seat.rebuild();
     return true;
 }
 
@@ -127,52 +128,51 @@ BilledClockReading billedClockReading(const BilledTimeState &clock)
     return reading;
 }
 
-QCoro::Task<> runServerTimeCheck(SessionHost *host, bool elapsedMode)
+QCoro::Task<> runServerTimeCheck(SeatSession *seat, bool elapsedMode)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    BilledTimeState &clock = host->billedTime();
-    HeartbeatState &heartbeat = host->heartbeat();
-    if (clock.timeCheckInFlight || heartbeat.inFlight) {
+    QPointer<QObject> alive(seat);
+    BilledTimeState &clock = seat->billedTime();
+    if (clock.timeCheckInFlight || seat->heartbeat().flight.isInFlight()) {
         co_return;
     }
-    const std::shared_ptr<ServiceSession> session = host->currentSession().session;
-    if (!session || host->currentSession().serverEnded) {
-        host->showAccentToast(u"현재 사용 중인 원격 세션이 없습니다."_qs, 3000ms, QString());
+    const std::shared_ptr<ServiceSession> session = seat->currentSession().session;
+    if (!session || seat->currentSession().serverEnded) {
+        seat->showToast(u"현재 사용 중인 원격 세션이 없습니다."_qs, 3000ms, QString());
         co_return;
     }
     clock.timeCheckInFlight = true;
-    heartbeat.inFlight = true;
-    host->rebuild();
-    auto clearFlags = qScopeGuard([alive, host] {
+    auto clearFlag = qScopeGuard([alive, seat] {
         if (alive) {
-            host->billedTime().timeCheckInFlight = false;
-            host->heartbeat().inFlight = false;
-            host->rebuild();
+            seat->billedTime().timeCheckInFlight = false;
+            seat->rebuild();
         }
     });
-    const std::optional<TimeCheckResult> result = co_await sendTimeCheckHeartbeat(session);
-    if (!alive || !host->isMounted() || !isLiveSession(*host, session)) {
+    QCoro::Task<std::optional<std::optional<TimeCheckResult>>> checking =
+        seat->heartbeat().flight.sendTimeCheckIfIdle(session);
+    seat->rebuild();
+    const std::optional<std::optional<TimeCheckResult>> checked = co_await std::move(checking);
+    if (!checked || !alive || !seat->isMounted() || !isLiveSession(*seat, session)) {
         co_return;
     }
+    const std::optional<TimeCheckResult> &result = *checked;
     if (!result) {
-        host->showAccentToast(
-            u"서버에서 실제 시간을 확인하지 못했습니다.|잠시 후 다시 눌러 주세요."_qs, 3000ms,
-            warningAccent);
+        seat->showToast(u"서버에서 실제 시간을 확인하지 못했습니다.|잠시 후 다시 눌러 주세요."_qs,
+                        3000ms, warningAccent);
         co_return;
     }
-    storeRemainingMinutes(*host, result->remainingMinutes);
+    storeRemainingMinutes(*seat, result->remainingMinutes);
     if (result->ended) {
-        co_await host->handleServerSessionEnd(session, result->reason);
+        co_await seat->handleServerSessionEnd(session, result->reason);
         co_return;
     }
-    logBillingStartOnce(*session, !host->currentSession().serverEnded);
-    const qint64 minutes = host->member().remainingMinutes;
+    logBillingStartOnce(*session, !seat->currentSession().serverEnded);
+    const qint64 minutes = seat->member().remainingMinutes;
     logSessionEvent(u"TIME_CHECK"_qs,
                     elapsedMode ? u"실제 경과시간 확인"_qs : u"실제 남은시간 확인"_qs,
                     u"인정 "_qs + QString::number(result->recognizedSeconds) +
                         u"초 · 남은시간 "_qs + QString::number(minutes) + u"분"_qs,
                     std::nullopt, SessionEventLevel::system);
-    host->showAccentToast(timeCheckText(*result, elapsedMode, minutes), 3000ms, successAccent);
+    seat->showToast(timeCheckText(*result, elapsedMode, minutes), 3000ms, successAccent);
 }
 
 } // namespace kavnir

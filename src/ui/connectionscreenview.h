@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/connectionscreenstate.h"
+#include "seat/connectionscreenstate.h"
 #include "ui/connectionnotice.h"
 
 #include <QObject>
@@ -52,6 +52,8 @@ public:
     bool showTimeSync = false;
     QVariantList traceRows;
     QVariantMap notice; // the notice of a notice pane; empty for the progress pane
+
+    friend bool operator==(const ConnectionScreenView &, const ConnectionScreenView &) = default;
 };
 
 struct ConnectionScreenInputs

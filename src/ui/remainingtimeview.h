@@ -1,20 +1,12 @@
 #pragma once
 
+#include "seat/billedclockreading.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace kavnir {
-
-// What the billed-time clock reads at one instant. The controller owns the stopwatch;
-// views only ever see this snapshot.
-struct BilledClockReading
-{
-    bool running = false;
-    qint64 elapsedMicroseconds = 0;
-    int minutesAtLastStart = 0;
-    int minutesAtLastReset = 0;
-};
 
 // The remaining-time card's view model, recomputed on every rebuild and never stored.
 struct RemainingTimeView
@@ -45,8 +37,5 @@ bool remainingTimeNeedsAttention(const RemainingTimeView &view);
 
 // The lobby's "TIME LEFT" card.
 QString lobbyTimeLeftText(const RemainingTimeView &view);
-
-// The server's answer to a time check, as the member reads it in the toast.
-QString formatBilledTime(bool billingStarted, qint64 recognisedSeconds);
 
 } // namespace kavnir

@@ -72,7 +72,7 @@ private:
     {
         LauncherController *controller = controllerOf(main);
         QVERIFY(controller);
-        controller->sessionPage()->useSupervisor(m_engine.get());
+        controller->seat()->useSupervisor(m_engine.get());
         auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
         auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
         QVERIFY(idField && passwordField);
@@ -92,7 +92,7 @@ private:
     {
         if (!m_engine->process())
             return;
-        controller->mutableCurrentSession().failureLatch = true;
+        controller->seat()->currentSession().failureLatch = true;
         QVERIFY(waitForTask(m_engine->stopEngineProcess()));
     }
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
                                   15000);
         QCOMPARE(textOf(main, u"connection-status-title"_qs), u"원격 화면 연결 완료"_qs);
         QVERIFY(m_engine->process());
-        QTRY_VERIFY_WITH_TIMEOUT(controller->billedTime().stopwatch.isValid(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
 
         // Heartbeats carry the service's count down into the member's minutes.
         QTRY_VERIFY_WITH_TIMEOUT(controller->member().remainingMinutes <= 597, 15000);

@@ -1,6 +1,6 @@
 #include "app/launchcounter.h"
 #include "app/tlsgate.h"
-#include "app/windowplacement.h"
+#include "controller/windowplacement.h"
 
 #include <QDir>
 #include <QFile>

@@ -408,13 +408,15 @@ void TestLauncherController::heartbeatTimerHonoursPendingProgramExit()
     LauncherController controller(environment());
     controller.componentComplete();
 
-    controller.startHeartbeatTimer();
-    QVERIFY(controller.heartbeat().timer && controller.heartbeat().timer->isActive());
-    QCOMPARE(controller.heartbeat().timer->intervalAsDuration(), timings().heartbeatInterval);
+    controller.seat()->startHeartbeatTimer();
+    QVERIFY(controller.seat()->heartbeat().timer &&
+            controller.seat()->heartbeat().timer->isActive());
+    QCOMPARE(controller.seat()->heartbeat().timer->intervalAsDuration(),
+             timings().heartbeatInterval);
 
-    controller.mutableCurrentSession().programExit1Pending = true;
-    controller.startHeartbeatTimer();
-    QVERIFY(!controller.heartbeat().timer);
+    controller.seat()->currentSession().programExit1Pending = true;
+    controller.seat()->startHeartbeatTimer();
+    QVERIFY(!controller.seat()->heartbeat().timer);
 }
 
 void TestLauncherController::sessionEnded_data()

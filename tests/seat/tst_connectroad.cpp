@@ -1,6 +1,6 @@
 #include "common/timings.h"
 #include "engine/enginesupervisor.h"
-#include "fakesessionhost.h"
+#include "fakeseatshell.h"
 #include "ledger/sessioneventledger.h"
 #include "platform/macaddress.h"
 #include "seat/connectflow.h"
@@ -74,7 +74,7 @@ private:
     std::unique_ptr<StandinService> m_service;
     std::optional<test::ScopedTimings> m_timings;
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<test::FakeSessionHost> m_host;
+    std::unique_ptr<test::FakeSeatShell> m_host;
 
     void setScenario(const QStringList &steps)
     {
@@ -97,7 +97,7 @@ private:
         return found;
     }
 
-    void connect() { test::waitForTask(runConnectFlow(m_host.get())); }
+    void connect() { test::waitForTask(runConnectFlow(&m_host->seat)); }
 
 private Q_SLOTS:
     void initTestCase() { QCoro::waitFor(getClientMacAddress()); }
@@ -118,13 +118,13 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
                             m_folder->filePath(u"VaskelV4.exe"_qs)));
         qunsetenv(scenarioVariable);
-        m_host = std::make_unique<test::FakeSessionHost>(m_folder->path());
+        m_host = std::make_unique<test::FakeSeatShell>(m_folder->path());
     }
 
     void cleanup()
     {
         if (m_host && m_host->engine->process()) {
-            m_host->sessionState.failureLatch = true;
+            m_host->seat.currentSession().failureLatch = true;
             test::waitForTask(m_host->engine->stopEngineProcess());
         }
         m_host.reset();
@@ -141,19 +141,19 @@ private Q_SLOTS:
         const qint64 from = lastSequence();
         connect();
         QCOMPARE(m_host->viewIndex, 2);
-        QVERIFY(m_host->sessionState.session);
+        QVERIFY(m_host->seat.currentSession().session);
         QVERIFY(m_host->engine->process());
-        QTRY_VERIFY_WITH_TIMEOUT(m_host->clock.stopwatch.isValid(), 15000);
-        QVERIFY(m_host->screen.connected);
-        QCOMPARE(m_host->screen.progressStep, 4);
-        QCOMPARE(m_host->screen.errorCode, 0);
-        QVERIFY(m_host->sessionState.session->billing);
-        QVERIFY(!m_host->sessionState.connecting);
+        QTRY_VERIFY_WITH_TIMEOUT(m_host->seat.billedTime().stopwatch.isValid(), 15000);
+        QVERIFY(m_host->seat.connectionScreen().connected);
+        QCOMPARE(m_host->seat.connectionScreen().progressStep, 4);
+        QCOMPARE(m_host->seat.connectionScreen().errorCode, 0);
+        QVERIFY(m_host->seat.currentSession().session->billing);
+        QVERIFY(!m_host->seat.currentSession().connecting);
         QCOMPARE(requestsOf(u"ready"_qs).size(), 1);
 
         QTRY_VERIFY_WITH_TIMEOUT(m_host->memberState.remainingMinutes <= 597, 15000);
         QVERIFY(requestsOf(u"heartbeat"_qs).size() >= 2);
-        QVERIFY(m_host->sessionState.session);
+        QVERIFY(m_host->seat.currentSession().session);
 
         const QStringList categories = categoriesSince(from);
         const QStringList road{u"CONNECT"_qs, u"ALLOCATE"_qs, u"WATCHDOG"_qs,
@@ -174,12 +174,12 @@ private Q_SLOTS:
         m_service->state().refuseNext(u"start"_qs, u"NO_FREE_SEAT"_qs);
         connect();
         QCOMPARE(m_host->viewIndex, 2);
-        QCOMPARE(m_host->screen.errorCode, 4103);
-        QVERIFY2(m_host->screen.errorMessage.contains(u"좌석이 없습니다"_qs),
-                 qPrintable(m_host->screen.errorMessage));
-        QVERIFY(!m_host->screen.connected);
-        QVERIFY(!m_host->sessionState.connecting);
-        QVERIFY(!m_host->sessionState.session);
+        QCOMPARE(m_host->seat.connectionScreen().errorCode, 4103);
+        QVERIFY2(m_host->seat.connectionScreen().errorMessage.contains(u"좌석이 없습니다"_qs),
+                 qPrintable(m_host->seat.connectionScreen().errorMessage));
+        QVERIFY(!m_host->seat.connectionScreen().connected);
+        QVERIFY(!m_host->seat.currentSession().connecting);
+        QVERIFY(!m_host->seat.currentSession().session);
         QVERIFY(!m_host->engine->process());
     }
 
@@ -191,9 +191,9 @@ private Q_SLOTS:
         slow.delay = 400ms;
         slow.times = 1;
         m_service->setFault(u"api_session.php:start"_qs, slow);
-        QCoro::Task<> run = runConnectFlow(m_host.get());
+        QCoro::Task<> run = runConnectFlow(&m_host->seat);
         QTRY_VERIFY_WITH_TIMEOUT(!requestsOf(u"start"_qs).isEmpty(), 5000);
-        m_host->sessionState.connecting = false;
+        m_host->seat.currentSession().connecting = false;
         test::waitForTask(std::move(run));
 
         const QList<StandinRequest> ends = requestsOf(u"end"_qs);
@@ -201,9 +201,9 @@ private Q_SLOTS:
         QCOMPARE(ends.first().value(u"end_kind"_qs), std::optional(u"connect_cancel"_qs));
         QCOMPARE(ends.first().value(u"exit_code"_qs), std::optional(u"4102"_qs));
         QVERIFY(m_service->state().seatSessions().first().ended);
-        QVERIFY(!m_host->sessionState.session);
+        QVERIFY(!m_host->seat.currentSession().session);
         QVERIFY(!m_host->engine->process());
-        QCOMPARE(m_host->screen.errorCode, 0);
+        QCOMPARE(m_host->seat.connectionScreen().errorCode, 0);
     }
 
     // The end of an abandoned seat that the service does not confirm keeps it tracked.
@@ -217,17 +217,17 @@ private Q_SLOTS:
         down.httpStatus = 503;
         m_service->setFault(u"api_session.php:end"_qs, down);
         m_service->setFault(u"api_session.php:heartbeat"_qs, down);
-        QCoro::Task<> run = runConnectFlow(m_host.get());
+        QCoro::Task<> run = runConnectFlow(&m_host->seat);
         QTRY_VERIFY_WITH_TIMEOUT(!requestsOf(u"start"_qs).isEmpty(), 5000);
-        m_host->sessionState.connecting = false;
+        m_host->seat.currentSession().connecting = false;
         test::waitForTask(std::move(run));
 
         QCOMPARE(requestsOf(u"end"_qs).size(), 2);
-        QVERIFY(m_host->sessionState.session);
-        QVERIFY(m_host->sessionState.failedAttemptEndUnconfirmed);
-        QVERIFY(m_host->heartbeatState.timer);
-        QCOMPARE(m_host->screen.errorCode, 4102);
-        QVERIFY(m_host->screen.errorMessage.contains(u"추적을 유지"_qs));
+        QVERIFY(m_host->seat.currentSession().session);
+        QVERIFY(m_host->seat.currentSession().failedAttemptEndUnconfirmed);
+        QVERIFY(m_host->seat.heartbeat().timer);
+        QCOMPARE(m_host->seat.connectionScreen().errorCode, 4102);
+        QVERIFY(m_host->seat.connectionScreen().errorMessage.contains(u"추적을 유지"_qs));
 
         // The next press repeats the same end first, and only then asks for a seat.
         m_service->clearFaults();
@@ -236,7 +236,7 @@ private Q_SLOTS:
         const QList<StandinRequest> ends = requestsOf(u"end"_qs);
         QCOMPARE(ends.constLast().value(u"end_kind"_qs), std::optional(u"connect_cancel"_qs));
         QCOMPARE(ends.constLast().value(u"event_key"_qs), ends.first().value(u"event_key"_qs));
-        QVERIFY(!m_host->sessionState.failedAttemptEndUnconfirmed);
+        QVERIFY(!m_host->seat.currentSession().failedAttemptEndUnconfirmed);
         QCOMPARE(requestsOf(u"start"_qs).size(), startsBefore + 1);
     }
 
@@ -244,13 +244,13 @@ private Q_SLOTS:
     {
         setScenario({u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"sleep 100"_qs, u"exit 0"_qs});
         connect();
-        QTRY_COMPARE_WITH_TIMEOUT(m_host->screen.errorCode, 4040, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->seat.connectionScreen().errorCode, 4040, 10000);
         const QList<StandinRequest> ends = requestsOf(u"end"_qs);
         QCOMPARE(ends.size(), 1);
         QCOMPARE(ends.first().value(u"end_kind"_qs), std::optional(u"launch_failed"_qs));
         QCOMPARE(ends.first().value(u"exit_code"_qs), std::optional(u"4040"_qs));
-        QVERIFY(!m_host->sessionState.session);
-        QVERIFY(!m_host->screen.remoteClosedNotice);
+        QVERIFY(!m_host->seat.currentSession().session);
+        QVERIFY(!m_host->seat.connectionScreen().remoteClosedNotice);
     }
 
     void exitAfterTheFirstFrameKeepsTheSeat()
@@ -259,12 +259,13 @@ private Q_SLOTS:
                      u"sleep 100"_qs, u"exit 0"_qs});
         const qint64 from = lastSequence();
         connect();
-        QTRY_VERIFY_WITH_TIMEOUT(m_host->screen.remoteClosedNotice, 10000);
-        QCOMPARE(m_host->screen.remoteClosedText, u"원격 화면 창이 닫혔습니다."_qs);
-        QCOMPARE(m_host->screen.remoteClosedCount, 1);
-        QCOMPARE(m_host->screen.remoteClosedCode, 4400);
-        QVERIFY(m_host->sessionState.session);
-        QCOMPARE(m_host->screen.errorCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_host->seat.connectionScreen().remoteClosedNotice, 10000);
+        QCOMPARE(m_host->seat.connectionScreen().remoteClosedText,
+                 u"원격 화면 창이 닫혔습니다."_qs);
+        QCOMPARE(m_host->seat.connectionScreen().remoteClosedCount, 1);
+        QCOMPARE(m_host->seat.connectionScreen().remoteClosedCode, 4400);
+        QVERIFY(m_host->seat.currentSession().session);
+        QCOMPARE(m_host->seat.connectionScreen().errorCode, 0);
         QVERIFY(requestsOf(u"end"_qs).isEmpty());
         QVERIFY(hasEntry(from, u"REMOTE_CLOSE"_qs, u"원격 화면 닫힘 감지 (1회)"_qs));
     }
@@ -290,9 +291,9 @@ private Q_SLOTS:
         timings().watchdogConnectLimit = 1200ms;
         setScenario(steps);
         connect();
-        QTRY_COMPARE_WITH_TIMEOUT(m_host->screen.errorCode, code, 10000);
-        QVERIFY(!m_host->sessionState.connecting);
-        QVERIFY(!m_host->screen.watchdogTickTimer);
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->seat.connectionScreen().errorCode, code, 10000);
+        QVERIFY(!m_host->seat.currentSession().connecting);
+        QVERIFY(!m_host->seat.connectionScreen().watchdogTickTimer);
         QCOMPARE(requestsOf(u"end"_qs).size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!m_host->engine->process(), 5000);
     }
@@ -306,24 +307,24 @@ private Q_SLOTS:
         setScenario({u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"sleep 500"_qs,
                      u"out KAVNIR_EVENT:FIRST_FRAME"_qs, u"hang"_qs});
         connect();
-        QTRY_VERIFY_WITH_TIMEOUT(m_host->screen.connected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_host->seat.connectionScreen().connected, 10000);
         QTest::qWait(600);
-        QCOMPARE(m_host->screen.errorCode, 0);
-        QVERIFY(m_host->sessionState.session);
+        QCOMPARE(m_host->seat.connectionScreen().errorCode, 0);
+        QVERIFY(m_host->seat.currentSession().session);
     }
 
     void billingNeverStartsEndsTheSeatWith4310()
     {
         m_service->state().setBillingAfterHeartbeats(-1);
         connect();
-        QTRY_COMPARE_WITH_TIMEOUT(m_host->screen.errorCode, 4310, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->seat.connectionScreen().errorCode, 4310, 15000);
         const QList<StandinRequest> ends = requestsOf(u"end"_qs);
         QCOMPARE(ends.size(), 1);
         QCOMPARE(ends.first().value(u"end_kind"_qs),
                  std::optional(u"billing_start_unconfirmed"_qs));
         // The closed-screen flag is raised before the failure, so that notice shows.
-        QVERIFY(m_host->screen.remoteClosedNotice);
-        QVERIFY(!m_host->clock.stopwatch.isValid());
+        QVERIFY(m_host->seat.connectionScreen().remoteClosedNotice);
+        QVERIFY(!m_host->seat.billedTime().stopwatch.isValid());
         QVERIFY(!m_host->engine->process());
     }
 };

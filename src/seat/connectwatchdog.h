@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seat/sessionhost.h"
+#include "seat/seatsession.h"
 
 #include <chrono>
 #include <memory>
@@ -11,9 +11,9 @@ namespace kavnir {
 // elapsed seconds and fails an engine that never reports in after its start, and a
 // one-shot limit that fails an attempt without a first frame. Both belong to the
 // attempt number and the session they were started for.
-void startConnectWatchdog(SessionHost *host, std::shared_ptr<ServiceSession> session, int attempt,
+void startConnectWatchdog(SeatSession *seat, std::shared_ptr<ServiceSession> session, int attempt,
                           std::chrono::milliseconds limit);
 
-void cancelWatchdogTimers(SessionHost &host);
+void cancelWatchdogTimers(SeatSession &seat);
 
 } // namespace kavnir

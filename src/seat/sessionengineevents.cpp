@@ -1,7 +1,6 @@
-#include "engine/sessionengineevents.h"
+#include "seat/sessionengineevents.h"
 
 #include "common/clock.h"
-#include "engine/connectwatchdog.h"
 #include "engine/enginelineprotocol.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sensitivetextmasking.h"
@@ -9,6 +8,8 @@
 #include "seat/billingconfirm.h"
 #include "seat/billingstart.h"
 #include "seat/connectflow.h"
+#include "seat/connectwatchdog.h"
+#include "service/memberprofile.h"
 
 #include <QPointer>
 
@@ -27,62 +28,62 @@ bool videoReadyOf(const ServiceSession &session)
 
 // The events of a session count only while it is the live one, the service has not
 // ended it and no failure or requested stop is being handled.
-bool acceptsEvents(SessionHost &host, const std::shared_ptr<ServiceSession> &session)
+bool acceptsEvents(SeatSession &seat, const std::shared_ptr<ServiceSession> &session)
 {
-    const CurrentSessionState &state = host.currentSession();
-    return isLiveSession(host, session) && !state.serverEnded && !state.failureLatch;
+    const CurrentSessionState &state = seat.currentSession();
+    return isLiveSession(seat, session) && !state.serverEnded && !state.failureLatch;
 }
 
-void onProcessReady(SessionHost &host, const EngineEvent &event)
+void onProcessReady(SeatSession &seat, const EngineEvent &event)
 {
-    host.currentSession().processReadySeen = true;
+    seat.currentSession().processReadySeen = true;
     logSessionEvent(u"ENGINE"_qs, u"원격 엔진 준비 완료"_qs, event.source, std::nullopt,
                     SessionEventLevel::success);
-    ConnectionScreenState &screen = host.connectionScreen();
+    ConnectionScreenState &screen = seat.connectionScreen();
     screen.progressStep = 3;
     screen.statusText = u"원격 엔진이 정상 실행되어 화면 연결을 협상 중입니다."_qs;
-    host.rebuild();
+    seat.rebuild();
 }
 
-void onInputFallback(SessionHost &host, const EngineEvent &event)
+void onInputFallback(SeatSession &seat, const EngineEvent &event)
 {
-    CurrentSessionState &state = host.currentSession();
+    CurrentSessionState &state = seat.currentSession();
     if (!state.launchOptions || !allowsInputFallback(*state.launchOptions)) {
         return;
     }
-    const int mode = inputFallbackMode(host.memberProfile().allowedGameModes);
+    const int mode = inputFallbackMode(memberProfile().allowedGameModes);
     state.launchOptions = withGameMode(*state.launchOptions, mode);
-    host.member().gameMode = mode;
+    seat.shell().setGameMode(mode);
     logSessionEvent(u"ENGINE"_qs, u"11번 기본 입력으로 자동 전환"_qs, event.message, std::nullopt,
                     SessionEventLevel::system);
-    host.rebuild();
+    seat.rebuild();
 }
 
-void onViewClosed(SessionHost *host, const std::shared_ptr<ServiceSession> &session,
+void onViewClosed(SeatSession *seat, const std::shared_ptr<ServiceSession> &session,
                   const EngineEvent &event)
 {
-    if (host->isExiting()) {
+    if (seat->isExiting()) {
         return;
     }
-    if (host->memberProfile().logoutOnRemoteClose && host->connectionScreen().connected &&
+    if (memberProfile().logoutOnRemoteClose && seat->connectionScreen().connected &&
         isMemberCloseOfRemoteWindow(event)) {
-        host->exitProgramFully(u"운영 설정에 따라 원격창 닫기를 프로그램 종료①로 처리"_qs,
+        seat->exitProgramFully(u"운영 설정에 따라 원격창 닫기를 프로그램 종료①로 처리"_qs,
                                u"normal"_qs, 0);
         return;
     }
-    const EngineSupervisor &supervisor = host->supervisor();
+    const EngineSupervisor &supervisor = seat->supervisor();
     const bool gfeViewerKept = (supervisor.gameMode() == 21 || supervisor.gameMode() == 22) &&
                                supervisor.gfeViewerClosed();
-    handleRemoteScreenClosed(host, session, event.message, event.code < 400 ? 4400 : event.code,
+    handleRemoteScreenClosed(seat, session, event.message, event.code < 400 ? 4400 : event.code,
                              !gfeViewerKept);
 }
 
-QCoro::Task<bool> refreshDetachedState(SessionHost *host, std::shared_ptr<ServiceSession> session)
+QCoro::Task<bool> refreshDetachedState(SeatSession *seat, std::shared_ptr<ServiceSession> session)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    const bool done = co_await syncDetachedState(host, session);
+    QPointer<QObject> alive(seat);
+    const bool done = co_await syncDetachedState(seat, session);
     if (alive) {
-        host->currentSession().detachedSync.reset();
+        seat->currentSession().detachedSync.reset();
     }
     co_return done;
 }
@@ -106,83 +107,83 @@ bool isMemberCloseOfRemoteWindow(const EngineEvent &event)
     return event.source == u"stdout" && texts.contains(event.message);
 }
 
-EngineSupervisor::EventListener engineListenerFor(SessionHost *host,
+EngineSupervisor::EventListener engineListenerFor(SeatSession *seat,
                                                   std::shared_ptr<ServiceSession> session)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    return [alive, host, session](const EngineEvent &event) {
+    QPointer<QObject> alive(seat);
+    return [alive, seat, session](const EngineEvent &event) {
         if (alive) {
-            onEngineEventForSession(host, session, event);
+            onEngineEventForSession(seat, session, event);
         }
     };
 }
 
-EngineSupervisor::ExitCallback engineExitCallbackFor(SessionHost *host,
+EngineSupervisor::ExitCallback engineExitCallbackFor(SeatSession *seat,
                                                      std::shared_ptr<ServiceSession> session)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    return [alive, host, session](int exitCode) {
+    QPointer<QObject> alive(seat);
+    return [alive, seat, session](int exitCode) {
         if (alive) {
-            onEngineExitForSession(host, session, exitCode);
+            onEngineExitForSession(seat, session, exitCode);
         }
     };
 }
 
-void onEngineEventForSession(SessionHost *host, std::shared_ptr<ServiceSession> session,
+void onEngineEventForSession(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                              const EngineEvent &event)
 {
-    if (!acceptsEvents(*host, session)) {
+    if (!acceptsEvents(*seat, session)) {
         return;
     }
     switch (event.type) {
     case Type::processReady:
-        onProcessReady(*host, event);
+        onProcessReady(*seat, event);
         return;
     case Type::firstFrame:
-        onFirstFrameShown(*host, session);
+        onFirstFrameShown(*seat, session);
         return;
     case Type::visualOk:
-        confirmVisualAndStartBilling(host, session);
+        confirmVisualAndStartBilling(seat, session);
         return;
     case Type::inputFallback:
-        onInputFallback(*host, event);
+        onInputFallback(*seat, event);
         return;
     case Type::viewClosed:
-        onViewClosed(host, session, event);
+        onViewClosed(seat, session, event);
         return;
     case Type::failure:
-        host->handleEngineFailure(session, event);
+        seat->handleEngineFailure(session, event);
         return;
     }
 }
 
-void onFirstFrameShown(SessionHost &host, const std::shared_ptr<ServiceSession> &session)
+void onFirstFrameShown(SeatSession &seat, const std::shared_ptr<ServiceSession> &session)
 {
-    CurrentSessionState &state = host.currentSession();
-    if (state.firstFrameSeen || !acceptsEvents(host, session)) {
+    CurrentSessionState &state = seat.currentSession();
+    if (state.firstFrameSeen || !acceptsEvents(seat, session)) {
         return;
     }
     state.firstFrameSeen = true;
-    cancelWatchdogTimers(host);
+    cancelWatchdogTimers(seat);
     state.connecting = false;
     logSessionEvent(u"VIDEO"_qs, u"원격 화면 연결 확인"_qs,
                     u"첫 영상 프레임 표시 완료 · 블랙화면 안정성 검증은 백그라운드에서 계속"_qs,
                     std::nullopt, SessionEventLevel::success);
-    ConnectionScreenState &screen = host.connectionScreen();
+    ConnectionScreenState &screen = seat.connectionScreen();
     screen.remoteClosedNotice = false;
     screen.connected = true;
     screen.progressStep = 4;
     screen.statusText = u"원격 화면이 연결되었습니다 · 영상 상태를 확인하고 있습니다."_qs;
-    host.rebuild();
+    seat.rebuild();
 }
 
-QCoro::Task<> onEngineExitForSession(SessionHost *host, std::shared_ptr<ServiceSession> session,
+QCoro::Task<> onEngineExitForSession(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                                      int exitCode)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    cancelWatchdogTimers(*host);
-    CurrentSessionState &state = host->currentSession();
-    const bool expected = state.failureLatch || state.serverEnded || host->isExiting();
+    QPointer<QObject> alive(seat);
+    cancelWatchdogTimers(*seat);
+    CurrentSessionState &state = seat->currentSession();
+    const bool expected = state.failureLatch || state.serverEnded || seat->isExiting();
     state.connecting = false;
     const QString exitText = QString::number(exitCode);
     if (expected) {
@@ -190,7 +191,7 @@ QCoro::Task<> onEngineExitForSession(SessionHost *host, std::shared_ptr<ServiceS
                         std::nullopt, SessionEventLevel::system);
         co_return;
     }
-    if (!isLiveSession(*host, session)) {
+    if (!isLiveSession(*seat, session)) {
         co_return;
     }
     const bool videoReady = videoReadyOf(*session);
@@ -198,7 +199,7 @@ QCoro::Task<> onEngineExitForSession(SessionHost *host, std::shared_ptr<ServiceS
                            (videoReady ? u"true"_qs : u"false"_qs);
     std::optional<int> code;
     if (exitCode != 0) {
-        code = host->supportCodeForLegacyCode(normalizeEngineCode(exitCode, 4401), detail);
+        code = seat->supportCodeForLegacyCode(normalizeEngineCode(exitCode, 4401), detail);
     }
     logSessionEvent(u"ENGINE"_qs, u"원격 엔진 프로세스 종료 감지"_qs, detail, code,
                     SessionEventLevel::warning);
@@ -211,47 +212,47 @@ QCoro::Task<> onEngineExitForSession(SessionHost *host, std::shared_ptr<ServiceS
                 ? u"정상 영상 확인 후 원격 화면 프로그램이 종료되었습니다. 같은 좌석으로 다시 열 수 있습니다. (프로세스 코드 "_qs +
                       exitText + u")"_qs
                 : closedWindowText;
-        co_await handleRemoteScreenClosed(host, session, message, 4400, false);
+        co_await handleRemoteScreenClosed(seat, session, message, 4400, false);
         co_return;
     }
     const bool confirmed = co_await endFailedConnectSession(
-        host, session, u"사용 세션 시작 전에 원격 엔진이 종료됨"_qs, u"launch_failed"_qs,
+        seat, session, u"사용 세션 시작 전에 원격 엔진이 종료됨"_qs, u"launch_failed"_qs,
         exitCode == 0 ? 4040 : exitCode, state.launchOptions);
-    if (!alive || !host->isMounted() || host->isExiting() || !host->isLoggedIn()) {
+    if (!alive || !seat->isMounted() || seat->isExiting() || !seat->isLoggedIn()) {
         co_return;
     }
     const QString line = u"첫 화면 확인 전에 원격 접속 프로그램이 종료되었습니다."_qs;
-    showConnectFailure(*host, 4040, confirmed ? line : line + u"\n\n"_qs + unconfirmedEndText());
+    showConnectFailure(*seat, 4040, confirmed ? line : line + u"\n\n"_qs + unconfirmedEndText());
 }
 
-QCoro::Task<> handleRemoteScreenClosed(SessionHost *host, std::shared_ptr<ServiceSession> session,
+QCoro::Task<> handleRemoteScreenClosed(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                                        QString message, int code, bool stopEngine)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
-    CurrentSessionState &state = host->currentSession();
+    QPointer<QObject> alive(seat);
+    CurrentSessionState &state = seat->currentSession();
     const bool mayKeep = state.launchOptions && (videoReadyOf(*session) || state.firstFrameSeen);
-    if (!mayKeep || !isLiveSession(*host, session) || state.serverEnded || host->isExiting()) {
+    if (!mayKeep || !isLiveSession(*seat, session) || state.serverEnded || seat->isExiting()) {
         co_return;
     }
-    cancelWatchdogTimers(*host);
+    cancelWatchdogTimers(*seat);
     state.connecting = false;
     if (!state.detachedSync) {
-        syncDetachedStateOnce(host, session);
+        syncDetachedStateOnce(seat, session);
     }
-    if (stopEngine && host->supervisor().process()) {
+    if (stopEngine && seat->supervisor().process()) {
         state.failureLatch = true;
-        state.engineStopInProgress = host->isResumedPark(*session);
-        co_await host->supervisor().stopEngineProcess();
+        state.engineStopInProgress = seat->isResumedPark(*session);
+        co_await seat->supervisor().stopEngineProcess();
         if (!alive) {
             co_return;
         }
-        host->currentSession().failureLatch = false;
-        host->currentSession().engineStopInProgress = false;
+        seat->currentSession().failureLatch = false;
+        seat->currentSession().engineStopInProgress = false;
     }
-    if (!isLiveSession(*host, session) || host->currentSession().serverEnded) {
+    if (!isLiveSession(*seat, session) || seat->currentSession().serverEnded) {
         co_return;
     }
-    ConnectionScreenState &screen = host->connectionScreen();
+    ConnectionScreenState &screen = seat->connectionScreen();
     const QString masked = maskSensitiveText(message.trimmed());
     screen.remoteClosedNotice = true;
     screen.remoteClosedTime = wallClockNow();
@@ -265,39 +266,39 @@ QCoro::Task<> handleRemoteScreenClosed(SessionHost *host, std::shared_ptr<Servic
                     (billingBefore ? u"첫 화면 확인 · 과금 시작 전"_qs : u"사용 세션 유지"_qs) +
                         u" · "_qs + screen.remoteClosedText,
                     code, SessionEventLevel::warning);
-    if (!host->isMounted() || !host->isLoggedIn()) {
-        host->rebuild();
+    if (!seat->isMounted() || !seat->isLoggedIn()) {
+        seat->rebuild();
         co_return;
     }
-    host->bringWindowToFront();
+    seat->bringWindowToFront();
     co_await playSound(u"e444"_qs);
-    if (!alive || !host->isMounted() || !host->isLoggedIn() || !isLiveSession(*host, session)) {
+    if (!alive || !seat->isMounted() || !seat->isLoggedIn() || !isLiveSession(*seat, session)) {
         co_return;
     }
     screen.connected = false;
     screen.errorCode = 0;
     screen.errorMessage.clear();
     screen.statusText = u"사용 세션은 유지 중이며 실제 과금은 서버 신호 상태에 따라 반영됩니다."_qs;
-    host->setViewIndex(2);
-    host->rebuild();
+    seat->setViewIndex(2);
+    seat->rebuild();
 }
 
-QCoro::Task<bool> syncDetachedState(SessionHost *host, std::shared_ptr<ServiceSession> session)
+QCoro::Task<bool> syncDetachedState(SeatSession *seat, std::shared_ptr<ServiceSession> session)
 {
-    QPointer<QObject> alive(host->lifetimeObject());
+    QPointer<QObject> alive(seat);
     try {
-        const HeartbeatAnswer answer = co_await host->heartbeat().flight.sendDetachedOnce(session);
-        if (!alive || !host->isMounted() || !isLiveSession(*host, session)) {
+        const HeartbeatAnswer answer = co_await seat->heartbeat().flight.sendDetachedOnce(session);
+        if (!alive || !seat->isMounted() || !isLiveSession(*seat, session)) {
             co_return false;
         }
-        storeRemainingMinutes(*host, answer.remainingMinutes);
+        storeRemainingMinutes(*seat, answer.remainingMinutes);
         if (answer.ended) {
-            co_await host->handleServerSessionEnd(session, answer.reason);
+            co_await seat->handleServerSessionEnd(session, answer.reason);
             co_return true;
         }
-        logBillingStartOnce(*session, !host->currentSession().serverEnded);
-        if (host->connectionScreen().remoteClosedNotice) {
-            host->rebuild();
+        logBillingStartOnce(*session, !seat->currentSession().serverEnded);
+        if (seat->connectionScreen().remoteClosedNotice) {
+            seat->rebuild();
         }
         co_return true;
     } catch (const std::exception &error) {
@@ -308,11 +309,11 @@ QCoro::Task<bool> syncDetachedState(SessionHost *host, std::shared_ptr<ServiceSe
     co_return false;
 }
 
-QCoro::Task<bool> syncDetachedStateOnce(SessionHost *host, std::shared_ptr<ServiceSession> session)
+QCoro::Task<bool> syncDetachedStateOnce(SeatSession *seat, std::shared_ptr<ServiceSession> session)
 {
-    CurrentSessionState &state = host->currentSession();
+    CurrentSessionState &state = seat->currentSession();
     if (!state.detachedSync) {
-        state.detachedSync = SharedResult<bool>::start(refreshDetachedState(host, session));
+        state.detachedSync = SharedResult<bool>::start(refreshDetachedState(seat, session));
     }
     const SharedResult<bool> pending = *state.detachedSync;
     co_return co_await pending.result();

@@ -11,8 +11,8 @@ namespace kavnir {
 struct HeartbeatState
 {
     std::unique_ptr<QTimer> timer;
-    bool inFlight = false;
-    // The detached heartbeat of the live session in flight, shared by its callers.
+    // Every heartbeat of the live session goes through this one flight, whatever its
+    // kind, so two are never in flight together.
     HeartbeatFlight flight;
 };
 

@@ -1,6 +1,6 @@
-#include "app/mainwindowmanager.h"
+#include "controller/mainwindowmanager.h"
 
-#include "app/windowplacement.h"
+#include "controller/windowplacement.h"
 
 #include <QCursor>
 #include <QEvent>

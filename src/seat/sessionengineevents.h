@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/enginesupervisor.h"
-#include "seat/sessionhost.h"
+#include "seat/seatsession.h"
 
 #include <QCoro/QCoroTask>
 
@@ -10,33 +10,33 @@
 namespace kavnir {
 
 // The listener and exit callback every connector start of a session passes to the
-// supervisor; both do nothing once the host is gone.
-EngineSupervisor::EventListener engineListenerFor(SessionHost *host,
+// supervisor; both do nothing once the seat is gone.
+EngineSupervisor::EventListener engineListenerFor(SeatSession *seat,
                                                   std::shared_ptr<ServiceSession> session);
-EngineSupervisor::ExitCallback engineExitCallbackFor(SessionHost *host,
+EngineSupervisor::ExitCallback engineExitCallbackFor(SeatSession *seat,
                                                      std::shared_ptr<ServiceSession> session);
 
 // Routes one de-duplicated engine event of the session's connector.
-void onEngineEventForSession(SessionHost *host, std::shared_ptr<ServiceSession> session,
+void onEngineEventForSession(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                              const EngineEvent &event);
 
 // The connector of the session exited.
-QCoro::Task<> onEngineExitForSession(SessionHost *host, std::shared_ptr<ServiceSession> session,
+QCoro::Task<> onEngineExitForSession(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                                      int exitCode);
 
 // The first video frame is on screen: the watchdog stops and the screen shows the
 // connected state.
-void onFirstFrameShown(SessionHost &host, const std::shared_ptr<ServiceSession> &session);
+void onFirstFrameShown(SeatSession &seat, const std::shared_ptr<ServiceSession> &session);
 
 // The remote view closed while the seat session may go on: keeps the session, stops the
 // connector when asked and raises the remote-screen-closed notice.
-QCoro::Task<> handleRemoteScreenClosed(SessionHost *host, std::shared_ptr<ServiceSession> session,
+QCoro::Task<> handleRemoteScreenClosed(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                                        QString message, int code, bool stopEngine = false);
 
 // The detached-state refresh; syncDetachedStateOnce hands a second caller the one in
 // flight. Both answer whether the refresh completed.
-QCoro::Task<bool> syncDetachedState(SessionHost *host, std::shared_ptr<ServiceSession> session);
-QCoro::Task<bool> syncDetachedStateOnce(SessionHost *host, std::shared_ptr<ServiceSession> session);
+QCoro::Task<bool> syncDetachedState(SeatSession *seat, std::shared_ptr<ServiceSession> session);
+QCoro::Task<bool> syncDetachedStateOnce(SeatSession *seat, std::shared_ptr<ServiceSession> session);
 
 // The mode a connector falls back to when its HID input fails: 11 when the member may
 // use it, else the first mode the member may use.

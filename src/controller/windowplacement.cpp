@@ -1,4 +1,4 @@
-#include "app/windowplacement.h"
+#include "controller/windowplacement.h"
 
 namespace kavnir {
 
