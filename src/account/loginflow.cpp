@@ -9,7 +9,7 @@
 #include "common/timings.h"
 #include "continuity/recoverystore.h"
 #include "ledger/logsessionevent.h"
-#include "platform/launchersettings.h"
+#include "system/launchersettings.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 
 #include "account/loginformstate.h"
 #include "common/launchererror.h"
-#include "platform/launchersettings.h"
 #include "service/valuescramblers.h"
+#include "system/launchersettings.h"
 
 namespace kavnir {
 

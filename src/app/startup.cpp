@@ -5,7 +5,7 @@
 #include "app/tlsgate.h"
 #include "common/logcategories.h"
 #include "controller/mainwindowmanager.h"
-#include "platform/stafflevel.h"
+#include "system/stafflevel.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dataprotection.h"
+#include "system/dataprotection.h"
 
 #include <QByteArray>
 #include <QString>

@@ -9,10 +9,10 @@
 #include "controller/sessionchecks.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
-#include "platform/launchersettings.h"
-#include "platform/stafflevel.h"
 #include "service/memberprofile.h"
 #include "service/valuescramblers.h"
+#include "system/launchersettings.h"
+#include "system/stafflevel.h"
 #include "ui/sidebarmenu.h"
 
 #include <QColor>

@@ -4,7 +4,7 @@
 #include "ledger/ledgerfilewriter.h"
 #include "ledger/ledgerline.h"
 #include "ledger/sensitivetextmasking.h"
-#include "platform/stafflevel.h"
+#include "system/stafflevel.h"
 
 #include <QFutureWatcher>
 #include <QJSEngine>

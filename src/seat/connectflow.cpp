@@ -4,7 +4,6 @@
 #include "common/timings.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/logsessionevent.h"
-#include "platform/launchersettings.h"
 #include "seat/connectwatchdog.h"
 #include "seat/heartbeattick.h"
 #include "seat/seatstart.h"
@@ -13,6 +12,7 @@
 #include "seat/sessionengineevents.h"
 #include "service/memberprofile.h"
 #include "service/valuescramblers.h"
+#include "system/launchersettings.h"
 
 #include <QPointer>
 

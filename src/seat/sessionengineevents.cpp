@@ -4,12 +4,12 @@
 #include "engine/enginelineprotocol.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sensitivetextmasking.h"
-#include "platform/playsound.h"
 #include "seat/billingconfirm.h"
 #include "seat/billingstart.h"
 #include "seat/connectflow.h"
 #include "seat/connectwatchdog.h"
 #include "service/memberprofile.h"
+#include "system/playsound.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "service/serviceendpoint.h"
 
 #include "buildsettings.h"
-#include "platform/launchersettings.h"
+#include "system/launchersettings.h"
 
 #include <QCoreApplication>
 #include <QFile>

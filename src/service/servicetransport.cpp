@@ -3,11 +3,11 @@
 #include "buildsettings.h"
 #include "common/clock.h"
 #include "common/timings.h"
-#include "platform/macaddress.h"
-#include "platform/stafflevel.h"
 #include "service/httpdate.h"
 #include "service/serviceendpoint.h"
 #include "service/sessionoperations.h"
+#include "system/macaddress.h"
+#include "system/stafflevel.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>

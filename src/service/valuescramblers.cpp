@@ -2,8 +2,8 @@
 
 #include "buildsettings.h"
 #include "common/launchererror.h"
-#include "platform/dataprotection.h"
-#include "platform/launchersettings.h"
+#include "system/dataprotection.h"
+#include "system/launchersettings.h"
 
 #include <QByteArray>
 

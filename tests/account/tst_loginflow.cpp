@@ -5,11 +5,11 @@
 #include "continuity/recoverystore.h"
 #include "fakeloginhost.h"
 #include "ledger/sessioneventledger.h"
-#include "platform/launchersettings.h"
 #include "service/memberprofile.h"
 #include "service/serviceendpoint.h"
 #include "service/valuescramblers.h"
 #include "standinservice.h"
+#include "system/launchersettings.h"
 #include "testenvironment.h"
 
 #include <QCoro/QCoroTask>

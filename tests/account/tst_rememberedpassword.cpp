@@ -1,7 +1,7 @@
 #include "account/loginformstate.h"
 #include "account/rememberedpassword.h"
-#include "platform/launchersettings.h"
 #include "service/valuescramblers.h"
+#include "system/launchersettings.h"
 
 #include <QTest>
 

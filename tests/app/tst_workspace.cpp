@@ -2,11 +2,11 @@
 #include "ledger/ledgerline.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
-#include "platform/launchersettings.h"
 #include "qmltestsupport.h"
 #include "service/memberprofile.h"
 #include "service/serviceendpoint.h"
 #include "standinservice.h"
+#include "system/launchersettings.h"
 #include "testenvironment.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "../platform/fakeplatform.h"
 #include "platform/platformservices.h"
-#include "platform/stafflevel.h"
 #include "qmltestsupport.h"
+#include "system/stafflevel.h"
 
 #include <QDir>
 #include <QQuickItem>

@@ -3,9 +3,9 @@
 #include "common/timings.h"
 #include "controller/launchercontroller.h"
 #include "controller/sessionchecks.h"
-#include "platform/launchersettings.h"
 #include "service/memberprofile.h"
 #include "service/valuescramblers.h"
+#include "system/launchersettings.h"
 #include "testenvironment.h"
 
 #include <QCoro/QCoroTimer>

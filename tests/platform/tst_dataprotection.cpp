@@ -1,8 +1,8 @@
 #include "common/launchererror.h"
 #include "fakeplatform.h"
-#include "platform/dataprotection.h"
 #include "platform/platformservices.h"
 #include "platform/posix/gcmdataprotector.h"
+#include "system/dataprotection.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "platform/launchersettings.h"
 #include "platform/platformservices.h"
 #include "platform/posix/fileregistry.h"
 #include "platform/settingsstore.h"
+#include "system/launchersettings.h"
 
 #include <QTemporaryDir>
 #include <QTest>

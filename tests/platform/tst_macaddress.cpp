@@ -1,8 +1,8 @@
 #include "fakeplatform.h"
 #include "platform/adapterchoice.h"
-#include "platform/clientmacaddresscache.h"
-#include "platform/macaddress.h"
 #include "platform/posix/posixnetworkadapters.h"
+#include "system/clientmacaddresscache.h"
+#include "system/macaddress.h"
 
 #include <QCoro/QCoroTask>
 #include <QRegularExpression>

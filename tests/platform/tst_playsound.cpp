@@ -1,6 +1,6 @@
-#include "platform/playsound.h"
-#include "platform/soundchannel.h"
-#include "platform/standinsoundhandler.h"
+#include "system/playsound.h"
+#include "system/soundchannel.h"
+#include "system/standinsoundhandler.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>

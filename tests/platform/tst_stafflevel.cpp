@@ -1,6 +1,6 @@
 #include "buildsettings.h"
 #include "fakeplatform.h"
-#include "platform/stafflevel.h"
+#include "system/stafflevel.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "fakeplatform.h"
 #include "platform/posix/posixelevatedrunner.h"
-#include "platform/windowstimesync.h"
+#include "system/windowstimesync.h"
 #include "testenvironment.h"
 
 #include "common/timings.h"

@@ -2,11 +2,11 @@
 #include "engine/enginesupervisor.h"
 #include "fakeseatshell.h"
 #include "ledger/sessioneventledger.h"
-#include "platform/macaddress.h"
 #include "seat/connectflow.h"
 #include "service/serviceendpoint.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
+#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 

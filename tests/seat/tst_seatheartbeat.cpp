@@ -1,11 +1,11 @@
 #include "common/timings.h"
-#include "platform/macaddress.h"
 #include "seat/billingstart.h"
 #include "seat/heartbeatflight.h"
 #include "seat/seatstart.h"
 #include "service/serviceendpoint.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
+#include "system/macaddress.h"
 #include "testenvironment.h"
 
 #include <QCoro/QCoroTimer>

@@ -1,10 +1,10 @@
 #include "common/timings.h"
-#include "platform/macaddress.h"
 #include "seat/seatstart.h"
 #include "seat/seatstartfailure.h"
 #include "service/serviceendpoint.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
+#include "system/macaddress.h"
 #include "testenvironment.h"
 
 #include <QElapsedTimer>

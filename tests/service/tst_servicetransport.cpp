@@ -1,10 +1,10 @@
 #include "buildsettings.h"
 #include "common/clock.h"
 #include "common/sharedresult.h"
-#include "platform/macaddress.h"
 #include "service/serviceendpoint.h"
 #include "service/servicetransport.h"
 #include "standinservice.h"
+#include "system/macaddress.h"
 #include "testenvironment.h"
 
 #include <QCoro/QCoroTask>

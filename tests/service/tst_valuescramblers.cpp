@@ -1,6 +1,6 @@
 #include "buildsettings.h"
-#include "platform/launchersettings.h"
 #include "service/valuescramblers.h"
+#include "system/launchersettings.h"
 
 #include <QTest>
 

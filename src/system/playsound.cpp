@@ -1,6 +1,6 @@
-#include "platform/playsound.h"
+#include "system/playsound.h"
 
-#include "platform/soundchannel.h"
+#include "system/soundchannel.h"
 
 namespace kavnir {
 

@@ -1,4 +1,4 @@
-#include "platform/launchersettings.h"
+#include "system/launchersettings.h"
 
 #include "platform/platformservices.h"
 #include "platform/settingsstore.h"

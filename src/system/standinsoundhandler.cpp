@@ -1,4 +1,4 @@
-#include "platform/standinsoundhandler.h"
+#include "system/standinsoundhandler.h"
 
 #include "common/logcategories.h"
 

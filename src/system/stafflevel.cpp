@@ -1,4 +1,4 @@
-#include "platform/stafflevel.h"
+#include "system/stafflevel.h"
 
 #include "buildsettings.h"
 #include "platform/platformservices.h"

@@ -1,4 +1,4 @@
-#include "platform/soundchannel.h"
+#include "system/soundchannel.h"
 
 namespace kavnir {
 

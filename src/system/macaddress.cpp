@@ -1,7 +1,7 @@
-#include "platform/macaddress.h"
+#include "system/macaddress.h"
 
 #include "platform/adapterchoice.h"
-#include "platform/clientmacaddresscache.h"
+#include "system/clientmacaddresscache.h"
 
 namespace kavnir {
 

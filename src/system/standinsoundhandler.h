@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/soundchannel.h"
+#include "system/soundchannel.h"
 
 #include <QLoggingCategory>
 

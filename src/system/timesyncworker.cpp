@@ -1,6 +1,6 @@
-#include "platform/timesyncworker.h"
+#include "system/timesyncworker.h"
 
-#include "platform/windowstimesync.h"
+#include "system/windowstimesync.h"
 
 namespace kavnir {
 

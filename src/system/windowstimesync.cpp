@@ -1,7 +1,7 @@
-#include "platform/windowstimesync.h"
+#include "system/windowstimesync.h"
 
 #include "common/timings.h"
-#include "platform/timesyncworker.h"
+#include "system/timesyncworker.h"
 
 #include <QDesktopServices>
 #include <QDir>

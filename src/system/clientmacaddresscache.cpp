@@ -1,4 +1,4 @@
-#include "platform/clientmacaddresscache.h"
+#include "system/clientmacaddresscache.h"
 
 #include "platform/adapterchoice.h"
 #include "platform/platformservices.h"

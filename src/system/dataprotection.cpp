@@ -1,4 +1,4 @@
-#include "platform/dataprotection.h"
+#include "system/dataprotection.h"
 
 #include "common/launchererror.h"
 #include "platform/platformservices.h"
