@@ -1,0 +1,3 @@
+#include "continuity/continuitylog.h"
+
+Q_LOGGING_CATEGORY(lcContinuity, "kavnir.continuity")
