@@ -295,6 +295,26 @@ private Q_SLOTS:
         QVERIFY(m_resender->blocksNewSeats());
     }
 
+    void restartedLoopReplacesTheOldOne()
+    {
+        timings().exitIntentResendFast = 100ms;
+        m_resender->finishStartCheck();
+        const auto session = startedSession();
+        QVERIFY(session);
+        failNextEnds(*m_service, 1000);
+        m_timedSessionKey = session->sessionKey;
+        m_resender->saveExitIntentRecord(session, QString(), u"normal"_qs);
+        for (int i = 0; i < 3; ++i)
+            m_resender->startExitIntentRetryLoop(session);
+
+        QTest::qWait(560);
+        // One loop resends at most every 100 ms, two attempts each; three loops would
+        // send about three times as many.
+        QVERIFY2(m_endTimes.size() >= 2 && m_endTimes.size() <= 10,
+                 qPrintable(QString::number(m_endTimes.size())));
+        QVERIFY(m_resender->isResending(*session));
+    }
+
     void resendAndUserRetryShareOneEnd()
     {
         timings().exitIntentResendFast = 30ms;
