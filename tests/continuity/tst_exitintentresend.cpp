@@ -254,6 +254,18 @@ private Q_SLOTS:
         QVERIFY(ends(&stored).isEmpty());
     }
 
+    void noStoreFolderKeepsSeatsBlocked()
+    {
+        const ExitIntentResender::StoreOpener noStore = []() -> RecoveryStore & {
+            throw UnsupportedOperationError(u"Windows 보안 저장소 경로를 사용할 수 없습니다."_qs);
+        };
+        ExitIntentResender resender(noStore, [] {});
+        test::waitForTask(resendStoredExitIntentOnStart(noStore, &resender));
+        QVERIFY(resender.blocksNewSeats());
+        QVERIFY(!resender.state().checkRunning);
+        QCOMPARE(ledgerCount(unsettledTitle), 1);
+    }
+
     void noRecordFinishesTheCheck()
     {
         test::waitForTask(resendStoredExitIntentOnStart(opener(), m_resender.get()));
