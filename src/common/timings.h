@@ -45,6 +45,8 @@ struct Timings
     milliseconds seatReassignmentWait = 30000ms;
     milliseconds controlSocketConnect = 8000ms;
     milliseconds controlSocketPing = 25000ms;
+    // The member's end action waits at least this long before asking to retry.
+    milliseconds endRetryGuard = 8000ms;
 
     // Service transports: the time-outs and pauses of the session operations. The
     // transport itself takes the time-out its sender passes.

@@ -18,8 +18,8 @@ QCoro::Task<bool> sendEndRequest(std::shared_ptr<ServiceSession> session);
 // and event key; a second caller while one runs shares it, and later calls re-send the
 // same. True at once for a session the service never created or whose end is
 // confirmed.
-QCoro::Task<bool> sendExitIntentEnd(std::shared_ptr<ServiceSession> session, QString detail,
-                                    QString endKind, int exitCode);
+QCoro::Task<bool> sendExitIntentEnd(std::shared_ptr<ServiceSession> session, QString detail = {},
+                                    QString endKind = u"normal"_qs, int exitCode = 0);
 
 // Whether an `end` reply confirms the end.
 bool endReplyConfirms(const QJsonObject &reply);

@@ -1,6 +1,7 @@
 #include "standinseathandlers.h"
 
 #include "buildsettings.h"
+#include "standinendhandler.h"
 #include "standinservice.h"
 
 #include <QUuid>
@@ -114,7 +115,10 @@ QJsonObject sessionStatus(StandinState &state, const StandinSeatSession &session
     if (session.ended) {
         reply.insert(QStringLiteral("ended"), true);
         reply.insert(QStringLiteral("reason"), session.endReason);
-        reply.insert(QStringLiteral("result_code"), session.resultCode);
+        if (session.resultCode)
+            reply.insert(QStringLiteral("result_code"), *session.resultCode);
+        if (!session.detailCode.isEmpty())
+            reply.insert(QStringLiteral("detail_code"), session.detailCode);
         return reply;
     }
     const QString viewerState =
@@ -144,17 +148,6 @@ QJsonObject heartbeat(StandinService &service, const StandinRequest &request, St
     return sessionStatus(service.state(), *session, request);
 }
 
-QJsonObject end(StandinService &service, const StandinRequest &request, StandinMember &member)
-{
-    StandinSeatSession *session = namedSession(service, request, member);
-    if (!session)
-        return sessionGone();
-    service.state().endSeatSession(*session, QStringLiteral("고객 종료"), 0);
-    return QJsonObject{{QStringLiteral("ok"), true},
-                       {QStringLiteral("ended"), true},
-                       {QStringLiteral("remain_min"), member.remainingMinutes}};
-}
-
 } // namespace
 
 QString scrambleForClient(const QString &plain)
@@ -172,7 +165,7 @@ void installSeatHandlers(StandinService &service)
     service.setSessionHandler(QStringLiteral("start"), start);
     service.setSessionHandler(QStringLiteral("ready"), ready);
     service.setSessionHandler(QStringLiteral("heartbeat"), heartbeat);
-    service.setSessionHandler(QStringLiteral("end"), end);
+    installEndHandler(service);
 }
 
 } // namespace kavnir::standin

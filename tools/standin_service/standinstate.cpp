@@ -176,7 +176,7 @@ qint64 StandinState::remainingMinutes(const StandinSeatSession &session) const
 }
 
 void StandinState::endSeatSession(StandinSeatSession &session, const QString &reason,
-                                  int resultCode)
+                                  std::optional<int> resultCode, const QString &detailCode)
 {
     if (session.ended)
         return;
@@ -185,6 +185,7 @@ void StandinState::endSeatSession(StandinSeatSession &session, const QString &re
     session.ended = true;
     session.endReason = reason;
     session.resultCode = resultCode;
+    session.detailCode = detailCode;
     if (session.seatIndex >= 0 && session.seatIndex < m_seats.size())
         m_seats[session.seatIndex].free = true;
 }

@@ -53,9 +53,17 @@ struct StandinSeatSession
     QString seatHealth = QStringLiteral("alive");
     bool ended = false;
     QString endReason;
-    int resultCode = 0;
+    std::optional<int> resultCode;
+    QString detailCode;
     bool gone = false;
     bool moved = false;
+    // The `end` requests the session received, and the one that ended it (empty when
+    // the service ended it itself).
+    int endRequests = 0;
+    QString endedByEventKey;
+    QString endKind;
+    bool endedByProgramExit = false;
+    QString intentAt;
 };
 
 // What the stand-in service knows, seeded from a JSON fixture.
@@ -87,7 +95,8 @@ public:
     qint64 billedSeconds(const StandinSeatSession &session) const;
     qint64 remainingMinutes(const StandinSeatSession &session) const;
     // Ends the session, charges the member the billed minutes and frees the seat.
-    void endSeatSession(StandinSeatSession &session, const QString &reason, int resultCode);
+    void endSeatSession(StandinSeatSession &session, const QString &reason,
+                        std::optional<int> resultCode, const QString &detailCode = {});
 
     // What tests and the demo turn: how fast billed time runs (billed minutes per real
     // second; 1/60 is real time), when billing starts after `ready` (0 at once, n at

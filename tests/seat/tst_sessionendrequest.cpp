@@ -1,0 +1,244 @@
+#include "common/timings.h"
+#include "continuity/exitintentmode.h"
+#include "system/macaddress.h"
+#include "seat/seatheartbeat.h"
+#include "seat/seatstart.h"
+#include "seat/serverendreason.h"
+#include "seat/sessionendrequest.h"
+#include "service/serviceendpoint.h"
+#include "standinendhandler.h"
+#include "standinseathandlers.h"
+#include "standinservice.h"
+#include "taskwait.h"
+#include "testenvironment.h"
+
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace std::chrono_literals;
+
+namespace {
+
+StandinState fixture()
+{
+    QString error;
+    auto state = StandinState::fromJson(
+        R"({"members": [{"userid": "demo1234", "password": "demo5678", "remainingMinutes": 600}],
+            "seats": [{"shopCode": "PB001", "shopName": "데모", "seatNumber": "1",
+                       "address": "127.0.0.1", "pin": "4821"}]})",
+        &error);
+    Q_ASSERT(state);
+    return *state;
+}
+
+// What the service does before the launcher's end arrives.
+enum class Setup
+{
+    none,
+    endNotConfirmed,      // the end answers ok without ended and ends nothing
+    endNotConfirmedEnded, // ... while the service already ended the session
+    endNotConfirmedGone,  // ... while the service no longer knows the session
+    endNotConfirmedMoved, // ... while the session moved to another computer
+    moved,                // the session moved; the end itself says so
+    refused,              // every end is refused
+    lostReply,            // the end takes effect but its reply never arrives in time
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class TstSessionEndRequest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandinService> m_service;
+    std::optional<test::ScopedTimings> m_timings;
+    std::shared_ptr<ServiceSession> m_session;
+
+    int opCount(const QString &op) const
+    {
+        int count = 0;
+        for (const StandinRequest &request : m_service->requests())
+            count += request.op() == op ? 1 : 0;
+        return count;
+    }
+
+    const StandinRequest lastEnd() const
+    {
+        StandinRequest found;
+        for (const StandinRequest &request : m_service->requests()) {
+            if (request.op() == u"end")
+                found = request;
+        }
+        return found;
+    }
+
+    void apply(Setup setup)
+    {
+        StandinState &state = m_service->state();
+        const QString key = *m_session->sessionKey;
+        StandinFault notConfirmed;
+        notConfirmed.body = QByteArray(R"({"ok":true,"ended":false})");
+        notConfirmed.times = 2;
+        switch (setup) {
+        case Setup::none:
+            return;
+        case Setup::endNotConfirmed:
+            failNextEnds(*m_service, 2);
+            m_service->setFault(u"api_session.php:end"_qs, notConfirmed);
+            return;
+        case Setup::endNotConfirmedEnded:
+            m_service->setFault(u"api_session.php:end"_qs, notConfirmed);
+            endSessionServerSide(state, key, 4, QString(), u"좌석 오류"_qs);
+            return;
+        case Setup::endNotConfirmedGone:
+            m_service->setFault(u"api_session.php:end"_qs, notConfirmed);
+            state.markGone(key);
+            return;
+        case Setup::endNotConfirmedMoved:
+            m_service->setFault(u"api_session.php:end"_qs, notConfirmed);
+            state.markMoved(key);
+            return;
+        case Setup::moved:
+            state.markMoved(key);
+            return;
+        case Setup::refused:
+            failNextEnds(*m_service, 2);
+            return;
+        case Setup::lostReply:
+            delayNextEnds(*m_service, 1500ms, 2);
+            return;
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QCoro::waitFor(getClientMacAddress()); }
+
+    void init()
+    {
+        m_timings.emplace();
+        timings().endRetryPause = 1ms;
+        timings().endOp = 400ms;
+        m_service = std::make_unique<StandinService>(fixture());
+        installSeatHandlers(*m_service);
+        QVERIFY(m_service->listen(0));
+        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
+        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_session = std::make_shared<ServiceSession>(initServiceSession(
+            u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs));
+        QVERIFY(test::waitForTask(sendSeatStart(m_session, std::nullopt, QString())).ok);
+    }
+
+    void cleanup()
+    {
+        m_service.reset();
+        m_timings.reset();
+    }
+
+    void endAndStatusProbe_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<int>("ends");
+        QTest::addColumn<int>("probes");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("confirmed at once")
+            << Setup::none << true << 1 << 0 << QString() << QString();
+        QTest::newRow("ok without ended, still active")
+            << Setup::endNotConfirmed << false << 2 << 1 << u"status_probe"_qs
+            << u"SESSION_STILL_ACTIVE"_qs;
+        QTest::newRow("ok without ended, probe says ended")
+            << Setup::endNotConfirmedEnded << true << 2 << 1 << u"server_response"_qs
+            << u"END_NOT_CONFIRMED"_qs;
+        QTest::newRow("ok without ended, probe says gone")
+            << Setup::endNotConfirmedGone << true << 2 << 1 << u"server_response"_qs
+            << u"END_NOT_CONFIRMED"_qs;
+        QTest::newRow("moved only in the probe")
+            << Setup::endNotConfirmedMoved << false << 2 << 1 << u"status_probe"_qs
+            << u"SESSION_OWNER_CHANGED"_qs;
+        QTest::newRow("moved in the end reply")
+            << Setup::moved << true << 1 << 0 << QString() << QString();
+        QTest::newRow("refused, still active") << Setup::refused << false << 2 << 1
+                                               << u"status_probe"_qs << u"SESSION_STILL_ACTIVE"_qs;
+        QTest::newRow("reply lost, probe finds it ended")
+            << Setup::lostReply << true << 2 << 1 << u"timeout"_qs << u"CLIENT_TIMEOUT"_qs;
+    }
+
+    void endAndStatusProbe()
+    {
+        QFETCH(Setup, setup);
+        QFETCH(bool, confirmed);
+        QFETCH(int, ends);
+        QFETCH(int, probes);
+        QFETCH(QString, phase);
+        QFETCH(QString, code);
+        apply(setup);
+        QCOMPARE(test::waitForTask(sendExitIntentEnd(
+                     m_session, u"고객이 접속기 로그아웃 버튼을 누름"_qs, u"normal"_qs, 0)),
+                 confirmed);
+        QCOMPARE(m_session->endConfirmed, confirmed);
+        QCOMPARE(opCount(u"end"_qs), ends);
+        QCOMPARE(opCount(u"heartbeat"_qs), probes);
+        QCOMPARE(m_session->lastEndAttempt, ends);
+        if (!confirmed || probes > 0) {
+            QCOMPARE(m_session->lastEndPhase, phase);
+            QCOMPARE(m_session->lastEndCode, code);
+        }
+        QCOMPARE(lastEnd().value(u"program_exit_1"_qs), std::nullopt);
+    }
+
+    void programExitEndCarriesItsIntentAndNeverProbes()
+    {
+        enterExitIntentMode(*m_session, u"고객이 접속 성공 화면에서 프로그램 종료①을 누름"_qs, 0,
+                            u"normal"_qs);
+        failNextEnds(*m_service, 2);
+        QVERIFY(!test::waitForTask(sendExitIntentEnd(m_session)));
+        QCOMPARE(opCount(u"end"_qs), 2);
+        QCOMPARE(opCount(u"heartbeat"_qs), 0);
+        QCOMPARE(m_session->lastEndPhase, u"server_response"_qs);
+        QCOMPARE(m_session->lastEndCode, u"END_FAILED"_qs);
+
+        QVERIFY(
+            test::waitForTask(sendExitIntentEnd(m_session, u"ignored"_qs, u"window_close"_qs, 7)));
+        const StandinRequest end = lastEnd();
+        QCOMPARE(end.value(u"program_exit_1"_qs), std::optional(u"1"_qs));
+        QCOMPARE(end.value(u"intent_schema"_qs), std::optional(u"1"_qs));
+        QCOMPARE(end.value(u"intent_at"_qs), std::optional(m_session->exitIntentTime));
+        QCOMPARE(end.value(u"event_key"_qs), m_session->exitEventKey);
+        QCOMPARE(end.value(u"end_kind"_qs), std::optional(u"normal"_qs));
+        QCOMPARE(end.value(u"exit_code"_qs), std::optional(u"0"_qs));
+        const StandinBillingRecord record =
+            *billingRecord(m_service->state(), *m_session->sessionKey);
+        QCOMPARE(record.endRequests, 3);
+        QCOMPARE(record.endedByEventKey, *m_session->exitEventKey);
+        QVERIFY(record.endedByProgramExit);
+    }
+
+    void serverSideEndIsReportedWithItsCodes()
+    {
+        endSessionServerSide(m_service->state(), *m_session->sessionKey, 9,
+                             u"ADMIN_FORCE_MAINTENANCE"_qs, u"점검"_qs);
+        const HeartbeatAnswer answer = test::waitForTask(sendHeartbeat(m_session));
+        QVERIFY(answer.ended);
+        QCOMPARE(answer.reason, u"점검"_qs);
+        QCOMPARE(m_session->resultCode, std::optional(9));
+        QCOMPARE(m_session->detailCode, u"ADMIN_FORCE_MAINTENANCE"_qs);
+        QCOMPARE(describeServerEnd(*m_session, answer.reason).text, u"점검"_qs);
+        QCOMPARE(describeServerEnd(*m_session, answer.reason).ledgerCode, 5509);
+        // The status probe after a refused end sees the service's own end.
+        failNextEnds(*m_service, 2);
+        QVERIFY(test::waitForTask(sendExitIntentEnd(m_session)));
+        const StandinBillingRecord record =
+            *billingRecord(m_service->state(), *m_session->sessionKey);
+        QVERIFY(record.ended);
+        QVERIFY(record.endedByEventKey.isEmpty());
+        QCOMPARE(record.endRequests, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSessionEndRequest)
+#include "tst_sessionendrequest.moc"
