@@ -471,6 +471,76 @@ private Q_SLOTS:
         QCOMPARE(m_service->state().seatSessions().size(), 1);
     }
 
+    void anUnansweredClaimWaitsForTheSameButton()
+    {
+        const WaitQueueEntry entry = offeredEntry();
+        m_queue->enterWaitQueue(entry);
+        auto session = claimSession();
+        m_queue->setClaimSession(session);
+        m_queue->beginClaim();
+        QVERIFY(m_queue->isOperationRunning());
+        m_service->setFault(u"api_session.php:start"_qs, droppedConnection());
+        const QueueClaimResult result =
+            test::waitForTask(sendQueueClaim(m_queue.get(), session, entry));
+        m_service->clearFaults();
+        const int lobbyShown = m_port->lobbyShown;
+        test::waitForTask(settleRefusedQueueClaim(m_queue.get(), result, entry));
+
+        QCOMPARE(m_port->toasts.last(),
+                 u"접속 전환 결과를 확인하지 못했습니다.\n"
+                 u"같은 버튼을 다시 누르면 같은 요청으로 안전하게 확인합니다."_qs);
+        QCOMPARE(m_port->lobbyShown, lobbyShown + 1);
+        QVERIFY(!m_queue->isOperationRunning());
+        QCOMPARE(m_queue->claimSession(), session);
+        m_service->clearRequests();
+        QTest::qWait(300); // many poll delays of this test's length
+        QVERIFY(requestsFor(u"api_wait_queue.php"_qs, u"status"_qs).isEmpty());
+        QVERIFY(m_queue->isOffered());
+    }
+
+    void aRefusalWithoutEntryAsksTheServiceAgain()
+    {
+        QVERIFY(joinThroughRefusedStart());
+        const QString held = m_queue->currentEntry()->token;
+        WaitQueueEntry unknown = *m_queue->currentEntry();
+        unknown.token = u"wq_nobody_knows_this"_qs;
+        unknown.status = WaitQueueStatus::offered;
+        unknown.offerExpiry = unknown.serverTime.addSecs(300);
+        m_queue->enterWaitQueue(unknown);
+        auto session = claimSession();
+        m_queue->setClaimSession(session);
+        m_queue->beginClaim();
+        const QueueClaimResult result =
+            test::waitForTask(sendQueueClaim(m_queue.get(), session, unknown));
+        QCOMPARE(result.outcome, QueueClaimOutcome::refusedWithoutEntry);
+        QCOMPARE(readQueueClaimArtifact(m_port->recoveryStore()).status,
+                 PendingWaitQueueClaimArtifactStatus::absent);
+        test::waitForTask(settleRefusedQueueClaim(m_queue.get(), result, unknown));
+
+        QCOMPARE(m_port->toasts.last(), u"접속 예약 상태를 서버에서 다시 확인합니다."_qs);
+        QVERIFY(m_queue->hasEntry());
+        QCOMPARE(m_queue->currentEntry()->token, held);
+        QVERIFY(!m_queue->isClaimPending());
+        QVERIFY(!m_queue->isOperationRunning());
+    }
+
+    void aRefusalThatIsNotAQueueIsNoEntry()
+    {
+        QJsonObject reply{{u"ok"_qs, false},
+                          {u"code"_qs, u"NO_FREE_SEAT"_qs},
+                          {u"queue_schema"_qs, 1},
+                          {u"queue"_qs, QJsonObject{{u"token"_qs, u"wq_0123456789abcdef"_qs},
+                                                    {u"status"_qs, u"expired"_qs},
+                                                    {u"revision"_qs, 2},
+                                                    {u"server_now"_qs, u"2026-12-17T09:00:00Z"_qs},
+                                                    {u"poll_after_sec"_qs, 5}}}};
+        QCOMPARE(m_queue->enterAfterNoFreeSeat(reply), std::nullopt);
+        QVERIFY(!m_queue->hasEntry());
+        reply.insert(u"queue_schema"_qs, u"1"_qs);
+        QCOMPARE(m_queue->enterAfterNoFreeSeat(reply), std::nullopt);
+        QVERIFY(!m_queue->hasEntry());
+    }
+
     void aClaimWhoseRecordCannotBeWrittenSendsNothing()
     {
         const WaitQueueEntry entry = offeredEntry();
