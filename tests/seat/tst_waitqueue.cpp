@@ -6,6 +6,7 @@
 #include "seat/queueclaimflow.h"
 #include "seat/waitqueue.h"
 #include "service/serviceendpoint.h"
+#include "service/servicetransport.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
 #include "standinwaitqueuehandlers.h"
@@ -245,6 +246,20 @@ private Q_SLOTS:
                  std::optional(m_queue->currentEntry()->token));
         QVERIFY(!polls.last().value(u"userpw"_qs));
         QVERIFY(!polls.last().value(u"client_device_id"_qs));
+    }
+
+    void aSeatFreedByAnEndIsOfferedToTheQueue()
+    {
+        m_service->state().freeSeat(0); // nobody waits yet: the seat stays free
+        auto other = std::make_shared<ServiceSession>(
+            initServiceSession(u"other777"_qs, u"other888"_qs, deviceId, 0, 11, 7));
+        QVERIFY(test::waitForTask(sendSeatStart(other, std::nullopt, QString())).ok);
+        QCOMPARE(joinThroughRefusedStart(), std::optional(u"접속대기 1번으로 접수되었습니다."_qs));
+
+        const TransportResult ended = test::waitForTask(
+            postSessionOp(other, {{u"op"_qs, u"end"_qs}, {u"session_key"_qs, *other->sessionKey}}));
+        QVERIFY(ended.isOk());
+        QTRY_VERIFY_WITH_TIMEOUT(m_queue->isOffered(), 5000);
     }
 
     void offerExpiresWhileTheMemberWaits()
