@@ -150,14 +150,17 @@ private:
         return found;
     }
 
-    // The member asks for a seat while every seat is taken.
-    std::optional<QString> joinThroughRefusedStart()
+    // The member asks for a seat while every seat is taken; the queue under test takes
+    // the reservation up only when `enter` is set.
+    std::optional<QString> joinThroughRefusedStart(bool enter = true)
     {
         auto session = claimSession();
         const SeatStartAnswer answer =
             test::waitForTask(sendSeatStart(session, std::nullopt, QString()));
         if (answer.ok || session->lastStartCode != u"NO_FREE_SEAT" || !answer.queueReply)
             return std::nullopt;
+        if (!enter)
+            return u"joined"_qs;
         return m_queue->enterAfterNoFreeSeat(*answer.queueReply);
     }
 
@@ -172,9 +175,10 @@ private:
         return *reply.entry;
     }
 
+    // An offer the service made, not yet known to the queue under test.
     WaitQueueEntry offeredEntry()
     {
-        joinThroughRefusedStart();
+        joinThroughRefusedStart(false);
         m_service->state().freeSeat(0);
         return entryFromService();
     }
@@ -374,6 +378,27 @@ private Q_SLOTS:
         const QList<StandinRequest> cancels = requestsFor(u"api_wait_queue.php"_qs, u"cancel"_qs);
         QCOMPARE(cancels.size(), 1);
         QCOMPARE(cancels.at(0).value(u"cancel_event_key"_qs).value_or(QString()).size(), 32);
+    }
+
+    void theServiceRepeatsACancelByItsKey()
+    {
+        QVERIFY(joinThroughRefusedStart(false));
+        const QString token = serviceQueue().openEntryOf(demo)->token;
+        auto session = claimSession();
+        const FormFields cancel{{u"op"_qs, u"cancel"_qs},
+                                {u"queue_token"_qs, token},
+                                {u"cancel_event_key"_qs, u"cancelKey_0123456789abcdefghijk"_qs}};
+        const TransportResult first = test::waitForTask(postWaitQueueOp(session, cancel, false));
+        QTest::qWait(5); // a later server time would show in a fresh answer
+        const TransportResult again = test::waitForTask(postWaitQueueOp(session, cancel, false));
+        QVERIFY(first.isOk());
+        QCOMPARE(again.reply(), first.reply());
+
+        FormFields otherKey = cancel;
+        setFormValue(otherKey, u"cancel_event_key"_qs, u"cancelKey_zyxwvutsrqponmlkjihgf"_qs);
+        const TransportResult late = test::waitForTask(postWaitQueueOp(session, otherKey, false));
+        QVERIFY(!late.isOk());
+        QCOMPARE(late.reply().value(u"code"_qs).toString(), u"QUEUE_CLOSED"_qs);
     }
 
     void aNoAnswerToTheCancelQuestionSendsNothing()
