@@ -159,6 +159,7 @@ QCoro::Task<QueueClaimResult> sendQueueClaim(QPointer<WaitQueue> queue,
                                              WaitQueueEntry entry)
 {
     QueueClaimResult result;
+    result.memberId = session->memberId;
     if (!queue || !saveQueueClaimRecord(*queue, entry, *session)) {
         result.outcome = QueueClaimOutcome::recordNotSaved;
         co_return result;
@@ -213,10 +214,10 @@ QCoro::Task<> settleRefusedQueueClaim(QPointer<WaitQueue> queue, QueueClaimResul
     }
     port.showToast(u"접속 예약 상태를 서버에서 다시 확인합니다."_qs, 4800ms);
     const std::optional<QueueCredentials> credentials = port.credentials();
-    if (!credentials)
+    if (!credentials || credentials->memberId != result.memberId)
         co_return;
     queue->resetWaitQueue();
-    co_await queue->probeWaitQueueAfterLogin(credentials->memberId);
+    co_await queue->probeWaitQueueAfterLogin(result.memberId);
 }
 
 QCoro::Task<bool> recoverQueueClaim(QPointer<WaitQueue> queue, QString memberId, int gameMode,

@@ -56,6 +56,7 @@ bool queueClaimOutcomeSettlesRecord(QueueClaimOutcome outcome);
 struct QueueClaimResult
 {
     QueueClaimOutcome outcome = QueueClaimOutcome::unanswered;
+    QString memberId; // who claimed
     SeatStartAnswer answer;
     std::optional<WaitQueueEntry> refusedEntry;
 };
