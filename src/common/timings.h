@@ -43,6 +43,8 @@ struct Timings
     milliseconds billedTimeRefreshSpan = 600000ms;
     milliseconds billingCheckInterval = 3000ms;
     milliseconds seatReassignmentWait = 30000ms;
+    // One second of the wait queue's poll delay, which the service gives in seconds.
+    milliseconds waitQueuePollSecond = 1000ms;
     milliseconds controlSocketConnect = 8000ms;
     milliseconds controlSocketPing = 25000ms;
     // The member's end action waits at least this long before asking to retry.

@@ -3,6 +3,7 @@
 #include "buildsettings.h"
 #include "standinendhandler.h"
 #include "standinservice.h"
+#include "standinwaitqueuehandlers.h"
 
 #include <QUuid>
 
@@ -76,11 +77,13 @@ QJsonObject start(StandinService &service, const StandinRequest &request, Standi
         return StandinService::refusal(QStringLiteral("NO_TIME"),
                                        refusalText(QStringLiteral("NO_TIME")));
     }
-    StandinSeatSession *session = state.startSeatSession(member, startKey);
-    if (!session) {
-        return StandinService::refusal(QStringLiteral("NO_FREE_SEAT"),
-                                       refusalText(QStringLiteral("NO_FREE_SEAT")));
+    if (const auto offerToken = request.value(QStringLiteral("queue_offer_token"))) {
+        if (const auto refused = refuseQueueClaim(service, member, *offerToken))
+            return *refused;
     }
+    StandinSeatSession *session = state.startSeatSession(member, startKey);
+    if (!session)
+        return noFreeSeatRefusal(service, member);
     session->startReply =
         startReply(service, *session, state.seats().at(session->seatIndex), request);
     return session->startReply;

@@ -188,6 +188,14 @@ void StandinState::endSeatSession(StandinSeatSession &session, const QString &re
     session.detailCode = detailCode;
     if (session.seatIndex >= 0 && session.seatIndex < m_seats.size())
         m_seats[session.seatIndex].free = true;
+    m_waitQueue.advance(m_seats);
+}
+
+void StandinState::freeSeat(qsizetype seatIndex)
+{
+    if (seatIndex >= 0 && seatIndex < m_seats.size())
+        m_seats[seatIndex].free = true;
+    m_waitQueue.advance(m_seats);
 }
 
 void StandinState::refuseNext(const QString &op, const QString &code, int times)

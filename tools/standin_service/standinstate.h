@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standinwaitqueue.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -111,6 +113,11 @@ public:
     void markMoved(const QString &sessionKey);
     void setSeatHealth(const QString &sessionKey, const QString &health);
 
+    StandinWaitQueue &waitQueue() { return m_waitQueue; }
+    // A seat comes free (a test's stand-in for a PC bang customer leaving); the queue
+    // moves up.
+    void freeSeat(qsizetype seatIndex);
+
 private:
     void startBilling(StandinSeatSession &session);
 
@@ -118,6 +125,7 @@ private:
     QList<StandinSeat> m_seats;
     QList<StandinSeatSession> m_seatSessions;
     QHash<QString, QStringList> m_refusals;
+    StandinWaitQueue m_waitQueue;
     double m_minutesPerSecond = 1.0 / 60.0;
     int m_billingAfterHeartbeats = 0;
 };
