@@ -2,7 +2,7 @@
 # pinned publisher's signing certificate and a second publisher's, all made at build time
 # so no key is ever checked in. The stand-in service signs its installer with them.
 find_program(KAVNIR_OPENSSL openssl REQUIRED)
-set(KAVNIR_SIGNING_DIR ${CMAKE_BINARY_DIR}/standin_signing)
+set(KAVNIR_SIGNING_DIR ${CMAKE_BINARY_DIR}/standin_signing CACHE INTERNAL "")
 set(KAVNIR_SIGNING_ROOT_FILE ${KAVNIR_SIGNING_DIR}/root.pem CACHE INTERNAL "")
 set(KAVNIR_SIGNING_PUBLISHER_CERT ${KAVNIR_SIGNING_DIR}/publisher.pem CACHE INTERNAL "")
 set(KAVNIR_SIGNING_PUBLISHER_KEY ${KAVNIR_SIGNING_DIR}/publisher.key CACHE INTERNAL "")
