@@ -20,9 +20,10 @@ public:
     virtual void clearStartupCheckPending() = 0;
     // The link of the newer version, for a later manual download.
     virtual void rememberDownloadLink(const QString &link) = 0;
-    // Shows the modal download dialog bound to `progress` (which outlives the dialog) and
-    // returns after its first frame, or at once when it cannot be shown. The dialog's
-    // manual-download button calls progress->chooseManualDownload().
+    // Shows the modal download dialog bound to `progress` and returns after its first
+    // frame, or at once when it cannot be shown. `progress` belongs to the flow and lives
+    // until closeDownloadDialog() or until the flow stops because the window is gone. The
+    // dialog's manual-download button calls progress->chooseManualDownload().
     virtual QCoro::Task<> openDownloadDialog(VersionInfo info,
                                              InstallerDownloadProgress *progress) = 0;
     virtual void closeDownloadDialog() = 0;
