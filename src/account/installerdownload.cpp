@@ -76,9 +76,6 @@ QNetworkRequest installerRequest(const QUrl &address)
     QNetworkRequest request = buildNoCacheRequest(address, noCacheStamp());
     request.setRawHeader("Accept", "application/octet-stream");
     request.setRawHeader("Accept-Encoding", "identity");
-    // Only the published address itself is trusted to answer 200.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 

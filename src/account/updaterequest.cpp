@@ -27,6 +27,9 @@ QNetworkRequest buildNoCacheRequest(const QUrl &url, qint64 nowMicroseconds)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Only the address asked for may answer: a redirect is a status other than 200.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     request.setSslConfiguration(serviceSslConfiguration(address));
     return request;
 }

@@ -221,6 +221,10 @@ private Q_SLOTS:
         notFound.installerStatus = 404;
         QTest::newRow("status 404")
             << notFound << u"설치파일 서버 응답이 정상이 아닙니다. (404)"_qs;
+        StandinUpdateConfig redirect;
+        redirect.installerStatus = 302;
+        QTest::newRow("redirect is not followed")
+            << redirect << u"설치파일 서버 응답이 정상이 아닙니다. (302)"_qs;
         StandinUpdateConfig cut;
         cut.cutAfter = 200000;
         QTest::newRow("connection cut mid-way") << cut << generic;

@@ -205,6 +205,9 @@ void StandinUpdateSite::serveInstaller(const QHttpServerRequest &request,
     held->writeHeader("Content-Type", "application/octet-stream");
     held->writeHeader("Date", httpDate());
     held->writeHeader("Cache-Control", "no-store");
+    // A redirect points back at the installer itself, so a client that follows it succeeds.
+    if (m_config.installerStatus >= 300 && m_config.installerStatus < 400)
+        held->writeHeader("Location", installerUrl().toString(QUrl::FullyEncoded).toLatin1());
     if (m_config.statesLength)
         held->writeHeader("Content-Length", QByteArray::number(body.size()));
     else
