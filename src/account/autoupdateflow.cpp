@@ -88,8 +88,8 @@ QCoro::Task<std::optional<QString>> downloadWithDialog(QPointer<AutoUpdatePort> 
     co_return std::nullopt;
 }
 
-// Steps 4 and 5 of the start-up path: none when the automatic path may go on, else the
-// message of the manual download.
+// The guard against installing over and over: none when the automatic path may go on
+// (the attempt is then on record), else the message of the manual download.
 std::optional<QString> refuseRepeatedAttempt()
 {
     if (isRecentAutoUpdateAttempt(readLauncherSetting(settingName()), wallClockNow())) {

@@ -123,12 +123,14 @@ private:
         test::waitForTask(runAutoUpdate(&port, PublishedVersionCheck(), folder()));
     }
 
-    void useShell(platform::ElevatedRunner *runner = nullptr)
+    void useShell(platform::ElevatedRunner *runner = nullptr, bool withRegistry = true)
     {
         platform::Services services = platform::nativeServices();
         services.shellOpener = &m_shell;
         if (runner)
             services.elevatedRunner = runner;
+        if (!withRegistry)
+            services.registry = nullptr;
         m_services.reset();
         m_services = std::make_unique<platform::ScopedServicesOverride>(services);
     }
@@ -299,6 +301,17 @@ private Q_SLOTS:
         QCOMPARE(port.dialogsOpened, 0);
         QCOMPARE(m_site->count(u"download/kavnir_setup.exe"_qs), downloads);
         QCOMPARE(readLauncherSetting(settingName), earlier);
+    }
+
+    void attemptThatCannotBeRecordedIsNotMade()
+    {
+        useShell(nullptr, false);
+        const int downloads = m_site->count(u"download/kavnir_setup.exe"_qs);
+        FakeUpdatePort port;
+        run(port);
+        checkManualDownload(port, u"반복 업데이트 방지 정보를 저장하지 못했습니다.\n안전을 위해 "
+                                  u"자동 업데이트 대신\n홈페이지 다운로드로 진행합니다."_qs);
+        QCOMPARE(m_site->count(u"download/kavnir_setup.exe"_qs), downloads);
     }
 
     void portGoneDuringTheCheckStopsTheFlow()
