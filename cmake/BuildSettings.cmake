@@ -13,6 +13,10 @@ set(KAVNIR_WATCH_HKDF_SALT "kavnir-watch-dev-v1" CACHE STRING "19-character HKDF
 set(KAVNIR_TEST_MODE_CODE "KVTESTMODE1" CACHE STRING "11-character test-admission code")
 set(KAVNIR_SUPPORT_PHONE "1588-0000" CACHE STRING "Support phone number shown on the sidebar card")
 set(KAVNIR_SERVICE_HOST "https://127.0.0.1:47443" CACHE STRING "Scheme, host and port of the remote seat service")
+set(KAVNIR_HOMEPAGE_URL "https://127.0.0.1:47443/" CACHE STRING "Homepage address where members download the launcher by hand")
+# An installer starts only when its code signature names this publisher exactly (the
+# signer certificate's display name).
+set(KAVNIR_INSTALLER_PUBLISHER "Ortelin Co., Ltd." CACHE STRING "Pinned publisher of the launcher's installer")
 
 # The hidden staff markers: folder names and the sixth tab's label, kept in the program only
 # in scrambled form (bytes XOR an 8-bit linear congruential keystream started from a seed).

@@ -13,7 +13,7 @@ packages=(
   qt6-qpa-plugins libgl-dev libegl-dev libxkbcommon-dev
   libssl-dev openssl
   g++-mingw-w64-x86-64-posix wine64
-  xvfb xauth fonts-nanum fontconfig curl
+  xvfb xauth fonts-nanum fontconfig curl osslsigncode
 )
 
 missing=()

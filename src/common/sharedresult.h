@@ -66,7 +66,10 @@ private:
             co_await qCoro(&state->signal, &SharedResultSignal::finished);
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // Each waiter gets its own copy: QCoro's promise moves from a non-const lvalue that
+        // is co_returned, which would leave the next waiter an emptied value.
+        T value = *state->value;
+        co_return value;
     }
 
     std::shared_ptr<State> m_state;

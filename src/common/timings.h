@@ -26,6 +26,15 @@ struct Timings
     milliseconds loginFailureMessage = 3000ms;
     milliseconds signUpDoneToast = 5000ms;
 
+    // Version check and self-update. The installer body has no limit of its own; the idle
+    // and total limits keep a stalled or endless download from holding the launcher.
+    milliseconds versionFetch = 5000ms;
+    milliseconds installerHeaders = 12000ms;
+    milliseconds installerIdle = 30000ms;
+    milliseconds installerTotal = 1800000ms;
+    milliseconds installerHandOff = 500ms;
+    milliseconds manualDownloadExit = 600ms;
+
     // Engine
     milliseconds markerPoll = 150ms;
     milliseconds watchdogTick = 250ms;

@@ -21,6 +21,14 @@ struct ElevatedRun
     std::uint32_t exitCode = 0;
 };
 
+// Whether the system accepted an elevated start that nobody waits for; `resultCode` is the
+// system's own answer, kept for the record.
+struct ElevatedStart
+{
+    bool accepted = false;
+    long long resultCode = 0;
+};
+
 class ElevatedRunner
 {
 public:
@@ -30,6 +38,10 @@ public:
     virtual ElevatedRun runAndWait(const std::string &program, const std::string &parameters,
                                    const std::string &workingFolder,
                                    std::chrono::milliseconds wait) = 0;
+    // Starts `program` visible with elevation and returns at once. `parameters` is one
+    // command line; double quotes group a value that holds blanks.
+    virtual ElevatedStart start(const std::string &program, const std::string &parameters,
+                                const std::string &workingFolder) = 0;
 };
 
 } // namespace kavnir::platform

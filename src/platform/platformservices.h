@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/codesignature.h"
 #include "platform/dataprotector.h"
 #include "platform/elevatedrunner.h"
 #include "platform/filesystem.h"
 #include "platform/networkadapters.h"
 #include "platform/registry.h"
+#include "platform/shellopener.h"
 
 namespace kavnir::platform {
 
@@ -16,6 +18,8 @@ struct Services
     FileSystem *fileSystem = nullptr;
     NetworkAdapters *networkAdapters = nullptr;
     ElevatedRunner *elevatedRunner = nullptr;
+    CodeSignatureVerifier *codeSignature = nullptr;
+    ShellOpener *shellOpener = nullptr;
 };
 
 // The implementation for the operating system the program was built for; lives for the

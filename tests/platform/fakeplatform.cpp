@@ -27,6 +27,17 @@ platform::ElevatedRun FakeElevatedRunner::runAndWait(const std::string &programP
     return answer;
 }
 
+platform::ElevatedStart FakeElevatedRunner::start(const std::string &programPath,
+                                                  const std::string &programParameters,
+                                                  const std::string &folder)
+{
+    ++starts;
+    program = programPath;
+    parameters = programParameters;
+    workingFolder = folder;
+    return startAnswer;
+}
+
 platform::ProtectionResult FakeDataProtector::protect(const platform::Bytes &plain)
 {
     ++calls;

@@ -35,13 +35,36 @@ public:
     platform::ElevatedRun runAndWait(const std::string &program, const std::string &parameters,
                                      const std::string &workingFolder,
                                      std::chrono::milliseconds wait) override;
+    platform::ElevatedStart start(const std::string &program, const std::string &parameters,
+                                  const std::string &workingFolder) override;
 
     platform::ElevatedRun answer;
+    platform::ElevatedStart startAnswer;
+    int starts = 0;
     int calls = 0;
     std::string program;
     std::string parameters;
     std::string workingFolder;
     std::chrono::milliseconds wait{0};
+};
+
+class FakeShellOpener : public platform::ShellOpener
+{
+public:
+    bool openExternally(const std::string &address) override
+    {
+        opened.push_back(address);
+        return opens;
+    }
+    bool openWithFileBrowser(const std::string &address) override
+    {
+        browsed.push_back(address);
+        return true;
+    }
+
+    bool opens = true;
+    std::vector<std::string> opened;
+    std::vector<std::string> browsed;
 };
 
 class FakeNetworkAdapters : public platform::NetworkAdapters

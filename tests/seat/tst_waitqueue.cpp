@@ -4,6 +4,7 @@
 #include "ledger/sessioneventledger.h"
 #include "system/macaddress.h"
 #include "seat/queueclaimflow.h"
+#include "seat/sessionendrequest.h"
 #include "seat/waitqueue.h"
 #include "service/serviceendpoint.h"
 #include "service/servicetransport.h"
@@ -260,9 +261,7 @@ private Q_SLOTS:
         QVERIFY(test::waitForTask(sendSeatStart(other, std::nullopt, QString())).ok);
         QCOMPARE(joinThroughRefusedStart(), std::optional(u"접속대기 1번으로 접수되었습니다."_qs));
 
-        const TransportResult ended = test::waitForTask(
-            postSessionOp(other, {{u"op"_qs, u"end"_qs}, {u"session_key"_qs, *other->sessionKey}}));
-        QVERIFY(ended.isOk());
+        QVERIFY(test::waitForTask(sendExitIntentEnd(other, u"다른 회원 종료"_qs, u"normal"_qs, 0)));
         QTRY_VERIFY_WITH_TIMEOUT(m_queue->isOffered(), 5000);
     }
 

@@ -2,10 +2,13 @@
 //   kavnir_standin_service <fixture.json> [port]
 // Prints the base URL to give the launcher, then one line per request.
 // KAVNIR_STANDIN_MINUTES_PER_SECOND speeds up billed time for a demo (e.g. 1 bills a
-// minute every real second).
+// minute every real second). KAVNIR_STANDIN_PUBLISHED_VERSION publishes that version
+// text in version.txt (e.g. v260916a, newer than the launcher) with the signed stand-in
+// installer.
 #include "standinseathandlers.h"
 #include "standinservice.h"
 #include "standinwaitqueuehandlers.h"
+#include "standinupdatesite.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -37,6 +40,11 @@ int main(int argc, char *argv[])
     kavnir::standin::StandinService service(std::move(*state));
     kavnir::standin::installSeatHandlers(service);
     kavnir::standin::installWaitQueueHandlers(service);
+    auto *updates = new kavnir::standin::StandinUpdateSite(service);
+    if (const QString version = qEnvironmentVariable("KAVNIR_STANDIN_PUBLISHED_VERSION");
+        !version.isEmpty()) {
+        updates->config().publishedVersion = version;
+    }
     bool factorOk = false;
     const double factor =
         qEnvironmentVariable("KAVNIR_STANDIN_MINUTES_PER_SECOND").toDouble(&factorOk);

@@ -132,6 +132,15 @@ void StandinService::setFault(const QString &target, const StandinFault &fault)
     m_faults.insert(target, fault);
 }
 
+void StandinService::routeGet(const QString &file, RawHandler handler)
+{
+    m_server.route(clientPath + file, QHttpServerRequest::Method::Get,
+                   [handler = std::move(handler)](const QHttpServerRequest &request,
+                                                  QHttpServerResponder &&responder) {
+                       handler(request, std::move(responder));
+                   });
+}
+
 void StandinService::clearFaults()
 {
     m_faults.clear();

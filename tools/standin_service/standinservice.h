@@ -50,6 +50,10 @@ public:
     // `target` is a file ("api_login_try.php") or a file and an op
     // ("api_session.php:heartbeat"); the more precise one wins.
     void setFault(const QString &target, const StandinFault &fault);
+
+    // Answers GET of `file` under the client path with `handler`, for what is not a form.
+    using RawHandler = std::function<void(const QHttpServerRequest &, QHttpServerResponder &&)>;
+    void routeGet(const QString &file, RawHandler handler);
     void clearFaults();
 
     // Every form request received, in order.

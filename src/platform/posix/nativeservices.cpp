@@ -1,9 +1,11 @@
 #include "platform/platformservices.h"
 #include "platform/posix/fileregistry.h"
 #include "platform/posix/gcmdataprotector.h"
+#include "platform/posix/posixcodesignature.h"
 #include "platform/posix/posixelevatedrunner.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/posix/posixnetworkadapters.h"
+#include "platform/posix/posixshellopener.h"
 
 #include <cstdlib>
 
@@ -37,7 +39,11 @@ Services nativeServices()
     static PosixFileSystem fileSystem;
     static PosixNetworkAdapters networkAdapters;
     static PosixElevatedRunner elevatedRunner;
-    return Services{&registry, &dataProtector, &fileSystem, &networkAdapters, &elevatedRunner};
+    // The stand-in's trust store is the root this build made.
+    static PosixCodeSignature codeSignature(KAVNIR_CODE_SIGNING_ROOT_FILE);
+    static PosixShellOpener shellOpener;
+    return Services{&registry,       &dataProtector, &fileSystem, &networkAdapters,
+                    &elevatedRunner, &codeSignature, &shellOpener};
 }
 
 } // namespace kavnir::platform

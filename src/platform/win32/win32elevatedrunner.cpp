@@ -41,4 +41,17 @@ ElevatedRun Win32ElevatedRunner::runAndWait(const std::string &program,
     return run;
 }
 
+ElevatedStart Win32ElevatedRunner::start(const std::string &program, const std::string &parameters,
+                                         const std::string &workingFolder)
+{
+    const std::wstring file = toWide(program);
+    const std::wstring arguments = toWide(parameters);
+    const std::wstring folder = toWide(workingFolder);
+    const HINSTANCE result = ShellExecuteW(
+        nullptr, L"runas", file.c_str(), arguments.empty() ? nullptr : arguments.c_str(),
+        folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
+    const auto code = static_cast<long long>(reinterpret_cast<INT_PTR>(result));
+    return {code > 32, code};
+}
+
 } // namespace kavnir::platform

@@ -11,6 +11,8 @@ public:
     ElevatedRun runAndWait(const std::string &program, const std::string &parameters,
                            const std::string &workingFolder,
                            std::chrono::milliseconds wait) override;
+    ElevatedStart start(const std::string &program, const std::string &parameters,
+                        const std::string &workingFolder) override;
 };
 
 } // namespace kavnir::platform

@@ -1,0 +1,5 @@
+// A program with nothing to do, signed at build time for the code-signature test.
+int main()
+{
+    return 0;
+}
