@@ -3,6 +3,7 @@
 // Prints the base URL to give the launcher, then one line per request.
 // KAVNIR_STANDIN_MINUTES_PER_SECOND speeds up billed time for a demo (e.g. 1 bills a
 // minute every real second).
+#include "standinreporthandlers.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
     }
     kavnir::standin::StandinService service(std::move(*state));
     kavnir::standin::installSeatHandlers(service);
+    kavnir::standin::installReportHandlers(service);
     bool factorOk = false;
     const double factor =
         qEnvironmentVariable("KAVNIR_STANDIN_MINUTES_PER_SECOND").toDouble(&factorOk);
