@@ -190,7 +190,12 @@ QCoro::Task<> handleEngineFailure(EngineFailurePort *port, std::shared_ptr<Servi
         }
     }
 
+    // The service ended the session meanwhile, or another session took its place: the
+    // flow that did so owns what is left.
     const EngineFailureAttempt now = port->attempt(session);
+    if (!now.isCurrentSession || now.serverEnded) {
+        co_return;
+    }
     if (failureKeepsSession(*session, now)) {
         co_await keepSessionAfterFailure(port, session, plan, now.resumedPark);
         co_return;

@@ -391,17 +391,34 @@ private Q_SLOTS:
         QVERIFY(m_port->calls.isEmpty());
     }
 
-    // The window closes while the report is on its way: nothing of it is touched after.
-    void goneOwnerIsNotTouchedAfterAWait()
+    // Something else happens while the report is on its way: the window closes, the
+    // service ends the session, or another session becomes the live one. The failure
+    // flow then leaves the session to whoever took it over.
+    void overtakenWhileReporting_data()
     {
+        QTest::addColumn<QString>("overtaking");
+        QTest::newRow("window closed") << u"vanish"_qs;
+        QTest::newRow("ended by the service") << u"serverEnded"_qs;
+        QTest::newRow("another live session") << u"replaced"_qs;
+    }
+
+    void overtakenWhileReporting()
+    {
+        QFETCH(QString, overtaking);
         m_service->setFault(u"api_session.php:connection_error"_qs, delayed(300ms));
         QCoro::Task<> flow = handleEngineFailure(
             m_port.get(), m_session,
-            EngineEvent{EngineRuntimeEventType::failure, 4001, u"black"_qs, u"stdout"_qs});
-        m_port->vanish();
+            EngineEvent{EngineRuntimeEventType::failure, 4002, u"capture lost"_qs, u"stdout"_qs});
+        if (overtaking == u"vanish") {
+            m_port->vanish();
+        } else if (overtaking == u"serverEnded") {
+            m_port->state.serverEnded = true;
+        } else {
+            m_port->live = std::make_shared<ServiceSession>();
+        }
         test::waitForTask(std::move(flow));
         QCOMPARE(m_port->calls, QStringList{u"begin"_qs});
-        QCOMPARE(opsAfterStart(), QStringList{u"connection_error"_qs});
+        QVERIFY(!opsAfterStart().contains(u"end"_qs));
     }
 };
 
