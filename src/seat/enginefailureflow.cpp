@@ -60,7 +60,8 @@ QCoro::Task<> keepSessionAfterFailure(EngineFailurePort *port,
         co_return;
     }
     port->bringWindowToFront();
-    co_await playSound(u"e444"_qs);
+    QCoro::Task<> alert = playSound(u"e444"_qs);
+    co_await std::move(alert);
     if (!alive || !port->isMounted() || port->isExiting()) {
         co_return;
     }
@@ -177,8 +178,9 @@ QCoro::Task<> handleEngineFailure(EngineFailurePort *port, std::shared_ptr<Servi
     logSessionEvent(u"ENGINE_ERROR"_qs, engineFailureShortLabel(plan.legacyCode), plan.description,
                     plan.supportCode, SessionEventLevel::error);
 
-    co_await reportConnectionError(session, plan.description, u"ENGINE_ERROR"_qs,
-                                   exportSessionLog(), plan.legacyCode);
+    QCoro::Task<bool> report = reportConnectionError(session, plan.description, u"ENGINE_ERROR"_qs,
+                                                     exportSessionLog(), plan.legacyCode);
+    co_await std::move(report);
     if (!alive) {
         co_return;
     }
