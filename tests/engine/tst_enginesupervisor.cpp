@@ -125,6 +125,8 @@ private Q_SLOTS:
     void errorReportCountsOnlyOnceItsCodeIsWhole();
     void errorReportWithoutCodeCountsOnceSettled();
     void blackScreenMarkerFailsAndBlocksThePicture();
+    void failurePresetsReachTheListener_data();
+    void failurePresetsReachTheListener();
     void closeSignalSplitAcrossLogWritesIsFound();
     void inputFallback_data();
     void inputFallback();
@@ -596,6 +598,43 @@ void TestEngineSupervisor::blackScreenMarkerFailsAndBlocksThePicture()
     const EngineEvent expected{Type::failure, 4001, u"블랙화면이 감지되었습니다."_qs,
                                u"black_screen.txt"_qs};
     QCOMPARE(recorder.events.at(1), expected);
+}
+
+// The stand-in connector's named failure scenarios arrive as the failures the launcher's
+// failure handling is tested with.
+void TestEngineSupervisor::failurePresetsReachTheListener_data()
+{
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("messageEnd");
+
+    QTest::newRow("black screen") << u"black-screen"_qs << 4001 << u"black_screen.txt"_qs
+                                  << u"블랙화면이 감지되었습니다."_qs;
+    QTest::newRow("display capture")
+        << u"display-capture"_qs << 4002 << u"stdout"_qs << u"DXGI output lost"_qs;
+    QTest::newRow("error file") << u"error-file"_qs << 4050 << u"error.txt"_qs << u"ml=-101"_qs;
+    QTest::newRow("owner ack") << u"owner-ack-timeout"_qs << 4096 << u"stdout"_qs
+                               << u"소유자 결합 응답이 없습니다"_qs;
+    QTest::newRow("tagged") << u"gfe-tagged-failure"_qs << 4301 << u"stdout"_qs
+                            << u"engine_stage=7]"_qs;
+}
+
+void TestEngineSupervisor::failurePresetsReachTheListener()
+{
+    QFETCH(QString, preset);
+    QFETCH(int, code);
+    QFETCH(QString, source);
+    QFETCH(QString, messageEnd);
+    QVERIFY(installConnector());
+    setScenario({u"preset "_qs + preset});
+    Recorder &recorder = m_recorder;
+    QVERIFY(launch(recorder).ok);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.first(Type::failure).has_value(), 10000);
+    const EngineEvent failure = *recorder.first(Type::failure);
+    QCOMPARE(failure.code, code);
+    QCOMPARE(failure.source, source);
+    QVERIFY2(failure.message.endsWith(messageEnd), qPrintable(failure.message));
 }
 
 void TestEngineSupervisor::closeSignalSplitAcrossLogWritesIsFound()

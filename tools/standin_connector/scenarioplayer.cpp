@@ -1,5 +1,7 @@
 #include "scenarioplayer.h"
 
+#include "scenariopresets.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
@@ -104,6 +106,15 @@ bool ScenarioPlayer::playStep(const QString &verb, const QString &rest, int &exi
             firstWord, Answer{afterFirstWord.section(u' ', 0, 0), afterFirstWord.section(u' ', 1)});
     } else if (verb == u"keep-running-after-exit") {
         m_keepRunningAfterExit = true;
+    } else if (verb == u"preset") {
+        const QStringList steps = scenarioPreset(rest.trimmed());
+        if (steps.isEmpty()) {
+            writeTo(stderr, "standin: unknown preset " + rest.toUtf8() + '\n');
+            exitCode = 2;
+            return false;
+        }
+        exitCode = play(steps);
+        return false;
     } else if (verb == u"serve") {
         serve();
     } else if (verb == u"dump-context") {

@@ -23,6 +23,7 @@ namespace kavnir::standin {
 //                       how to acknowledge viewer command CMD; STATUS "none" never answers
 //   keep-running-after-exit
 //                       acknowledge GRACEFUL_EXIT but do not end
+//   preset NAME         play a named failure scenario (scenariopresets.h) and end
 //   serve               answer viewer commands until GRACEFUL_EXIT ends the connector
 //   dump-context FILE   write the opened launch context's JSON to FILE
 //   dump-argv FILE      write the number of arguments, the working folder and each

@@ -5,6 +5,7 @@
 // minute every real second). KAVNIR_STANDIN_PUBLISHED_VERSION publishes that version
 // text in version.txt (e.g. v260916a, newer than the launcher) with the signed stand-in
 // installer.
+#include "standinreporthandlers.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
 #include "standinwaitqueuehandlers.h"
@@ -45,6 +46,7 @@ int main(int argc, char *argv[])
         !version.isEmpty()) {
         updates->config().publishedVersion = version;
     }
+    kavnir::standin::installReportHandlers(service);
     bool factorOk = false;
     const double factor =
         qEnvironmentVariable("KAVNIR_STANDIN_MINUTES_PER_SECOND").toDouble(&factorOk);
