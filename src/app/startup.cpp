@@ -4,6 +4,8 @@
 #include "app/mainwindowmanager.h"
 #include "app/qmlengine.h"
 #include "app/tlsgate.h"
+#include "ledger/registryrepairreport.h"
+#include "platform/platformservices.h"
 #include "platform/stafflevel.h"
 
 #include <QCommandLineParser>
@@ -73,6 +75,8 @@ void prepareMainWindow(QWindow *window, std::function<void()> whenShown)
 
 int runLauncher(QGuiApplication &app, const StartupOptions &options)
 {
+    if (platform::Registry *registry = platform::services().registry)
+        reportRegistryRepairsToLedger(*registry);
     probeStaffLevel();
 
     const int launchCount = [] {
