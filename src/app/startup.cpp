@@ -5,6 +5,7 @@
 #include "app/qmlengine.h"
 #include "app/tlsgate.h"
 #include "ledger/registryrepairreport.h"
+#include "platform/nativesoundhandler.h"
 #include "platform/platformservices.h"
 #include "platform/stafflevel.h"
 
@@ -77,6 +78,7 @@ int runLauncher(QGuiApplication &app, const StartupOptions &options)
 {
     if (platform::Registry *registry = platform::services().registry)
         reportRegistryRepairsToLedger(*registry);
+    registerSoundHandler();
     probeStaffLevel();
 
     const int launchCount = [] {

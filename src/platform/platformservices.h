@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/childlifetime.h"
 #include "platform/dataprotector.h"
 #include "platform/elevatedrunner.h"
 #include "platform/filesystem.h"
 #include "platform/networkadapters.h"
 #include "platform/registry.h"
+#include "platform/soundplayer.h"
 
 namespace kavnir::platform {
 
@@ -16,6 +18,9 @@ struct Services
     FileSystem *fileSystem = nullptr;
     NetworkAdapters *networkAdapters = nullptr;
     ElevatedRunner *elevatedRunner = nullptr;
+    ChildLifetime *childLifetime = nullptr;
+    // None where the system has no sound player of its own.
+    SoundPlayer *soundPlayer = nullptr;
 };
 
 // The implementation for the operating system the program was built for; lives for the

@@ -1,6 +1,7 @@
 #include "platform/platformservices.h"
 #include "platform/posix/fileregistry.h"
 #include "platform/posix/gcmdataprotector.h"
+#include "platform/posix/posixchildlifetime.h"
 #include "platform/posix/posixelevatedrunner.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/posix/posixnetworkadapters.h"
@@ -37,7 +38,9 @@ Services nativeServices()
     static PosixFileSystem fileSystem;
     static PosixNetworkAdapters networkAdapters;
     static PosixElevatedRunner elevatedRunner;
-    return Services{&registry, &dataProtector, &fileSystem, &networkAdapters, &elevatedRunner};
+    static PosixChildLifetime childLifetime;
+    return Services{&registry,       &dataProtector, &fileSystem, &networkAdapters,
+                    &elevatedRunner, &childLifetime, nullptr};
 }
 
 } // namespace kavnir::platform

@@ -1,9 +1,11 @@
 #include "platform/platformservices.h"
+#include "platform/win32/win32childlifetime.h"
 #include "platform/win32/win32dataprotector.h"
 #include "platform/win32/win32elevatedrunner.h"
 #include "platform/win32/win32filesystem.h"
 #include "platform/win32/win32networkadapters.h"
 #include "platform/win32/win32registry.h"
+#include "platform/win32/win32soundplayer.h"
 
 namespace kavnir::platform {
 
@@ -14,7 +16,10 @@ Services nativeServices()
     static Win32FileSystem fileSystem;
     static Win32NetworkAdapters networkAdapters;
     static Win32ElevatedRunner elevatedRunner;
-    return Services{&registry, &dataProtector, &fileSystem, &networkAdapters, &elevatedRunner};
+    static Win32ChildLifetime childLifetime;
+    static Win32SoundPlayer soundPlayer;
+    return Services{&registry,       &dataProtector, &fileSystem, &networkAdapters,
+                    &elevatedRunner, &childLifetime, &soundPlayer};
 }
 
 } // namespace kavnir::platform
