@@ -1,7 +1,14 @@
 # Every target of ours compiles with the same strict flags; Qt's and QCoro's headers
 # come in as system headers through their imported targets.
+# Warnings turn into errors where the code is checked (the presets and CI set
+# KAVNIR_WARNINGS_AS_ERRORS); a configuration of a user's own choosing, with another
+# compiler or optimisation level, still builds when that compiler finds something new.
+option(KAVNIR_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 add_library(kavnir_warnings INTERFACE)
-target_compile_options(kavnir_warnings INTERFACE -Wall -Wextra -Werror)
+target_compile_options(kavnir_warnings INTERFACE -Wall -Wextra)
+if(KAVNIR_WARNINGS_AS_ERRORS)
+    target_compile_options(kavnir_warnings INTERFACE -Werror)
+endif()
 target_compile_definitions(kavnir_warnings INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_KEYWORDS

@@ -5,6 +5,9 @@
 #include "app/tlsgate.h"
 #include "common/logcategories.h"
 #include "controller/mainwindowmanager.h"
+#include "ledger/registryrepairreport.h"
+#include "platform/platformservices.h"
+#include "system/nativesoundhandler.h"
 #include "system/stafflevel.h"
 
 #include <QCommandLineParser>
@@ -72,6 +75,9 @@ void prepareMainWindow(QWindow *window, std::function<void()> whenShown)
 
 int runLauncher(QGuiApplication &app, const StartupOptions &options)
 {
+    if (platform::Registry *registry = platform::services().registry)
+        reportRegistryRepairsToLedger(*registry);
+    registerSoundHandler();
     probeStaffLevel();
 
     const int launchCount = [] {

@@ -3,6 +3,7 @@
 #include "common/launchererror.h"
 #include "common/randomkeys.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +93,21 @@ std::optional<QJsonObject> parseJsonObject(const QByteArray &jsonText)
     return document.object();
 }
 
+// A folder (or any other thing that is not a file) at a record's path would make every
+// write of that record fail, each time. It is moved aside, kept for a person to look at.
+void setAsideIfNotAFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (info.isFile())
+        return;
+    const QString aside =
+        path + u".unusable-"_qs + QString::number(QDateTime::currentMSecsSinceEpoch());
+    if (!QDir().rename(path, aside))
+        throw FileSystemError(u"Cannot move aside "_qs + path);
+}
+
 } // namespace
 
 RecoveryStore::RecoveryStore(QString folder, DataProtectionBinding binding)
@@ -129,8 +145,12 @@ void RecoveryStore::writeProtectedArtifact(const QString &path,
     if (!parseJsonObject(jsonText))
         throw StateError(u"보안 저장 임시 파일 검증에 실패했습니다."_qs);
 
-    if (!m_binding.replace(temporaryPath, path))
+    if (!m_binding.replace(temporaryPath, path)) {
+        // The record at `path` is untouched; a refused replace must not leave its
+        // temporary copy behind on every later attempt.
+        QFile::remove(temporaryPath);
         throw StateError(u"기존 복구표를 보존한 채 새 보안표 교체에 실패했습니다."_qs);
+    }
 }
 
 ProtectedJsonRead RecoveryStore::readProtectedArtifact(const QString &path) const
@@ -185,6 +205,8 @@ QString RecoveryStore::loadOrCreateDeviceId() const
     if (isValidDeviceId(current))
         return current;
 
+    setAsideIfNotAFile(path);
+    setAsideIfNotAFile(path + u".tmp"_qs);
     const QString fresh = encodeBase64UrlNoPad(secureRandomBytes(32));
     OrderedJsonObject record;
     record.insert(u"v"_qs, 1).insert(u"device_id"_qs, fresh);

@@ -87,11 +87,11 @@ QStringList buildConnectorArgumentList(const ConnectorLaunchOptions &options)
     if (options.ownerClockOffsetMs != 0) {
         list << u"/ownerclockoffsetms="_qs + QString::number(options.ownerClockOffsetMs);
     }
-    if (options.fileTransferEndpoint && !options.fileTransferEndpoint->isEmpty()) {
-        list << u"/fileapi="_qs + *options.fileTransferEndpoint;
+    if (!options.fileTransferEndpoint.isEmpty()) {
+        list << u"/fileapi="_qs + options.fileTransferEndpoint;
     }
-    if (options.fileTransferSession && !options.fileTransferSession->isEmpty()) {
-        list << u"/filesession="_qs + *options.fileTransferSession;
+    if (!options.fileTransferSession.isEmpty()) {
+        list << u"/filesession="_qs + options.fileTransferSession;
     }
     if (options.clientSafe) {
         list << u"/clientsafe=1"_qs;

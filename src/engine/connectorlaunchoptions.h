@@ -29,8 +29,10 @@ struct ConnectorLaunchOptions
     qint64 ownerClockOffsetMs = 0;
     int mouseSpeedAbsolute = 0;
     int mouseSpeedRelative = 0;
-    std::optional<QString> fileTransferEndpoint;
-    std::optional<QString> fileTransferSession;
+    // Empty when the seat offers no file transfer. Plain texts rather than optional ones:
+    // GCC 12 warns, wrongly, that a copied std::optional<QString> may be uninitialised.
+    QString fileTransferEndpoint;
+    QString fileTransferSession;
     bool clientSafe = false;
 
     friend bool operator==(const ConnectorLaunchOptions &,

@@ -7,16 +7,20 @@
 #include "engine/enginelineprotocol.h"
 #include "engine/launchcontextseal.h"
 #include "engine/launchvaluenormalizers.h"
+#include "platform/platformservices.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QTimer>
 
 namespace kavnir {
+
+Q_LOGGING_CATEGORY(lcEngine, "kavnir.engine")
 
 namespace {
 
@@ -40,7 +44,18 @@ const QStringList leftoverFiles{startMarker,
                                 u"zzzviewer_request.txt"_qs,
                                 u"zzzviewer_ack.txt"_qs};
 
-const QStringList legacyExecutables{u"lyra71q4z8.exe"_qs, u"brisk.exe"_qs, u"varnok.exe"_qs};
+// The connector must never outlive the launcher: nobody would be left to end its seat
+// session or to stop it.
+void tieToLauncher(QProcess &process, platform::ChildLifetime *lifetime)
+{
+#ifdef Q_OS_UNIX
+    if (lifetime)
+        process.setChildProcessModifier([lifetime] { lifetime->bindInChild(); });
+#else
+    Q_UNUSED(process);
+    Q_UNUSED(lifetime);
+#endif
+}
 
 EngineLaunchResult launchFailure(int code, const QString &message,
                                  std::optional<QString> path = std::nullopt)
@@ -168,6 +183,8 @@ QCoro::Task<EngineLaunchResult> EngineSupervisor::launchConnector(EventListener 
         process->setProgram(*path);
         process->setArguments(arguments);
         process->setWorkingDirectory(folder);
+        platform::ChildLifetime *lifetime = platform::services().childLifetime;
+        tieToLauncher(*process, lifetime);
         auto started = std::make_shared<bool>(false);
         connect(process, &QProcess::started, process, [started] { *started = true; });
         process->start(QIODevice::ReadOnly);
@@ -187,6 +204,8 @@ QCoro::Task<EngineLaunchResult> EngineSupervisor::launchConnector(EventListener 
                                     ? process->errorString()
                                     : u"원격 엔진 시작 확인 시간이 초과되었습니다."_qs);
         }
+        if (lifetime && !lifetime->bindStarted(process->processId()))
+            qCWarning(lcEngine) << "The connector could not be tied to the launcher's life";
         registerRun(process, std::move(listener), std::move(onExit), options, safeRetry, folder);
         failed = false;
     } catch (const LauncherError &launchError) {
@@ -430,17 +449,6 @@ void EngineSupervisor::killEngineProcess(QProcess *process)
 {
     if (process && process->state() != QProcess::NotRunning) {
         process->kill();
-    }
-}
-
-void EngineSupervisor::deleteLegacyEngineExecutables() const
-{
-    const QDir folder(launcherFolder());
-    for (const QString &name : legacyExecutables) {
-        const QString path = folder.filePath(name);
-        if (QFileInfo::exists(path) && !QFile::remove(path)) {
-            return;
-        }
     }
 }
 

@@ -53,8 +53,6 @@ public:
     QCoro::Task<bool> stopEngineProcess();
     static void killEngineProcess(QProcess *process);
 
-    void deleteLegacyEngineExecutables() const;
-
     // The only way an event reaches the launch's listener.
     void acceptEngineEvent(const EngineEvent &event);
 

@@ -9,20 +9,22 @@ namespace kavnir {
 
 namespace {
 
-void appendToFile(const QString &folder, const QString &fileName, const QByteArray &bytes)
+bool appendToFile(const QString &folder, const QString &fileName, const QByteArray &bytes)
 {
     QFile file(QDir(folder).filePath(fileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
+            return false;
     }
-    file.write(bytes);
+    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 } // namespace
 
-LedgerFileWriter::LedgerFileWriter()
-    : m_thread([this] { run(); })
+LedgerFileWriter::LedgerFileWriter(std::function<void()> onFirstFailure, std::size_t heldBackLimit)
+    : m_onFirstFailure(std::move(onFirstFailure))
+    , m_heldBackLimit(heldBackLimit)
+    , m_thread([this] { run(); })
 {}
 
 LedgerFileWriter::~LedgerFileWriter()
@@ -78,10 +80,11 @@ void LedgerFileWriter::run()
             break;
         std::vector<Item> batch;
         batch.swap(m_queue);
+        const auto count = qint64(batch.size());
         lock.unlock();
-        writeBatch(batch);
+        writeWithHeldBack(std::move(batch));
         lock.lock();
-        m_written += qint64(batch.size());
+        m_written += count;
         settleWaiters(lock);
     }
     // Nothing is left to write; no waiter may be left hanging either.
@@ -102,14 +105,45 @@ void LedgerFileWriter::settleWaiters(std::unique_lock<std::mutex> &)
     m_progress.notify_all();
 }
 
-void LedgerFileWriter::writeBatch(const std::vector<Item> &batch)
+void LedgerFileWriter::writeWithHeldBack(std::vector<Item> batch)
+{
+    batch.insert(batch.begin(), std::make_move_iterator(m_heldBack.begin()),
+                 std::make_move_iterator(m_heldBack.end()));
+    m_heldBack.clear();
+    std::vector<Item> unwritten = writeBatch(batch);
+    if (unwritten.empty()) {
+        m_outageTold = false;
+        return;
+    }
+    m_heldBack.assign(std::make_move_iterator(unwritten.begin()),
+                      std::make_move_iterator(unwritten.end()));
+    // The newest lines tell the most about what went wrong.
+    while (m_heldBack.size() > m_heldBackLimit)
+        m_heldBack.pop_front();
+    if (!m_outageTold && m_onFirstFailure) {
+        m_outageTold = true;
+        m_onFirstFailure();
+    }
+}
+
+std::vector<LedgerFileWriter::Item> LedgerFileWriter::writeBatch(const std::vector<Item> &batch)
 {
     // Consecutive entries for the same file go out in one open and one write; the
     // order of lines across files is still the order of the entries.
     std::optional<QString> defaultFolder;
+    std::vector<Item> unwritten;
     QString folder;
     QString fileName;
     QByteArray bytes;
+    std::vector<const Item *> chunk;
+    const auto flushChunk = [&] {
+        if (!chunk.empty() && !appendToFile(folder, fileName, bytes)) {
+            for (const Item *item : chunk)
+                unwritten.push_back(*item);
+        }
+        chunk.clear();
+        bytes.clear();
+    };
     for (const Item &item : batch) {
         QString itemFolder;
         if (item.folder) {
@@ -123,17 +157,16 @@ void LedgerFileWriter::writeBatch(const std::vector<Item> &batch)
             continue;
         const QString itemFile = ledgerFileName(item.event.time.date());
         if (itemFolder != folder || itemFile != fileName) {
-            if (!bytes.isEmpty())
-                appendToFile(folder, fileName, bytes);
-            bytes.clear();
+            flushChunk();
             folder = itemFolder;
             fileName = itemFile;
         }
         bytes += formatLedgerLine(item.event).toUtf8();
         bytes += "\r\n";
+        chunk.push_back(&item);
     }
-    if (!bytes.isEmpty())
-        appendToFile(folder, fileName, bytes);
+    flushChunk();
+    return unwritten;
 }
 
 } // namespace kavnir

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -16,11 +18,17 @@ namespace kavnir {
 
 // Appends ledger lines to the daily files on a thread of its own, one append after
 // another in the order they were queued, so the UI thread never waits for the disk.
-// Every file error is swallowed: a ledger write must never fail its caller.
+// A file error never fails the caller: lines that could not be written are held back (the
+// newest ones, up to a limit) and go out first, in order, with the next append that
+// succeeds. The first failure of an outage is told once through `onFirstFailure`, on the
+// writer's own thread.
 class LedgerFileWriter
 {
 public:
-    LedgerFileWriter();
+    static constexpr std::size_t defaultHeldBackLimit = 1000;
+
+    explicit LedgerFileWriter(std::function<void()> onFirstFailure = {},
+                              std::size_t heldBackLimit = defaultHeldBackLimit);
     // Finishes every queued append before it returns.
     ~LedgerFileWriter();
     LedgerFileWriter(const LedgerFileWriter &) = delete;
@@ -44,8 +52,16 @@ private:
     };
 
     void run();
-    static void writeBatch(const std::vector<Item> &batch);
+    // Writes the held-back lines, then the batch; keeps what could not be written.
+    void writeWithHeldBack(std::vector<Item> batch);
+    static std::vector<Item> writeBatch(const std::vector<Item> &batch);
     void settleWaiters(std::unique_lock<std::mutex> &lock);
+
+    // Touched by the writer thread only.
+    std::deque<Item> m_heldBack;
+    bool m_outageTold = false;
+    const std::function<void()> m_onFirstFailure;
+    const std::size_t m_heldBackLimit;
 
     std::mutex m_mutex;
     std::condition_variable m_work;

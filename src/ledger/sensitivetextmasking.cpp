@@ -44,9 +44,13 @@ const std::array<Rule, 8> &nameAndTagRules()
 
 const Rule &addressRule()
 {
-    static const Rule ipv4 = rule(u"\\b(?:(?:25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\.){3}"
-                                  u"(?:25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\b",
-                                  u"[보호된 IP]", false);
+    // Bounded by digits and dotted digits rather than by word boundaries, so that an
+    // address glued to a letter or an underscore ("ip10.1.2.3") is still found, a longer
+    // dotted number is not, and a full stop ending the sentence does not hide it.
+    static const Rule ipv4 =
+        rule(u"(?<!\\d)(?<!\\d\\.)(?:(?:25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\.){3}"
+             u"(?:25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(?!\\d)(?!\\.\\d)",
+             u"[보호된 IP]", false);
     return ipv4;
 }
 

@@ -23,8 +23,22 @@ constexpr qsizetype exportCharacterLimit = 9000;
 SessionEventLedger::SessionEventLedger(QObject *parent)
     : QObject(parent)
     , m_staffFlag(&staffFlag)
-    , m_writer(std::make_unique<LedgerFileWriter>())
+    , m_writer(std::make_unique<LedgerFileWriter>([this] { reportUnwritableLogFile(); }))
 {}
+
+// Called on the writer's thread; the entry is made on the ledger's own.
+void SessionEventLedger::reportUnwritableLogFile()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            append(
+                u"SYSTEM"_qs, u"세션 로그 파일 기록 지연"_qs,
+                u"로그 폴더에 쓸 수 없어 기록을 보관하고 있습니다. 다시 쓸 수 있게 되면 순서대로 기록합니다."_qs,
+                std::nullopt, SessionEventLevel::warning, std::nullopt);
+        },
+        Qt::QueuedConnection);
+}
 
 SessionEventLedger::~SessionEventLedger() = default;
 

@@ -63,6 +63,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void reportUnwritableLogFile();
+
     QList<SessionEvent> m_entries;
     qint64 m_nextSequence = 1;
     std::optional<QString> m_logFolder;

@@ -5,6 +5,7 @@ set(kavnir_platform_common_sources
     ${CMAKE_CURRENT_LIST_DIR}/settingsstore.cpp)
 set(kavnir_platform_posix_sources
     ${CMAKE_CURRENT_LIST_DIR}/posix/fileregistry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/posix/posixchildlifetime.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/gcmdataprotector.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/nativeservices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/posixcodesignature.cpp
@@ -16,10 +17,12 @@ set(kavnir_platform_win32_sources
     ${CMAKE_CURRENT_LIST_DIR}/win32/nativeservices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/widetext.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32codesignature.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win32/win32childlifetime.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32dataprotector.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32elevatedrunner.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32filesystem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32networkadapters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32registry.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/win32/win32shellopener.cpp)
-set(kavnir_platform_win32_libraries advapi32 crypt32 iphlpapi ole32 shell32 wintrust)
+    ${CMAKE_CURRENT_LIST_DIR}/win32/win32shellopener.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win32/win32soundplayer.cpp)
+set(kavnir_platform_win32_libraries advapi32 crypt32 iphlpapi ole32 shell32 winmm wintrust)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/codesignature.h"
+#include "platform/childlifetime.h"
 #include "platform/dataprotector.h"
 #include "platform/elevatedrunner.h"
 #include "platform/filesystem.h"
 #include "platform/networkadapters.h"
 #include "platform/registry.h"
 #include "platform/shellopener.h"
+#include "platform/soundplayer.h"
 
 namespace kavnir::platform {
 
@@ -20,6 +22,9 @@ struct Services
     ElevatedRunner *elevatedRunner = nullptr;
     CodeSignatureVerifier *codeSignature = nullptr;
     ShellOpener *shellOpener = nullptr;
+    ChildLifetime *childLifetime = nullptr;
+    // None where the system has no sound player of its own.
+    SoundPlayer *soundPlayer = nullptr;
 };
 
 // The implementation for the operating system the program was built for; lives for the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,11 +45,24 @@ public:
     virtual bool deleteValue(const std::string &name) = 0;
 };
 
+// A hive that could not be used at all and was set aside so that a fresh one could start.
+struct RegistryRepair
+{
+    std::string hivePath;
+    std::string setAsidePath;
+};
+
+using RegistryRepairListener = std::function<void(const RegistryRepair &)>;
+
 // The current user's registry hive. Key paths use backslashes, as Windows spells them.
 class Registry
 {
 public:
     virtual ~Registry() = default;
+    // Told once per hive that had to be set aside; a repair made before a listener was
+    // set is told to the first listener. The system registry repairs itself and never
+    // calls it.
+    virtual void setRepairListener(RegistryRepairListener) {}
     virtual std::unique_ptr<RegistryKey> openKey(const std::string &path,
                                                  RegistryAccess access) = 0;
     // Creates the key and its parents when missing and opens it with full access.

@@ -204,8 +204,13 @@ QCoro::Task<SeatStartAnswer> sendSeatStart(std::shared_ptr<ServiceSession> sessi
         co_await sleepAtLeast(policy.busyPauses.value(attempt - 1));
     }
 
-    if (!lastReply)
+    if (!lastReply) {
+        // A body that is not a JSON object is a bad seat reply, not a network trouble:
+        // the service answered, only not with anything usable.
+        if (lastFailure->kind == TransportFailureKind::format)
+            co_return badSeatResponse(*session);
         co_return netFail(*session, transportFailureTypeName(lastFailure->kind), std::nullopt);
+    }
     try {
         if (lastReply->value(u"ok"_qs) == QJsonValue(true))
             co_return acceptSeat(*session, *lastReply);

@@ -94,14 +94,28 @@ QCoro::Task<bool> testAdmissionFor(std::shared_ptr<ServiceSession> session)
     co_return co_await pending.result();
 }
 
-// HTTP statuses arrive as these error codes; every other error is the client's own.
-bool isStatusError(QNetworkReply::NetworkError error)
+// The reply's status, when the service sent one. Qt files several statuses (400, 407,
+// 418, ...) under error codes of its own that look like the client's own failures, so the
+// status attribute decides, never the error code.
+std::optional<int> replyStatus(const QNetworkReply &reply)
 {
-    return error == QNetworkReply::NoError ||
-           (error >= QNetworkReply::ContentAccessDenied &&
-            error <= QNetworkReply::UnknownContentError) ||
-           (error >= QNetworkReply::InternalServerError &&
-            error <= QNetworkReply::UnknownServerError);
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return std::nullopt;
+    return status.toInt();
+}
+
+// No status, or a success status whose body did not arrive whole: the HTTP client failed.
+bool isClientFailure(const QNetworkReply &reply, std::optional<int> status)
+{
+    if (!status)
+        return true;
+    return *status >= 200 && *status <= 299 && reply.error() != QNetworkReply::NoError;
+}
+
+TransportFailure clientFailure(const QNetworkReply &reply)
+{
+    return {TransportFailureKind::network, reply.errorString(), 0, reply.error()};
 }
 
 std::optional<QByteArray> dateHeader(const QNetworkReply &reply)
@@ -164,21 +178,18 @@ QCoro::Task<TransportResult> exchange(std::shared_ptr<ServiceSession> session, F
     if (gated && gateRefuses(*session, body))
         co_return gateFailure();
 
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (gated && statusAttribute.isValid()) {
+    const std::optional<int> status = replyStatus(*reply);
+    if (gated && status) {
         if (const auto offset =
                 readClockOffset(dateHeader(*reply), sendMs, wallClockMsecsSinceEpoch())) {
             session->serverClockOffset = offset;
         }
     }
-    if (!statusAttribute.isValid() || !isStatusError(reply->error())) {
-        co_return TransportFailure{TransportFailureKind::network, reply->errorString(), 0,
-                                   reply->error()};
-    }
-    const int status = statusAttribute.toInt();
-    if (status < 200 || status > 299) {
+    if (isClientFailure(*reply, status))
+        co_return clientFailure(*reply);
+    if (*status < 200 || *status > 299) {
         co_return TransportFailure{TransportFailureKind::httpStatus,
-                                   texts.httpPrefix + QString::number(status), status};
+                                   texts.httpPrefix + QString::number(*status), *status};
     }
     co_return parseReplyObject(*reply, reply->readAll(), texts);
 }
@@ -270,15 +281,12 @@ QCoro::Task<ServiceFormResult> postServiceForm(QString fileName, FormFields body
     const ReplyPointer reply = co_await sendForm(request, encodeFormBody(body), timeout);
     if (!reply)
         co_return TransportFailure{TransportFailureKind::timeout, timedOutText};
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || !isStatusError(reply->error())) {
-        co_return TransportFailure{TransportFailureKind::network, reply->errorString(), 0,
-                                   reply->error()};
-    }
+    const std::optional<int> status = replyStatus(*reply);
+    if (isClientFailure(*reply, status))
+        co_return clientFailure(*reply);
     co_return ServiceFormReply{
-        status.toInt(),
-        decodeReplyBody(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
-                        reply->readAll())};
+        *status, decodeReplyBody(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                                 reply->readAll())};
 }
 
 QCoro::Task<TransportResult> postWaitQueueOp(std::shared_ptr<ServiceSession> session,

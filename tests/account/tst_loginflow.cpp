@@ -332,6 +332,14 @@ private Q_SLOTS:
             << u"demo5678"_qs
             << std::optional(bodyFault(R"({"ok": false, "msg": "차단된 IP"})", 403))
             << u"차단된 IP"_qs << u"차단된 IP"_qs;
+        // Qt reports these statuses with error codes that look like network failures.
+        QTest::newRow("refusal with HTTP 400")
+            << u"demo5678"_qs
+            << std::optional(bodyFault(R"({"ok": false, "msg": "잘못된 요청입니다."})", 400))
+            << u"잘못된 요청입니다."_qs << u"잘못된 요청입니다."_qs;
+        QTest::newRow("refusal with HTTP 418")
+            << u"demo5678"_qs << std::optional(bodyFault(R"({"ok": false, "msg": "점검 중"})", 418))
+            << u"점검 중"_qs << u"점검 중"_qs;
     }
 
     void refusalShapes()

@@ -331,9 +331,12 @@ private Q_SLOTS:
 
         QCOMPARE(readRaw(path), oldBytes);
         QCOMPARE(store.readProtectedJson(path), std::optional(record(u"old"_qs).toJsonObject()));
-        QCOMPARE(QFileInfo::exists(path + u".tmp"_qs), fault != Fault::emptyProtection);
+        // A refused replace removes its temporary copy; a failed check leaves it for
+        // the next write to take over.
+        QCOMPARE(QFileInfo::exists(path + u".tmp"_qs),
+                 fault != Fault::emptyProtection && fault != Fault::replaceRefused);
 
-        // The next good write takes over the leftover temporary file.
+        // The next good write takes over any leftover temporary file.
         store.writeProtectedArtifact(path, record(u"new"_qs));
         QCOMPARE(store.readProtectedJson(path), std::optional(record(u"new"_qs).toJsonObject()));
         QVERIFY(!QFileInfo::exists(path + u".tmp"_qs));
@@ -377,6 +380,33 @@ private Q_SLOTS:
         QCOMPARE(unprotectWithDpapi(readRaw(store.deviceIdArtifactPath())),
                  deviceRecord(id.toLatin1()));
         QVERIFY(store.loadOrCreateDeviceId() != makeStore(u"other"_qs).loadOrCreateDeviceId());
+    }
+
+    void whatStandsInTheDeviceIdsWayIsMovedAsideOnce_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::newRow("folder at the record") << RecoveryStore::deviceIdFileName;
+        QTest::newRow("folder at the temporary copy")
+            << RecoveryStore::deviceIdFileName + u".tmp"_qs;
+    }
+
+    void whatStandsInTheDeviceIdsWayIsMovedAsideOnce()
+    {
+        QFETCH(QString, blocked);
+        const RecoveryStore store = makeStore();
+        QVERIFY(QDir().mkpath(store.artifactPath(blocked) + u"/inside"_qs));
+
+        const QString id = store.loadOrCreateDeviceId();
+        QVERIFY(isValidDeviceId(id));
+        QCOMPARE(store.loadOrCreateDeviceId(), id);
+        const QStringList files =
+            QDir(store.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QCOMPARE(files.size(), 2);
+        QVERIFY(files.contains(RecoveryStore::deviceIdFileName));
+        const QStringList aside = files.filter(u".unusable-"_qs);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(aside.constFirst().startsWith(blocked + u".unusable-"_qs));
+        QVERIFY(QFileInfo::exists(store.artifactPath(aside.constFirst()) + u"/inside"_qs));
     }
 
     void invalidDeviceIdIsReplaced_data()

@@ -2,6 +2,7 @@
 #include "common/timings.h"
 #include "engine/enginelineprotocol.h"
 #include "engine/enginesupervisor.h"
+#include "engine/legacyengineexecutables.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -741,13 +742,13 @@ void TestEngineSupervisor::connectorAnswersViewerCommandsAsScripted()
 
 void TestEngineSupervisor::legacyExecutablesAreDeleted()
 {
-    m_supervisor->deleteLegacyEngineExecutables();
+    deleteLegacyEngineExecutables(m_supervisor->launcherFolder());
     const QStringList legacy{u"lyra71q4z8.exe"_qs, u"brisk.exe"_qs, u"varnok.exe"_qs};
     for (const QString &name : legacy + QStringList{u"VaskelV4.exe"_qs}) {
         QFile file(folderPath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    m_supervisor->deleteLegacyEngineExecutables();
+    deleteLegacyEngineExecutables(m_supervisor->launcherFolder());
     for (const QString &name : legacy) {
         QVERIFY2(!QFileInfo::exists(folderPath(name)), qPrintable(name));
     }

@@ -52,6 +52,16 @@ void TestLedgerText::masksStoredTexts_data()
         << u"좌석 10.0.0.1:47989 응답"_qs << true << u"좌석 [보호된 IP]:47989 응답"_qs;
     QTest::newRow("two addresses")
         << u"1.2.3.4→255.255.255.255"_qs << true << u"[보호된 IP]→[보호된 IP]"_qs;
+    QTest::newRow("address glued to letters")
+        << u"ip10.1.2.3 응답"_qs << true << u"ip[보호된 IP] 응답"_qs;
+    QTest::newRow("address glued to an underscore")
+        << u"pc_ip_10.1.2.3"_qs << true << u"pc_ip_[보호된 IP]"_qs;
+    QTest::newRow("address glued to letters on both sides")
+        << u"at10.1.2.3x"_qs << true << u"at[보호된 IP]x"_qs;
+    QTest::newRow("address ending a sentence")
+        << u"좌석 10.0.0.1. 다시"_qs << true << u"좌석 [보호된 IP]. 다시"_qs;
+    QTest::newRow("five-part number") << u"1.2.3.4.5"_qs << true << u"1.2.3.4.5"_qs;
+    QTest::newRow("longer last part") << u"10.1.2.3456"_qs << true << u"10.1.2.3456"_qs;
     QTest::newRow("not an address")
         << u"버전 1.2.3 과 256.1.1.1"_qs << true << u"버전 1.2.3 과 256.1.1.1"_qs;
     QTest::newRow("address kept when off")

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void createsTheFolderAndAppendsToAnExistingFile();
     void switchesFilesAtMidnight();
     void manyQuickEntriesAllReachTheFile();
+    void linesHeldBackWhileUnwritableFollowInOrder();
     void blockingFlushWritesEverything();
     void unwritableFolderNeverFailsTheChain();
     void noFolderSkipsTheFile();
@@ -347,7 +348,45 @@ void TestSessionEventLedger::unwritableFolderNeverFailsTheChain()
     m_ledger->setLogFolder(m_dir->path());
     m_ledger->append(u"APP"_qs, u"다음"_qs, {}, {}, SessionEventLevel::system, {});
     QVERIFY(awaitWrites(*m_ledger));
-    QVERIFY(readFile(todaysFile(m_dir->path())).contains("] #2 [APP] SYSTEM | "));
+    QVERIFY(readFile(todaysFile(m_dir->path())).contains("[APP] SYSTEM | 다음"));
+}
+
+void TestSessionEventLedger::linesHeldBackWhileUnwritableFollowInOrder()
+{
+    // A file where the log folder should be: nothing can be written below it.
+    const QString folder = m_dir->filePath(u"logs"_qs);
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    m_ledger->setLogFolder(folder);
+    const auto warnings = [this] {
+        int count = 0;
+        for (const SessionEvent &event : m_ledger->entries())
+            count += event.level == SessionEventLevel::warning;
+        return count;
+    };
+
+    for (int index = 1; index <= 3; ++index) {
+        m_ledger->append(u"SESSION"_qs, u"알림"_qs, QString::number(index), {},
+                         SessionEventLevel::info, {});
+        QVERIFY(awaitWrites(*m_ledger));
+    }
+    QTRY_COMPARE(warnings(), 1);
+    m_ledger->append(u"SESSION"_qs, u"알림"_qs, u"4"_qs, {}, SessionEventLevel::info, {});
+    QVERIFY(awaitWrites(*m_ledger));
+    QTest::qWait(50);
+    QCOMPARE(warnings(), 1);
+
+    QVERIFY(QFile::remove(folder));
+    m_ledger->append(u"SESSION"_qs, u"알림"_qs, u"5"_qs, {}, SessionEventLevel::info, {});
+    QVERIFY(awaitWrites(*m_ledger));
+    QVERIFY(m_ledger->flushWritesBlocking(5s));
+    const QList<QByteArray> lines = readFile(todaysFile(folder)).split('\n');
+    QCOMPARE(lines.size(), m_ledger->entryCount() + 1);
+    for (int index = 0; index < m_ledger->entryCount(); ++index)
+        QVERIFY2(lines.at(index).contains(QByteArray("] #" + QByteArray::number(index + 1) + " [")),
+                 lines.at(index).constData());
+    QCOMPARE(readFile(todaysFile(folder)).count("WARNING"), 1);
 }
 
 void TestSessionEventLedger::noFolderSkipsTheFile()

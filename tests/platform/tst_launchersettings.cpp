@@ -37,7 +37,7 @@ private Q_SLOTS:
     void registryFailuresReadEmptyAndWriteFalse_data();
     void registryFailuresReadEmptyAndWriteFalse();
     void valuesSurviveANewHandleOnTheSameFile();
-    void damagedHiveReadsEmptyAndRefusesWrites();
+    void damagedLineKeepsTheRestOfTheHive();
     void deleteRemovesBothKeysWithoutCreatingAny();
     void deleteSkipsFailures();
 
@@ -213,15 +213,16 @@ void TestLauncherSettings::valuesSurviveANewHandleOnTheSameFile()
     QCOMPARE(kavnir::platform::readSetting(reopened, "lastLoginId"), std::string("회원01"));
 }
 
-void TestLauncherSettings::damagedHiveReadsEmptyAndRefusesWrites()
+void TestLauncherSettings::damagedLineKeepsTheRestOfTheHive()
 {
     QVERIFY(kavnir::writeLauncherSetting(u"lastLoginId"_qs, u"member"_qs));
     QFile hive(m_dir->filePath(u"hive/current-user.registry"_qs));
     QVERIFY(hive.open(QIODevice::Append));
     hive.write("V zz\n");
     hive.close();
-    QCOMPARE(kavnir::readLauncherSetting(u"lastLoginId"_qs), QString());
-    QVERIFY(!kavnir::writeLauncherSetting(u"lastLoginId"_qs, u"other"_qs));
+    QCOMPARE(kavnir::readLauncherSetting(u"lastLoginId"_qs), u"member"_qs);
+    QVERIFY(kavnir::writeLauncherSetting(u"lastLoginId"_qs, u"other"_qs));
+    QCOMPARE(kavnir::readLauncherSetting(u"lastLoginId"_qs), u"other"_qs);
 }
 
 void TestLauncherSettings::deleteRemovesBothKeysWithoutCreatingAny()

@@ -1,3 +1,5 @@
+#include "platform/soundplayer.h"
+#include "system/nativesoundhandler.h"
 #include "system/playsound.h"
 #include "system/soundchannel.h"
 #include "system/standinsoundhandler.h"
@@ -53,6 +55,25 @@ QCoro::Task<QString> failureOf(QCoro::Task<void> task)
     co_return QString();
 }
 
+// The system's player, recording what it was asked.
+class FakeSoundPlayer : public kavnir::platform::SoundPlayer
+{
+public:
+    bool play(const std::string &sound) override
+    {
+        calls << u"play:"_qs + QString::fromStdString(sound);
+        return works;
+    }
+    bool stop() override
+    {
+        calls << u"stop"_qs;
+        return works;
+    }
+
+    QStringList calls;
+    bool works = true;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Answer)
@@ -71,6 +92,9 @@ private Q_SLOTS:
     void channelErrorsAreIgnored();
     void otherErrorsPassOn();
     void standInAnswersPlayAndStop();
+    void nativeHandlerDrivesThePlayer_data();
+    void nativeHandlerDrivesThePlayer();
+    void playSoundReachesTheNativePlayer();
 };
 
 void TestPlaySound::cleanup()
@@ -163,6 +187,55 @@ void TestPlaySound::standInAnswersPlayAndStop()
     QCOMPARE(QCoro::waitFor(failureOf(kavnir::SoundChannel::invokeMethod(u"stop"_qs))), QString());
     QCOMPARE(QCoro::waitFor(failureOf(kavnir::SoundChannel::invokeMethod(u"pause"_qs))),
              u"channel"_qs);
+}
+
+void TestPlaySound::nativeHandlerDrivesThePlayer_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantMap>("arguments");
+    QTest::addColumn<bool>("works");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("failure");
+    const QVariantMap e444{{u"sound"_qs, u"e444"_qs}};
+    QTest::newRow("play") << u"play"_qs << e444 << true << QStringList{u"play:e444"_qs}
+                          << QString();
+    QTest::newRow("play refused") << u"play"_qs << e444 << false << QStringList{u"play:e444"_qs}
+                                  << u"channel"_qs;
+    QTest::newRow("stop") << u"stop"_qs << QVariantMap() << true << QStringList{u"stop"_qs}
+                          << QString();
+    QTest::newRow("stop refused") << u"stop"_qs << QVariantMap() << false << QStringList{u"stop"_qs}
+                                  << u"channel"_qs;
+    QTest::newRow("play without a sound")
+        << u"play"_qs << QVariantMap() << true << QStringList() << u"channel"_qs;
+    QTest::newRow("unknown method")
+        << u"pause"_qs << e444 << true << QStringList() << u"channel"_qs;
+}
+
+void TestPlaySound::nativeHandlerDrivesThePlayer()
+{
+    QFETCH(QString, method);
+    QFETCH(QVariantMap, arguments);
+    QFETCH(bool, works);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, failure);
+    FakeSoundPlayer player;
+    player.works = works;
+    kavnir::SoundChannel::setHandler(std::make_shared<kavnir::NativeSoundHandler>(player));
+    QCOMPARE(QCoro::waitFor(failureOf(kavnir::SoundChannel::invokeMethod(method, arguments))),
+             failure);
+    QCOMPARE(player.calls, calls);
+}
+
+void TestPlaySound::playSoundReachesTheNativePlayer()
+{
+    FakeSoundPlayer player;
+    kavnir::SoundChannel::setHandler(std::make_shared<kavnir::NativeSoundHandler>(player));
+    QCoro::waitFor(kavnir::playSound(u"C:\\sounds\\E444.WAV"_qs));
+    QCoro::waitFor(kavnir::playSound(u"bing"_qs));
+    QCoro::waitFor(kavnir::playSound(QString()));
+    QCOMPARE(player.calls, (QStringList{u"play:e444"_qs, u"stop"_qs}));
+    player.works = false;
+    QCOMPARE(QCoro::waitFor(failureOf(kavnir::playSound(u"e444"_qs))), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPlaySound)

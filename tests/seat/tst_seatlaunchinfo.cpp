@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(options.ownerIdentity, u"kavnir★abc12"_qs);
         QCOMPARE(options.ownerClockOffsetMs, -30000);
         QCOMPARE(options.fileTransferSession, sessionKey);
-        QVERIFY(options.fileTransferEndpoint->endsWith(u"/client/kavnirv4/api_file_transfer.php"));
+        QVERIFY(options.fileTransferEndpoint.endsWith(u"/client/kavnirv4/api_file_transfer.php"));
         QCOMPARE(session.sessionKey, sessionKey);
         QCOMPARE(session.seatAddress, u"10.1.2.3"_qs);
         QCOMPARE(session.seatNumber, u"12"_qs);

@@ -182,6 +182,32 @@ private Q_SLOTS:
                  u"서버 연결이 지연되고 있습니다.|인터넷 상태를 확인한 후 다시 시도해 주세요."_qs);
     }
 
+    void malformedRepliesThreeTimesAreABadSeatReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("HTML page") << QByteArray("<html><body>maintenance</body></html>");
+        QTest::newRow("JSON list") << QByteArray("[1, 2]");
+        QTest::newRow("cut-off JSON") << QByteArray(R"({"ok": true, "session_key": )");
+    }
+
+    void malformedRepliesThreeTimesAreABadSeatReply()
+    {
+        QFETCH(QByteArray, body);
+        StandinFault malformed;
+        malformed.body = body;
+        m_service->setFault(u"api_session.php:start"_qs, malformed);
+        auto session = newSession();
+        const SeatStartAnswer answer = start(session);
+        QVERIFY(!answer.ok);
+        QVERIFY(!answer.launchOptions);
+        QCOMPARE(m_service->requests().size(), 3);
+        QCOMPARE(session->lastStartCode, u"BAD_SEAT_RESPONSE"_qs);
+        QCOMPARE(seatStartFailureCode(session->lastStartCode), 4104);
+        QCOMPARE(session->startDiagnostics, u"phase=parse;exception=FormatException"_qs);
+        QCOMPARE(seatStartErrorText(*session, answer.message),
+                 u"좌석 정보 확인에 실패했습니다.|잠시 후 다시 접속해 주세요."_qs);
+    }
+
     void noFreeSeat()
     {
         QVERIFY(start(newSession()).ok);

@@ -238,6 +238,13 @@ private Q_SLOTS:
         unavailable.httpStatus = 503;
         QTest::newRow("503") << unavailable << int(TransportFailureKind::httpStatus)
                              << u"세션 API HTTP 503"_qs << 503;
+        // Qt files these under error codes of its own; they are still the service's answer.
+        for (const int code : {400, 407, 418}) {
+            StandinFault refused;
+            refused.httpStatus = code;
+            QTest::addRow("%d", code) << refused << int(TransportFailureKind::httpStatus)
+                                      << u"세션 API HTTP "_qs + QString::number(code) << code;
+        }
         StandinFault redirect;
         redirect.httpStatus = 302;
         QTest::newRow("302 is not followed")

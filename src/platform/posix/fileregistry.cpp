@@ -3,10 +3,13 @@
 #include "platform/posix/posixfilesystem.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace kavnir::platform {
 
@@ -70,6 +73,78 @@ std::string hexField(const std::string &bytes)
     return bytes.empty() ? std::string("-") : toHex(bytes);
 }
 
+// A crash while the file was written can leave NUL bytes behind, and an editor may
+// leave carriage returns or blanks.
+std::string trimmedLine(const std::string &line)
+{
+    const auto stray = [](char c) {
+        return c == '\0' || std::isspace(static_cast<unsigned char>(c));
+    };
+    std::size_t begin = 0;
+    std::size_t end = line.size();
+    while (begin < end && stray(line[begin]))
+        ++begin;
+    while (end > begin && stray(line[end - 1]))
+        --end;
+    return line.substr(begin, end - begin);
+}
+
+std::optional<std::uint32_t> typeNumber(const std::string &text)
+{
+    std::uint32_t number = 0;
+    const char *end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || error != std::errc() || rest != end)
+        return std::nullopt;
+    return number;
+}
+
+struct HiveLine
+{
+    std::string keyPath;
+    std::optional<std::pair<std::string, RegistryValue>> value;
+};
+
+// One line per key ("K path") and per value ("V path name type data"), every text
+// hex-encoded so names and data may hold any byte.
+std::optional<HiveLine> parseLine(const std::string &line)
+{
+    std::istringstream fields(line);
+    std::string kind, path, name, type, data, extra;
+    fields >> kind >> path;
+    const std::optional<std::string> keyPath = fromHex(path);
+    if (path.empty() || !keyPath)
+        return std::nullopt;
+    if (kind == "K")
+        return fields >> extra ? std::nullopt : std::optional<HiveLine>(HiveLine{*keyPath, {}});
+    if (kind != "V" || !(fields >> name >> type >> data) || fields >> extra)
+        return std::nullopt;
+    const std::optional<std::string> valueName = fromHex(name);
+    const std::optional<std::uint32_t> typeValue = typeNumber(type);
+    const std::optional<std::string> valueData = fromHex(data);
+    if (!valueName || !typeValue || !valueData)
+        return std::nullopt;
+    return HiveLine{
+        *keyPath, std::pair{*valueName,
+                            RegistryValue{static_cast<RegistryValueType>(*typeValue), *valueData}}};
+}
+
+// Unique per second and, should that name be taken, per attempt.
+std::string setAsideName(const std::string &filePath)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    const std::string base = filePath + ".unreadable-" + stamp;
+    std::string candidate = base;
+    std::error_code error;
+    for (int attempt = 2; std::filesystem::exists(candidate, error) && attempt < 100; ++attempt)
+        candidate = base + "-" + std::to_string(attempt);
+    return candidate;
+}
+
 class FileRegistryKey : public RegistryKey
 {
 public:
@@ -112,31 +187,65 @@ FileRegistry::FileRegistry(std::string filePath)
 
 std::unique_ptr<RegistryKey> FileRegistry::openKey(const std::string &path, RegistryAccess access)
 {
-    std::lock_guard lock(m_mutex);
-    if (failing(openOperation))
-        return nullptr;
-    const std::optional<Hive> hive = load();
-    if (!hive || !hive->contains(keyId(path)))
+    bool found = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (failing(openOperation))
+            return nullptr;
+        const std::optional<Hive> hive = load();
+        found = hive && hive->contains(keyId(path));
+    }
+    deliverRepair();
+    if (!found)
         return nullptr;
     return std::make_unique<FileRegistryKey>(*this, path, access);
 }
 
 std::unique_ptr<RegistryKey> FileRegistry::createKey(const std::string &path)
 {
-    std::lock_guard lock(m_mutex);
-    if (failing(createOperation) || keyId(path).empty())
-        return nullptr;
-    std::optional<Hive> hive = load();
-    if (!hive)
-        return nullptr;
-    // Creating a key creates its parents, as the registry does.
-    const std::string id = keyId(path);
-    for (std::size_t end = id.find('\\'); end != std::string::npos; end = id.find('\\', end + 1))
-        (*hive)[id.substr(0, end)];
-    (*hive)[id];
-    if (!save(*hive))
+    bool created = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (failing(createOperation) || keyId(path).empty())
+            return nullptr;
+        std::optional<Hive> hive = load();
+        if (hive) {
+            // Creating a key creates its parents, as the registry does.
+            const std::string id = keyId(path);
+            for (std::size_t end = id.find('\\'); end != std::string::npos;
+                 end = id.find('\\', end + 1))
+                (*hive)[id.substr(0, end)];
+            (*hive)[id];
+            created = save(*hive);
+        }
+    }
+    deliverRepair();
+    if (!created)
         return nullptr;
     return std::make_unique<FileRegistryKey>(*this, path, RegistryAccess::fullAccess);
+}
+
+void FileRegistry::setRepairListener(RegistryRepairListener listener)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_repairListener = std::move(listener);
+    }
+    deliverRepair();
+}
+
+void FileRegistry::deliverRepair()
+{
+    RegistryRepairListener listener;
+    std::optional<RegistryRepair> repair;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_repairListener || !m_undeliveredRepair)
+            return;
+        listener = m_repairListener;
+        repair = std::exchange(m_undeliveredRepair, std::nullopt);
+    }
+    listener(*repair);
 }
 
 bool FileRegistry::storeValue(const std::string &keyPath, const std::string &name,
@@ -156,51 +265,56 @@ void FileRegistry::failOperations(unsigned operations)
 std::optional<RegistryValue> FileRegistry::readValue(const std::string &keyPath,
                                                      const std::string &name)
 {
-    std::lock_guard lock(m_mutex);
-    if (failing(readOperation))
-        return std::nullopt;
-    const std::optional<Hive> hive = load();
-    if (!hive)
-        return std::nullopt;
-    const auto key = hive->find(keyId(keyPath));
-    if (key == hive->end())
-        return std::nullopt;
-    const auto value = key->second.values.find(lowered(name));
-    if (value == key->second.values.end())
-        return std::nullopt;
-    return value->second.second;
+    std::optional<RegistryValue> result;
+    {
+        std::lock_guard lock(m_mutex);
+        if (failing(readOperation))
+            return std::nullopt;
+        const std::optional<Hive> hive = load();
+        const auto key = hive ? hive->find(keyId(keyPath)) : Hive::const_iterator();
+        if (hive && key != hive->end()) {
+            const auto value = key->second.values.find(lowered(name));
+            if (value != key->second.values.end())
+                result = value->second.second;
+        }
+    }
+    deliverRepair();
+    return result;
 }
 
 bool FileRegistry::writeValue(const std::string &keyPath, const std::string &name,
                               const RegistryValue &value)
 {
-    std::lock_guard lock(m_mutex);
-    if (failing(writeOperation))
-        return false;
-    std::optional<Hive> hive = load();
-    if (!hive)
-        return false;
-    const auto key = hive->find(keyId(keyPath));
-    if (key == hive->end())
-        return false;
-    key->second.values[lowered(name)] = {name, value};
-    return save(*hive);
+    bool written = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (failing(writeOperation))
+            return false;
+        std::optional<Hive> hive = load();
+        const auto key = hive ? hive->find(keyId(keyPath)) : Hive::iterator();
+        if (hive && key != hive->end()) {
+            key->second.values[lowered(name)] = {name, value};
+            written = save(*hive);
+        }
+    }
+    deliverRepair();
+    return written;
 }
 
 bool FileRegistry::removeValue(const std::string &keyPath, const std::string &name)
 {
-    std::lock_guard lock(m_mutex);
-    if (failing(writeOperation))
-        return false;
-    std::optional<Hive> hive = load();
-    if (!hive)
-        return false;
-    const auto key = hive->find(keyId(keyPath));
-    if (key == hive->end())
-        return false;
-    if (key->second.values.erase(lowered(name)) == 0)
-        return true;
-    return save(*hive);
+    bool removed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (failing(writeOperation))
+            return false;
+        std::optional<Hive> hive = load();
+        const auto key = hive ? hive->find(keyId(keyPath)) : Hive::iterator();
+        if (hive && key != hive->end())
+            removed = key->second.values.erase(lowered(name)) == 0 || save(*hive);
+    }
+    deliverRepair();
+    return removed;
 }
 
 bool FileRegistry::failing(Operation operation) const
@@ -208,38 +322,51 @@ bool FileRegistry::failing(Operation operation) const
     return (m_failing & operation) != 0;
 }
 
-// One line per key ("K path") and per value ("V path name type data"), every text hex-encoded
-// so names and data may hold any byte.
-std::optional<FileRegistry::Hive> FileRegistry::load() const
+std::optional<FileRegistry::Hive> FileRegistry::load()
 {
     if (m_filePath.empty())
         return std::nullopt;
-    Hive hive;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(m_filePath, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return Hive();
     std::ifstream in(m_filePath, std::ios::binary);
-    if (!in)
-        return std::filesystem::exists(m_filePath) ? std::nullopt : std::optional<Hive>(hive);
+    if (!std::filesystem::is_regular_file(status) || !in)
+        return setAside();
+    Hive hive;
+    int readable = 0;
+    int unreadable = 0;
     std::string line;
     while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind, path, name, data;
-        std::uint32_t type = 0;
-        fields >> kind >> path;
-        const std::optional<std::string> keyPath = fromHex(path);
-        if (!keyPath)
-            return std::nullopt;
-        Key &key = hive[*keyPath];
-        if (kind == "K")
+        const std::string trimmed = trimmedLine(line);
+        if (trimmed.empty())
             continue;
-        if (kind != "V" || !(fields >> name >> type >> data))
-            return std::nullopt;
-        const std::optional<std::string> valueName = fromHex(name);
-        const std::optional<std::string> valueData = fromHex(data);
-        if (!valueName || !valueData)
-            return std::nullopt;
-        key.values[lowered(*valueName)] = {
-            *valueName, RegistryValue{static_cast<RegistryValueType>(type), *valueData}};
+        const std::optional<HiveLine> parsed = parseLine(trimmed);
+        if (!parsed) {
+            ++unreadable;
+            continue;
+        }
+        ++readable;
+        Key &key = hive[keyId(parsed->keyPath)];
+        if (parsed->value)
+            key.values[lowered(parsed->value->first)] = *parsed->value;
     }
+    if (in.bad() || (readable == 0 && unreadable > 0))
+        return setAside();
     return hive;
+}
+
+// Moving the file (or whatever stands at its path) aside keeps it for a person to look at
+// while the launcher carries on with an empty hive.
+std::optional<FileRegistry::Hive> FileRegistry::setAside()
+{
+    const std::string target = setAsideName(m_filePath);
+    std::error_code error;
+    std::filesystem::rename(m_filePath, target, error);
+    if (error)
+        return std::nullopt;
+    m_undeliveredRepair = RegistryRepair{m_filePath, target};
+    return Hive();
 }
 
 bool FileRegistry::save(const Hive &hive) const
@@ -258,11 +385,17 @@ bool FileRegistry::save(const Hive &hive) const
                     << hexField(entry.second.data) << '\n';
             }
         }
-        if (!out.flush())
+        if (!out.flush()) {
+            out.close();
+            std::filesystem::remove(temporary, error);
             return false;
+        }
     }
     PosixFileSystem fileSystem;
-    return fileSystem.replaceFileAtomically(temporary, m_filePath) == ReplaceOutcome::replaced;
+    if (fileSystem.replaceFileAtomically(temporary, m_filePath) == ReplaceOutcome::replaced)
+        return true;
+    std::filesystem::remove(temporary, error);
+    return false;
 }
 
 } // namespace kavnir::platform

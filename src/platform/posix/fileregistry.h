@@ -9,6 +9,9 @@ namespace kavnir::platform {
 
 // The current user's hive kept in one file, for systems without a registry. Key and value
 // names compare without regard to ASCII case, as the Windows registry compares them.
+// A line that cannot be read is skipped and the rest kept; a file that cannot be used at
+// all is set aside beside itself and a fresh hive started, so that the settings keep
+// working after a crash or a hand edit.
 class FileRegistry : public Registry
 {
 public:
@@ -24,6 +27,7 @@ public:
 
     std::unique_ptr<RegistryKey> openKey(const std::string &path, RegistryAccess access) override;
     std::unique_ptr<RegistryKey> createKey(const std::string &path) override;
+    void setRepairListener(RegistryRepairListener listener) override;
 
     // Stores a value of any type, creating its key; what a program other than the
     // launcher may have left in the hive.
@@ -47,12 +51,17 @@ private:
     using Hive = std::map<std::string, Key>;
 
     bool failing(Operation operation) const;
-    std::optional<Hive> load() const;
+    std::optional<Hive> load();
+    std::optional<Hive> setAside();
     bool save(const Hive &hive) const;
+    // Tells the listener outside the lock, so that it may use the registry itself.
+    void deliverRepair();
 
     std::mutex m_mutex;
     std::string m_filePath;
     unsigned m_failing = 0;
+    RegistryRepairListener m_repairListener;
+    std::optional<RegistryRepair> m_undeliveredRepair;
 };
 
 } // namespace kavnir::platform

@@ -2,6 +2,7 @@
 #include "platform/posix/fileregistry.h"
 #include "platform/posix/gcmdataprotector.h"
 #include "platform/posix/posixcodesignature.h"
+#include "platform/posix/posixchildlifetime.h"
 #include "platform/posix/posixelevatedrunner.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/posix/posixnetworkadapters.h"
@@ -42,8 +43,10 @@ Services nativeServices()
     // The stand-in's trust store is the root this build made.
     static PosixCodeSignature codeSignature(KAVNIR_CODE_SIGNING_ROOT_FILE);
     static PosixShellOpener shellOpener;
-    return Services{&registry,       &dataProtector, &fileSystem, &networkAdapters,
-                    &elevatedRunner, &codeSignature, &shellOpener};
+    static PosixChildLifetime childLifetime;
+    return Services{&registry,       &dataProtector, &fileSystem,    &networkAdapters,
+                    &elevatedRunner, &codeSignature, &shellOpener,   &childLifetime,
+                    nullptr};
 }
 
 } // namespace kavnir::platform

@@ -1,11 +1,13 @@
 #include "platform/platformservices.h"
 #include "platform/win32/win32codesignature.h"
+#include "platform/win32/win32childlifetime.h"
 #include "platform/win32/win32dataprotector.h"
 #include "platform/win32/win32elevatedrunner.h"
 #include "platform/win32/win32filesystem.h"
 #include "platform/win32/win32networkadapters.h"
 #include "platform/win32/win32registry.h"
 #include "platform/win32/win32shellopener.h"
+#include "platform/win32/win32soundplayer.h"
 
 namespace kavnir::platform {
 
@@ -18,8 +20,11 @@ Services nativeServices()
     static Win32ElevatedRunner elevatedRunner;
     static Win32CodeSignature codeSignature;
     static Win32ShellOpener shellOpener;
-    return Services{&registry,       &dataProtector, &fileSystem, &networkAdapters,
-                    &elevatedRunner, &codeSignature, &shellOpener};
+    static Win32ChildLifetime childLifetime;
+    static Win32SoundPlayer soundPlayer;
+    return Services{&registry,       &dataProtector, &fileSystem,  &networkAdapters,
+                    &elevatedRunner, &codeSignature, &shellOpener, &childLifetime,
+                    &soundPlayer};
 }
 
 } // namespace kavnir::platform
