@@ -15,6 +15,9 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
+
 Q_LOGGING_CATEGORY(lcStartup, "kavnir.app.startup")
 
 namespace kavnir {
@@ -47,7 +50,26 @@ void saveScreenshotAfterFirstFrame(QQuickWindow *window, const QString &file)
         });
 }
 
+// Prints nanoseconds since the epoch, so that a script that noted the time before the
+// start can subtract.
+void reportFirstFrameAndQuit(QQuickWindow *window)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+        QObject::disconnect(*connection);
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::printf("first-frame-epoch-ns %lld\n",
+                    static_cast<long long>(std::chrono::nanoseconds(now).count()));
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+}
+
 } // namespace
+
+StartedLauncher::StartedLauncher() = default;
+StartedLauncher::StartedLauncher(StartedLauncher &&) noexcept = default;
+StartedLauncher::~StartedLauncher() = default;
 
 StartupOptions parseStartupOptions(const QGuiApplication &app)
 {
@@ -56,7 +78,8 @@ StartupOptions parseStartupOptions(const QGuiApplication &app)
         u"screenshot"_qs, u"Save a PNG of the window once shown, then quit."_qs, u"file"_qs);
     parser.addOption(screenshot);
     parser.process(app);
-    return StartupOptions{parser.value(screenshot)};
+    return StartupOptions{parser.value(screenshot),
+                          qEnvironmentVariableIsSet(firstFrameReportEnvironment)};
 }
 
 void prepareMainWindow(QWindow *window, std::function<void()> whenShown)
@@ -71,7 +94,7 @@ void prepareMainWindow(QWindow *window, std::function<void()> whenShown)
     });
 }
 
-int runLauncher(QGuiApplication &app, const StartupOptions &options)
+StartedLauncher startLauncher(QGuiApplication &app, const StartupOptions &options)
 {
     probeStaffLevel();
 
@@ -82,20 +105,32 @@ int runLauncher(QGuiApplication &app, const StartupOptions &options)
     if (isTlsHardeningLaunch(launchCount))
         hardenDefaultTls();
 
-    QQmlApplicationEngine engine;
-    prepareQmlEngine(engine);
+    StartedLauncher started;
+    started.engine = std::make_unique<QQmlApplicationEngine>();
+    prepareQmlEngine(*started.engine);
     QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        started.engine.get(), &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(mainWindowUrl());
+    started.engine->load(mainWindowUrl());
 
-    const QList<QObject *> roots = engine.rootObjects();
-    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
-    if (!window)
-        return 1;
-    prepareMainWindow(window);
+    const QList<QObject *> roots = started.engine->rootObjects();
+    started.window =
+        roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+    if (!started.window)
+        return started;
+    prepareMainWindow(started.window);
     if (!options.screenshotFile.isEmpty())
-        saveScreenshotAfterFirstFrame(window, options.screenshotFile);
+        saveScreenshotAfterFirstFrame(started.window, options.screenshotFile);
+    if (options.reportFirstFrame)
+        reportFirstFrameAndQuit(started.window);
+    return started;
+}
+
+int runLauncher(QGuiApplication &app, const StartupOptions &options)
+{
+    const StartedLauncher started = startLauncher(app, options);
+    if (!started.window)
+        return 1;
     return app.exec();
 }
 

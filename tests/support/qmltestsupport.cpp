@@ -2,6 +2,7 @@
 
 #include "app/qmlengine.h"
 #include "app/startup.h"
+#include "controller/launchercontroller.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -91,6 +92,30 @@ void typeInto(QQuickItem *field, const QString &text)
     QTRY_VERIFY(field->hasActiveFocus());
     for (QChar character : text)
         QTest::keyClick(field->window(), character.toLatin1());
+}
+
+LauncherController *controllerOf(const LoadedMainWindow &main)
+{
+    return qobject_cast<LauncherController *>(main.findByViewKey(u"launcher-controller"_qs));
+}
+
+void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine)
+{
+    LauncherController *controller = controllerOf(main);
+    QVERIFY(controller);
+    controller->sessionPage()->useSupervisor(engine);
+    auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
+    auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
+    QVERIFY(idField && passwordField);
+    QTRY_VERIFY(idField->hasActiveFocus());
+    typeInto(idField, u"demo1234"_qs);
+    typeInto(passwordField, u"demo5678"_qs);
+    click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 1, 10000);
+    QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+    click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 2, 5000);
+    QTRY_VERIFY(isShown(main.findByViewKey(u"connection-screen"_qs)));
 }
 
 } // namespace kavnir::test

@@ -9,6 +9,11 @@ class QQmlApplicationEngine;
 class QQuickItem;
 class QQuickWindow;
 
+namespace kavnir {
+class EngineSupervisor;
+class LauncherController;
+} // namespace kavnir
+
 namespace kavnir::test {
 
 // Loads the real main window offscreen and shows it, as the launcher does.
@@ -35,5 +40,10 @@ bool isShown(QObject *object);
 void click(QQuickItem *item);
 // Focuses the field by a click and types the text key by key.
 void typeInto(QQuickItem *field, const QString &text);
+
+LauncherController *controllerOf(const LoadedMainWindow &main);
+// Logs the stand-in's demo member in through the form, waits for the lobby and presses
+// the remote-connect button; the connector is started by `engine`.
+void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine);
 
 } // namespace kavnir::test
