@@ -114,8 +114,7 @@ StartedLauncher startLauncher(QGuiApplication &app, const StartupOptions &option
     started.engine->load(mainWindowUrl());
 
     const QList<QObject *> roots = started.engine->rootObjects();
-    started.window =
-        roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+    started.window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
     if (!started.window)
         return started;
     prepareMainWindow(started.window);

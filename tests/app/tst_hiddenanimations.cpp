@@ -120,7 +120,14 @@ class TestHiddenAnimations : public QObject
     Q_OBJECT
 
 public:
-    enum class Stage { loginPage, lobby, connecting, connected, failure };
+    enum class Stage
+    {
+        loginPage,
+        lobby,
+        connecting,
+        connected,
+        failure
+    };
     Q_ENUM(Stage)
 
 private:
