@@ -7,7 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-bash scripts/build.sh default
+# Only what the run needs: the launcher, the stand-in service with its certificates and
+# the stand-in connector; the tests and the Windows test programs are left for test.sh.
+bash scripts/build.sh default kavnir_launcher kavnir_standin_service kavnir_standin_connector \
+    kavnir_standin_certs
 
 launcher=build/default/bin/kavnir_launcher
 standin=build/default/bin/kavnir_standin_service
