@@ -54,15 +54,16 @@ void saveScreenshotAfterFirstFrame(QQuickWindow *window, const QString &file)
 // start can subtract.
 void reportFirstFrameAndQuit(QQuickWindow *window)
 {
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-        QObject::disconnect(*connection);
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        std::printf("first-frame-epoch-ns %lld\n",
-                    static_cast<long long>(std::chrono::nanoseconds(now).count()));
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-    });
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("first-frame-epoch-ns %lld\n",
+                        static_cast<long long>(std::chrono::nanoseconds(now).count()));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        Qt::SingleShotConnection);
 }
 
 } // namespace
