@@ -136,19 +136,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<EngineSupervisor> m_engine;
 
-    void logIn(const LoadedMainWindow &main)
-    {
-        auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
-        auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
-        QVERIFY(idField && passwordField);
-        QTRY_VERIFY(idField->hasActiveFocus());
-        typeInto(idField, u"demo1234"_qs);
-        typeInto(passwordField, u"demo5678"_qs);
-        click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
-        QTRY_COMPARE_WITH_TIMEOUT(controllerOf(main)->viewIndex(), 1, 10000);
-        QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
-    }
-
     QString statusLabel(const LoadedMainWindow &main)
     {
         QObject *label = main.findByViewKey(u"connection-status-label"_qs);

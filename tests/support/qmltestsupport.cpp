@@ -24,6 +24,11 @@ LoadedMainWindow::LoadedMainWindow()
         prepareMainWindow(root);
         if (!QTest::qWaitFor([root] { return root->isVisible(); }, 5000))
             qWarning("main window was not shown within 5 s");
+        // The pages the first frame does not show are built right after it.
+        QObject *home = findByViewKey(u"launcher-home"_qs);
+        if (!home ||
+            !QTest::qWaitFor([home] { return home->property("firstFrameDrawn").toBool(); }, 5000))
+            qWarning("main window drew no frame within 5 s");
     }
 }
 
@@ -99,11 +104,10 @@ LauncherController *controllerOf(const LoadedMainWindow &main)
     return qobject_cast<LauncherController *>(main.findByViewKey(u"launcher-controller"_qs));
 }
 
-void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine)
+void logIn(const LoadedMainWindow &main)
 {
     LauncherController *controller = controllerOf(main);
     QVERIFY(controller);
-    controller->sessionPage()->useSupervisor(engine);
     auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
     auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
     QVERIFY(idField && passwordField);
@@ -113,6 +117,16 @@ void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine)
     click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
     QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 1, 10000);
     QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+}
+
+void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine)
+{
+    LauncherController *controller = controllerOf(main);
+    QVERIFY(controller);
+    controller->sessionPage()->useSupervisor(engine);
+    logIn(main);
+    if (QTest::currentTestFailed())
+        return;
     click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
     QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 2, 5000);
     QTRY_VERIFY(isShown(main.findByViewKey(u"connection-screen"_qs)));

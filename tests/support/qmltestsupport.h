@@ -16,7 +16,8 @@ class LauncherController;
 
 namespace kavnir::test {
 
-// Loads the real main window offscreen and shows it, as the launcher does.
+// Loads the real main window offscreen and shows it, as the launcher does, and waits for
+// its first frame, after which every page is mounted.
 class LoadedMainWindow
 {
 public:
@@ -42,8 +43,9 @@ void click(QQuickItem *item);
 void typeInto(QQuickItem *field, const QString &text);
 
 LauncherController *controllerOf(const LoadedMainWindow &main);
-// Logs the stand-in's demo member in through the form, waits for the lobby and presses
-// the remote-connect button; the connector is started by `engine`.
+// Logs the stand-in's demo member in through the form and waits for the lobby.
+void logIn(const LoadedMainWindow &main);
+// Logs in, then presses the remote-connect button; the connector is started by `engine`.
 void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine);
 
 } // namespace kavnir::test
