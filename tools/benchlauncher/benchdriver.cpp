@@ -82,7 +82,8 @@ void BenchDriver::logIn(const QString &memberId, const QString &password)
 {
     awaitAnswer(
         [this]() -> QString {
-            const bool ready = m_firstFrameShown && !controller()->property("busy").toBool();
+            const QObject *shell = controller();
+            const bool ready = shell && m_firstFrameShown && !shell->property("busy").toBool();
             return ready ? u"ready"_qs : QString();
         },
         30s, [this, memberId, password](const QString &) { submitLogIn(memberId, password); });
@@ -100,8 +101,9 @@ void BenchDriver::submitLogIn(const QString &memberId, const QString &password)
     QMetaObject::invokeMethod(loginPage, "submitLogin");
     awaitAnswer(
         [this]() -> QString {
-            return controller()->property("viewIndex").toInt() == lobbyView ? u"lobby"_qs
-                                                                            : QString();
+            const QObject *shell = controller();
+            return shell && shell->property("viewIndex").toInt() == lobbyView ? u"lobby"_qs
+                                                                              : QString();
         },
         30s);
 }
