@@ -1,8 +1,8 @@
 #include "app/themefont.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QResource>
 #include <QStringList>
