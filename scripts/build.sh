@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds one preset (default: "default"). Used by the run and test scripts.
+# Configures and builds one preset (default: "default"), every target or only the ones
+# named after it. Used by the run, test and bench scripts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
+shift || true
+targets=()
+for target in "$@"; do
+    targets+=(--target "$target")
+done
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)"
+cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}"

@@ -7,32 +7,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-bash scripts/build.sh default
+# Only what the run needs: the launcher, the stand-in service with its certificates and
+# the stand-in connector; the tests and the Windows test programs are left for test.sh.
+bash scripts/build.sh default kavnir_launcher kavnir_standin_service kavnir_standin_connector \
+    kavnir_standin_certs
 
 launcher=build/default/bin/kavnir_launcher
-standin=build/default/bin/kavnir_standin_service
 # The launcher looks for its connector in its own folder; the build puts the stand-in there.
 [ -x build/default/bin/VaskelV4.exe ] || { echo "run: build/default/bin/VaskelV4.exe is missing" >&2; exit 1; }
 standin_out=$(mktemp)
+standin_pid=
+trap '[ -z "$standin_pid" ] || kill "$standin_pid" 2>/dev/null || true; rm -f "$standin_out"' EXIT
+source scripts/standin.sh
 # Billed time runs at one minute per ten seconds so that the remaining time visibly
 # goes down during a demo; set the variable to choose another pace.
-KAVNIR_STANDIN_MINUTES_PER_SECOND="${KAVNIR_STANDIN_MINUTES_PER_SECOND:-0.1}" \
-    "$standin" tools/standin_service/fixtures/demo.json 0 >"$standin_out" 2>&1 &
-standin_pid=$!
-trap 'kill "$standin_pid" 2>/dev/null || true; rm -f "$standin_out"' EXIT
-
-# The stand-in prints its base URL on its first line once it listens.
-service_url=
-for _ in $(seq 100); do
-    service_url=$(head -n 1 "$standin_out" | grep '^https://' || true)
-    [ -n "$service_url" ] && break
-    kill -0 "$standin_pid" 2>/dev/null || { cat "$standin_out" >&2; exit 1; }
-    sleep 0.1
-done
-[ -n "$service_url" ] || { echo "run: the stand-in service did not start" >&2; exit 1; }
-export KAVNIR_SERVICE_HOST="$service_url"
-export KAVNIR_SERVICE_CA_FILE="$PWD/build/default/standin_certs/ca.pem"
-echo "run: stand-in service at $service_url (demo member demo1234, password demo5678)"
+export KAVNIR_STANDIN_MINUTES_PER_SECOND="${KAVNIR_STANDIN_MINUTES_PER_SECOND:-0.1}"
+start_standin build/default "$standin_out"
+echo "run: stand-in service at $KAVNIR_SERVICE_HOST (demo member demo1234, password demo5678)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "run: no display found; starting the launcher under a virtual X display (xvfb-run)"

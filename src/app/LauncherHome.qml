@@ -7,6 +7,14 @@ Item {
     id: home
     objectName: "launcher-home"
 
+    // The pages the first frame does not show are built on the turn after it, so that
+    // the window appears sooner; from then on they stay mounted like the others.
+    property bool firstFrameDrawn: false
+
+    function mountRemainingPages() {
+        firstFrameDrawn = true
+    }
+
     LauncherController {
         id: controller
         objectName: "launcher-controller"
@@ -17,6 +25,8 @@ Item {
         target: home.Window.window
         function onFrameSwapped() {
             controller.onFirstFrame()
+            if (!home.firstFrameDrawn)
+                Qt.callLater(home.mountRemainingPages)
         }
     }
 
@@ -57,6 +67,7 @@ Item {
                 MainWorkspace {
                     anchors.fill: parent
                     controller: controller
+                    firstFrameDrawn: home.firstFrameDrawn
                 }
             }
 

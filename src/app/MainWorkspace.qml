@@ -8,6 +8,8 @@ Item {
     objectName: "main-workspace-with-sidebar"
 
     required property LauncherController controller
+    // Hidden pages are built once the first frame is drawn.
+    required property bool firstFrameDrawn
 
     Sidebar {
         id: sidebar
@@ -39,6 +41,7 @@ Item {
             visible: root.controller.tabIndex === 0
             enabled: visible
             controller: root.controller
+            firstFrameDrawn: root.firstFrameDrawn
         }
         EmptyPage {
             objectName: "notices-page"
@@ -58,17 +61,22 @@ Item {
             visible: root.controller.tabIndex === 3
             enabled: visible
         }
-        SessionLogPage {
+        Loader {
             anchors.fill: parent
             visible: root.controller.tabIndex === 4
             enabled: visible
-            totalEvents: root.controller.sessionLog.totalEvents
-            remoteCloseEvents: root.controller.sessionLog.remoteCloseEvents
-            warningEvents: root.controller.sessionLog.warningEvents
-            errorEvents: root.controller.sessionLog.errorEvents
-            logText: root.controller.sessionLog.text
-            staff: root.controller.staff
-            onCopyAllRequested: root.controller.sessionLog.copyAll()
+            active: root.firstFrameDrawn
+            sourceComponent: Component {
+                SessionLogPage {
+                    totalEvents: root.controller.sessionLog.totalEvents
+                    remoteCloseEvents: root.controller.sessionLog.remoteCloseEvents
+                    warningEvents: root.controller.sessionLog.warningEvents
+                    errorEvents: root.controller.sessionLog.errorEvents
+                    logText: root.controller.sessionLog.text
+                    staff: root.controller.staff
+                    onCopyAllRequested: root.controller.sessionLog.copyAll()
+                }
+            }
         }
         EmptyPage {
             objectName: "admin-test-console"

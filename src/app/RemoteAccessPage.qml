@@ -2,11 +2,13 @@ import QtQuick
 import Kavnir
 
 // The remote-access tab: the login form, the lobby or the connection screen, chosen by
-// the controller's view index. All stay mounted; only the chosen one shows.
+// the controller's view index. The form and the lobby stay mounted (the lobby from right
+// after the first frame); only the chosen one shows.
 Rectangle {
     id: root
 
     required property LauncherController controller
+    required property bool firstFrameDrawn
     readonly property LoginPageBinding loginPage: controller.loginPage
     readonly property int view: controller.viewIndex === 1 || controller.viewIndex === 2
                                 ? controller.viewIndex : 0
@@ -53,27 +55,31 @@ Rectangle {
         onSignUpRequested: root.loginPage.openSignUp()
     }
 
-    LobbyPage {
+    Loader {
         anchors.fill: parent
         visible: root.view === 1
         enabled: visible
+        active: root.firstFrameDrawn
+        sourceComponent: Component {
+            LobbyPage {
+                memberId: root.controller.memberId
+                displayName: root.controller.displayName
+                gameName: root.controller.gameName
+                remainingTime: root.controller.remainingTime
+                backEnabled: root.controller.lobbyBackEnabled
+                connecting: root.controller.connectionStarting
+                gameMode: root.controller.gameMode
+                allowedModes: root.controller.allowedGameModes
+                modeLocked: root.controller.gameModeLocked
+                presetId: root.controller.streamingPreset
+                connectionStarting: root.controller.connectionStarting
 
-        memberId: root.controller.memberId
-        displayName: root.controller.displayName
-        gameName: root.controller.gameName
-        remainingTime: root.controller.remainingTime
-        backEnabled: root.controller.lobbyBackEnabled
-        connecting: root.controller.connectionStarting
-        gameMode: root.controller.gameMode
-        allowedModes: root.controller.allowedGameModes
-        modeLocked: root.controller.gameModeLocked
-        presetId: root.controller.streamingPreset
-        connectionStarting: root.controller.connectionStarting
-
-        onBackRequested: root.loginPage.logout()
-        onConnectRequested: root.controller.requestConnect()
-        onGameModeChosen: mode => root.controller.chooseGameMode(mode)
-        onPresetChosen: presetId => root.controller.chooseStreamingPreset(presetId)
+                onBackRequested: root.loginPage.logout()
+                onConnectRequested: root.controller.requestConnect()
+                onGameModeChosen: mode => root.controller.chooseGameMode(mode)
+                onPresetChosen: presetId => root.controller.chooseStreamingPreset(presetId)
+            }
+        }
     }
 
     // View 2: the connection screen of the member's remote session.

@@ -19,6 +19,9 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
+
 namespace kavnir {
 
 namespace {
@@ -49,7 +52,27 @@ void saveScreenshotAfterFirstFrame(QQuickWindow *window, const QString &file)
         });
 }
 
+// Prints nanoseconds since the epoch, so that a script that noted the time before the
+// start can subtract.
+void reportFirstFrameAndQuit(QQuickWindow *window)
+{
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("first-frame-epoch-ns %lld\n",
+                        static_cast<long long>(std::chrono::nanoseconds(now).count()));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        Qt::SingleShotConnection);
+}
+
 } // namespace
+
+StartedLauncher::StartedLauncher() = default;
+StartedLauncher::StartedLauncher(StartedLauncher &&) noexcept = default;
+StartedLauncher::~StartedLauncher() = default;
 
 StartupOptions parseStartupOptions(const QGuiApplication &app)
 {
@@ -58,7 +81,8 @@ StartupOptions parseStartupOptions(const QGuiApplication &app)
         u"screenshot"_qs, u"Save a PNG of the window once shown, then quit."_qs, u"file"_qs);
     parser.addOption(screenshot);
     parser.process(app);
-    return StartupOptions{parser.value(screenshot)};
+    return StartupOptions{parser.value(screenshot),
+                          qEnvironmentVariableIsSet(firstFrameReportEnvironment)};
 }
 
 void prepareMainWindow(QWindow *window, std::function<void()> whenShown)
@@ -73,7 +97,7 @@ void prepareMainWindow(QWindow *window, std::function<void()> whenShown)
     });
 }
 
-int runLauncher(QGuiApplication &app, const StartupOptions &options)
+StartedLauncher startLauncher(QGuiApplication &app, const StartupOptions &options)
 {
     if (platform::Registry *registry = platform::services().registry)
         reportRegistryRepairsToLedger(*registry);
@@ -87,20 +111,31 @@ int runLauncher(QGuiApplication &app, const StartupOptions &options)
     if (isTlsHardeningLaunch(launchCount))
         hardenDefaultTls();
 
-    QQmlApplicationEngine engine;
-    prepareQmlEngine(engine);
+    StartedLauncher started;
+    started.engine = std::make_unique<QQmlApplicationEngine>();
+    prepareQmlEngine(*started.engine);
     QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        started.engine.get(), &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(mainWindowUrl());
+    started.engine->load(mainWindowUrl());
 
-    const QList<QObject *> roots = engine.rootObjects();
-    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
-    if (!window)
-        return 1;
-    prepareMainWindow(window);
+    const QList<QObject *> roots = started.engine->rootObjects();
+    started.window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+    if (!started.window)
+        return started;
+    prepareMainWindow(started.window);
     if (!options.screenshotFile.isEmpty())
-        saveScreenshotAfterFirstFrame(window, options.screenshotFile);
+        saveScreenshotAfterFirstFrame(started.window, options.screenshotFile);
+    if (options.reportFirstFrame)
+        reportFirstFrameAndQuit(started.window);
+    return started;
+}
+
+int runLauncher(QGuiApplication &app, const StartupOptions &options)
+{
+    const StartedLauncher started = startLauncher(app, options);
+    if (!started.window)
+        return 1;
     return app.exec();
 }
 

@@ -2,11 +2,30 @@
 
 #include "common/logcategories.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 
 namespace kavnir {
+
+namespace {
+
+// The font files lie uncompressed in the program's own mapped image: handing Qt those
+// bytes rather than a copy keeps 9 MB off the heap, and only the pages of the glyphs
+// actually drawn are ever read in.
+QByteArray fontBytes(const QString &file)
+{
+    const QResource resource(file);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                       resource.size());
+    QFile copy(file);
+    return copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
+}
+
+} // namespace
 
 void installThemeFont()
 {
@@ -18,7 +37,7 @@ void installThemeFont()
     QString family;
     const QStringList files{u":/fonts/NanumGothic.ttf"_qs, u":/fonts/NanumGothicBold.ttf"_qs};
     for (const QString &file : files) {
-        const int id = QFontDatabase::addApplicationFont(file);
+        const int id = QFontDatabase::addApplicationFontFromData(fontBytes(file));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (id < 0 || families.isEmpty()) {
             qCWarning(lcApp) << "could not load" << file;

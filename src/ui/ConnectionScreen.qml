@@ -73,12 +73,13 @@ Item {
                             color: "transparent"
                             border.color: root.stateColor
                             Text {
+                                id: stateGlyph
                                 anchors.centerIn: parent
                                 text: root.failed ? "!" : root.succeeded ? "✓" : "◌"
                                 color: root.failed ? Theme.error : root.succeeded ? "#2FBF71" : Theme.accent
                                 font.pixelSize: 28
                                 RotationAnimation on rotation {
-                                    running: !root.failed && !root.succeeded
+                                    running: stateGlyph.visible && !root.failed && !root.succeeded
                                     from: 0
                                     to: 360
                                     duration: 1200
@@ -129,7 +130,7 @@ Item {
                                 color: Theme.accent
                                 width: root.view.progress >= 0 ? parent.width * root.view.progress : parent.width / 4
                                 SequentialAnimation on x {
-                                    running: root.view.progress < 0
+                                    running: track.visible && root.view.progress < 0
                                     loops: Animation.Infinite
                                     NumberAnimation { from: 0; to: track.width * 0.75; duration: 900 }
                                     NumberAnimation { from: track.width * 0.75; to: 0; duration: 900 }

@@ -1,7 +1,8 @@
 import QtQuick
 import Kavnir
 
-// An icon that slides gently left and right while its button can act, inviting a press.
+// An icon that slides gently left and right while its button can act, inviting a press;
+// unseen, it rests, so that nothing is drawn for nobody.
 Item {
     id: root
 
@@ -45,14 +46,16 @@ Item {
     }
 
     function follow() {
-        if (sliding && !slide.running) {
+        const moving = sliding && visible
+        if (moving && !slide.running) {
             slide.start()
-        } else if (!sliding && slide.running) {
+        } else if (!moving && slide.running) {
             slide.stop()
             eased = 0.5
         }
     }
 
     onSlidingChanged: follow()
+    onVisibleChanged: follow()
     Component.onCompleted: follow()
 }

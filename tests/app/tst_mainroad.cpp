@@ -61,32 +61,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<EngineSupervisor> m_engine;
 
-    LauncherController *controllerOf(const LoadedMainWindow &main)
-    {
-        return qobject_cast<LauncherController *>(main.findByViewKey(u"launcher-controller"_qs));
-    }
-
-    // Logs the demo member in through the form, waits for the lobby and presses the
-    // remote-connect button.
-    void logInAndConnect(const LoadedMainWindow &main)
-    {
-        LauncherController *controller = controllerOf(main);
-        QVERIFY(controller);
-        controller->seat()->useSupervisor(m_engine.get());
-        auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
-        auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
-        QVERIFY(idField && passwordField);
-        QTRY_VERIFY(idField->hasActiveFocus());
-        typeInto(idField, u"demo1234"_qs);
-        typeInto(passwordField, u"demo5678"_qs);
-        click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
-        QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 1, 10000);
-        QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
-        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
-        QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 2, 5000);
-        QTRY_VERIFY(isShown(main.findByViewKey(u"connection-screen"_qs)));
-    }
-
     // The connector of a test never outlives it; a stop it asked for is no failure.
     void stopConnector(LauncherController *controller)
     {
@@ -143,7 +117,7 @@ private Q_SLOTS:
         const qint64 from = lastSequence();
         LoadedMainWindow main;
         QVERIFY(main.window());
-        logInAndConnect(main);
+        logInAndConnect(main, m_engine.get());
         LauncherController *controller = controllerOf(main);
 
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
@@ -174,7 +148,7 @@ private Q_SLOTS:
         m_service->state().refuseNext(u"start"_qs, u"NO_FREE_SEAT"_qs);
         LoadedMainWindow main;
         QVERIFY(main.window());
-        logInAndConnect(main);
+        logInAndConnect(main, m_engine.get());
         LauncherController *controller = controllerOf(main);
 
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"ERROR 4103"_qs,

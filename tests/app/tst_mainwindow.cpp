@@ -16,11 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-LauncherController *controllerOf(const test::LoadedMainWindow &loaded)
-{
-    return qobject_cast<LauncherController *>(loaded.findByViewKey(u"launcher-controller"_qs));
-}
-
 QStringList textsUnder(QQuickItem *root)
 {
     QStringList texts;

@@ -2,6 +2,7 @@
 
 #include "app/qmlengine.h"
 #include "app/startup.h"
+#include "controller/launchercontroller.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -23,6 +24,11 @@ LoadedMainWindow::LoadedMainWindow()
         prepareMainWindow(root);
         if (!QTest::qWaitFor([root] { return root->isVisible(); }, 5000))
             qWarning("main window was not shown within 5 s");
+        // The pages the first frame does not show are built right after it.
+        QObject *home = findByViewKey(u"launcher-home"_qs);
+        if (!home ||
+            !QTest::qWaitFor([home] { return home->property("firstFrameDrawn").toBool(); }, 5000))
+            qWarning("main window drew no frame within 5 s");
     }
 }
 
@@ -91,6 +97,39 @@ void typeInto(QQuickItem *field, const QString &text)
     QTRY_VERIFY(field->hasActiveFocus());
     for (QChar character : text)
         QTest::keyClick(field->window(), character.toLatin1());
+}
+
+LauncherController *controllerOf(const LoadedMainWindow &main)
+{
+    return qobject_cast<LauncherController *>(main.findByViewKey(u"launcher-controller"_qs));
+}
+
+void logIn(const LoadedMainWindow &main)
+{
+    LauncherController *controller = controllerOf(main);
+    QVERIFY(controller);
+    auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
+    auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
+    QVERIFY(idField && passwordField);
+    QTRY_VERIFY(idField->hasActiveFocus());
+    typeInto(idField, u"demo1234"_qs);
+    typeInto(passwordField, u"demo5678"_qs);
+    click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 1, 10000);
+    QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+}
+
+void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine)
+{
+    LauncherController *controller = controllerOf(main);
+    QVERIFY(controller);
+    controller->seat()->useSupervisor(engine);
+    logIn(main);
+    if (QTest::currentTestFailed())
+        return;
+    click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 2, 5000);
+    QTRY_VERIFY(isShown(main.findByViewKey(u"connection-screen"_qs)));
 }
 
 } // namespace kavnir::test

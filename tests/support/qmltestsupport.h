@@ -9,9 +9,15 @@ class QQmlApplicationEngine;
 class QQuickItem;
 class QQuickWindow;
 
+namespace kavnir {
+class EngineSupervisor;
+class LauncherController;
+} // namespace kavnir
+
 namespace kavnir::test {
 
-// Loads the real main window offscreen and shows it, as the launcher does.
+// Loads the real main window offscreen and shows it, as the launcher does, and waits for
+// its first frame, after which every page is mounted.
 class LoadedMainWindow
 {
 public:
@@ -35,5 +41,11 @@ bool isShown(QObject *object);
 void click(QQuickItem *item);
 // Focuses the field by a click and types the text key by key.
 void typeInto(QQuickItem *field, const QString &text);
+
+LauncherController *controllerOf(const LoadedMainWindow &main);
+// Logs the stand-in's demo member in through the form and waits for the lobby.
+void logIn(const LoadedMainWindow &main);
+// Logs in, then presses the remote-connect button; the connector is started by `engine`.
+void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine);
 
 } // namespace kavnir::test

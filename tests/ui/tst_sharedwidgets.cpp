@@ -22,6 +22,7 @@ private Q_SLOTS:
     void noticeActionButtonLayout_data();
     void noticeActionButtonLayout();
     void noticeActionButtonWithoutAction();
+    void slidingIconRestsWhileUnseen();
     void parkedExitButton();
     void smallSharedViews();
 };
@@ -190,6 +191,40 @@ void TestSharedWidgets::noticeActionButtonWithoutAction()
             QCOMPARE(child->property("eased").toReal(), 0.5);
         }
     }
+}
+
+void TestSharedWidgets::slidingIconRestsWhileUnseen()
+{
+    WidgetHarness harness(uR"qml(
+        Item {
+            objectName: "page"
+            NoticeActionButton {
+                objectName: "acting"; width: 320; height: 48; label: "홈페이지 열기"
+                slidingIcon: true
+            }
+        })qml"_qs);
+    QQuickItem *page = harness.item(u"page"_qs);
+    QVERIFY(page);
+    QQuickItem *icon = nullptr;
+    const auto children = page->findChildren<QQuickItem *>();
+    for (QQuickItem *child : children) {
+        if (child->property("sliding").isValid())
+            icon = child;
+    }
+    QVERIFY(icon);
+    const auto eased = [icon] {
+        return icon->property("eased").toReal();
+    };
+    QTRY_VERIFY(eased() != 0.5);
+
+    // The page that holds the button is hidden: the icon goes back to rest and stays.
+    page->setVisible(false);
+    QCOMPARE(eased(), 0.5);
+    QTest::qWait(120);
+    QCOMPARE(eased(), 0.5);
+
+    page->setVisible(true);
+    QTRY_VERIFY(eased() != 0.5);
 }
 
 void TestSharedWidgets::parkedExitButton()

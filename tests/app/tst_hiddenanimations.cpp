@@ -1,0 +1,264 @@
+#include "common/timings.h"
+#include "controller/launchercontroller.h"
+#include "engine/enginesupervisor.h"
+#include "ledger/sessioneventledger.h"
+#include "system/launchersettings.h"
+#include "system/macaddress.h"
+#include "qmltestsupport.h"
+#include "service/memberprofile.h"
+#include "service/serviceendpoint.h"
+#include "standinseathandlers.h"
+#include "standinservice.h"
+#include "taskwait.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace kavnir::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every QML animation, animator and behaviour's animation derives from this class, which
+// is private to Qt Quick; its name is enough to find them.
+bool isAnimation(const QObject *object)
+{
+    for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass()) {
+        if (qstrcmp(meta->className(), "QQuickAbstractAnimation") == 0)
+            return true;
+    }
+    return false;
+}
+
+// The item an animation draws on: the nearest item among its object parents (a
+// property value source hangs off its item, a behaviour's animation off the behaviour).
+QQuickItem *ownerItem(QObject *animation)
+{
+    for (QObject *node = animation->parent(); node; node = node->parent()) {
+        if (auto *item = qobject_cast<QQuickItem *>(node))
+            return item;
+    }
+    return nullptr;
+}
+
+// Walks the object tree and the visual tree, since items made by repeaters and loaders
+// may hang only off the second.
+void collectAnimations(QObject *node, QSet<QObject *> &seen, QList<QObject *> &found)
+{
+    if (seen.contains(node))
+        return;
+    seen.insert(node);
+    if (isAnimation(node))
+        found.append(node);
+    for (QObject *child : node->children())
+        collectAnimations(child, seen, found);
+    if (auto *item = qobject_cast<QQuickItem *>(node)) {
+        for (QQuickItem *child : item->childItems())
+            collectAnimations(child, seen, found);
+    }
+}
+
+QList<QObject *> runningAnimations(const LoadedMainWindow &main)
+{
+    QSet<QObject *> seen;
+    QList<QObject *> found;
+    collectAnimations(main.window(), seen, found);
+    collectAnimations(main.window()->contentItem(), seen, found);
+    QList<QObject *> running;
+    for (QObject *animation : std::as_const(found)) {
+        if (animation->property("running").toBool())
+            running.append(animation);
+    }
+    return running;
+}
+
+bool drawsOnShownItem(QObject *animation)
+{
+    QQuickItem *item = ownerItem(animation);
+    return item && item->isVisible() && item->window() && item->window()->isVisible();
+}
+
+QString describe(QObject *animation)
+{
+    QQuickItem *item = ownerItem(animation);
+    const QQmlContext *context = qmlContext(animation);
+    return QString::fromLatin1(animation->metaObject()->className()) + u" in "_qs +
+           (context ? context->baseUrl().fileName() : u"?"_qs) + u" on "_qs +
+           (item ? QString::fromLatin1(item->metaObject()->className()) : u"no item"_qs);
+}
+
+// The running animations that draw on nothing the member can see, described.
+QStringList hiddenRunningAnimations(const LoadedMainWindow &main)
+{
+    QStringList hidden;
+    for (QObject *animation : runningAnimations(main)) {
+        if (!drawsOnShownItem(animation))
+            hidden.append(describe(animation));
+    }
+    return hidden;
+}
+
+// A connector that reports its process but never its picture, keeping the screen on
+// its endless progress bar.
+constexpr char stalledScenario[] = "out KAVNIR_EVENT:PROCESS_READY\nsleep 30000\nexit 0\n";
+
+} // namespace
+
+// An animation that keeps running while hidden makes the renderer draw without pause
+// for as long as the state lasts: every screen state the member can sit in must leave
+// only animations that are seen.
+class TestHiddenAnimations : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Stage
+    {
+        loginPage,
+        lobby,
+        connecting,
+        connected,
+        failure
+    };
+    Q_ENUM(Stage)
+
+private:
+    std::unique_ptr<StandinService> m_service;
+    std::optional<ScopedTimings> m_timings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<EngineSupervisor> m_engine;
+
+    QString statusLabel(const LoadedMainWindow &main)
+    {
+        QObject *label = main.findByViewKey(u"connection-status-label"_qs);
+        return label ? label->property("text").toString() : QString();
+    }
+
+    void driveTo(const LoadedMainWindow &main, Stage stage)
+    {
+        switch (stage) {
+        case Stage::loginPage:
+            QTRY_VERIFY(isShown(main.findByViewKey(u"login-id-field"_qs)));
+            return;
+        case Stage::lobby:
+            logIn(main);
+            return;
+        case Stage::connecting:
+            logInAndConnect(main, m_engine.get());
+            QTRY_VERIFY(m_engine->process());
+            return;
+        case Stage::connected:
+            logInAndConnect(main, m_engine.get());
+            QTRY_COMPARE_WITH_TIMEOUT(statusLabel(main), u"STREAM ONLINE"_qs, 15000);
+            return;
+        case Stage::failure:
+            logInAndConnect(main, m_engine.get());
+            QTRY_COMPARE_WITH_TIMEOUT(statusLabel(main), u"ERROR 4103"_qs, 10000);
+            QVERIFY(isShown(main.findByViewKey(u"connection-back-to-lobby-button"_qs)));
+            return;
+        }
+    }
+
+    // The connector of a test never outlives it; a stop it asked for is no failure.
+    void stopConnector(LauncherController *controller)
+    {
+        if (!m_engine->process())
+            return;
+        controller->seat()->currentSession().failureLatch = true;
+        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SessionEventLedger::instance()->setLogFolder(QString());
+        QCoro::waitFor(getClientMacAddress());
+    }
+
+    void init()
+    {
+        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+            deleteLauncherSetting(name);
+        resetMemberProfile();
+        m_timings.emplace();
+        timings().loginMinimum = 50ms;
+        timings().heartbeatInterval = 200ms;
+        timings().billingCheckInterval = 50ms;
+        timings().watchdogStartupCheck = 5000ms;
+        timings().watchdogConnectLimit = 20000ms;
+        QString error;
+        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
+        QVERIFY2(state, qPrintable(error));
+        m_service = std::make_unique<StandinService>(std::move(*state));
+        installSeatHandlers(*m_service);
+        QVERIFY(m_service->listen(0));
+        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
+        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+    }
+
+    void cleanup()
+    {
+        qunsetenv("KAVNIR_STANDIN_SCENARIO");
+        m_engine.reset();
+        m_service.reset();
+        m_folder.reset();
+        m_timings.reset();
+    }
+
+    void noAnimationRunsUnseen_data()
+    {
+        QTest::addColumn<Stage>("stage");
+        QTest::newRow("login page") << Stage::loginPage;
+        QTest::newRow("lobby") << Stage::lobby;
+        QTest::newRow("connecting") << Stage::connecting;
+        QTest::newRow("connected") << Stage::connected;
+        QTest::newRow("failure pane") << Stage::failure;
+    }
+
+    void noAnimationRunsUnseen()
+    {
+        QFETCH(Stage, stage);
+        if (stage == Stage::failure)
+            m_service->state().refuseNext(u"start"_qs, u"NO_FREE_SEAT"_qs);
+        if (stage == Stage::connecting) {
+            const QString scenario = m_folder->filePath(u"stalled.txt"_qs);
+            QFile file(scenario);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(stalledScenario);
+            file.close();
+            qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(scenario));
+        }
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        driveTo(main, stage);
+        if (QTest::currentTestFailed())
+            return;
+
+        if (stage == Stage::connecting) {
+            // The endless bar is the one animation a member watches here: the walk
+            // must see it running, or the check below would prove nothing.
+            QTRY_VERIFY(!runningAnimations(main).isEmpty());
+        }
+        // A transition may still be finishing when the state is reached; an animation
+        // that runs on unseen after that never stops.
+        QStringList hidden;
+        QTRY_VERIFY2((hidden = hiddenRunningAnimations(main)).isEmpty(),
+                     qPrintable(hidden.join(u", "_qs)));
+        stopConnector(controllerOf(main));
+    }
+};
+
+QTEST_MAIN(TestHiddenAnimations)
+#include "tst_hiddenanimations.moc"

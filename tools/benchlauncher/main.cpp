@@ -1,0 +1,18 @@
+#include "app/startup.h"
+#include "benchdriver.h"
+
+#include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KavnirPlugin)
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    const kavnir::StartedLauncher started =
+        kavnir::startLauncher(app, kavnir::parseStartupOptions(app));
+    if (!started.window)
+        return 1;
+    kavnir::bench::BenchDriver driver(started.window);
+    return app.exec();
+}
