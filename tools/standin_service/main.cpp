@@ -5,6 +5,7 @@
 // minute every real second).
 #include "standinseathandlers.h"
 #include "standinservice.h"
+#include "standinwatchhandlers.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
     }
     kavnir::standin::StandinService service(std::move(*state));
     kavnir::standin::installSeatHandlers(service);
+    kavnir::standin::installWatchHandlers(service);
     bool factorOk = false;
     const double factor =
         qEnvironmentVariable("KAVNIR_STANDIN_MINUTES_PER_SECOND").toDouble(&factorOk);
