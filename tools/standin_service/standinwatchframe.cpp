@@ -8,10 +8,13 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMessageAuthenticationCode>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QStringList>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <openssl/evp.h>
@@ -97,24 +100,6 @@ QString sha256Hex(const QByteArray &data)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
-void writeReply(QHttpServerResponder &responder, int status,
-                const QList<std::pair<QByteArray, QByteArray>> &headers, const QByteArray &body,
-                const QByteArray &contentType)
-{
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
-    responder.writeHeader("Content-Type", contentType);
-    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    for (const auto &[name, value] : headers)
-        responder.writeHeader(name, value);
-    responder.writeBody(body);
-}
-
-void writeError(QHttpServerResponder &responder, int status, const QByteArray &json,
-                const QList<std::pair<QByteArray, QByteArray>> &headers = {})
-{
-    writeReply(responder, status, headers, json, "application/json");
-}
-
 } // namespace
 
 StandinWatchFrame::StandinWatchFrame(QObject *parent)
@@ -175,6 +160,31 @@ StandinWatchFault StandinWatchFrame::takeFault()
 
 void StandinWatchFrame::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
+    const Reply reply = answer(request);
+    if (m_replyDelay.count() <= 0) {
+        write(responder, reply);
+        return;
+    }
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QPointer<QTcpSocket> socket = held->socket();
+    QTimer::singleShot(m_replyDelay, this, [held, socket, reply] {
+        if (socket)
+            write(*held, reply);
+    });
+}
+
+void StandinWatchFrame::write(QHttpServerResponder &responder, const Reply &reply)
+{
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    responder.writeHeader("Content-Type", reply.contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeBody(reply.body);
+}
+
+StandinWatchFrame::Reply StandinWatchFrame::answer(const QHttpServerRequest &request)
+{
     const QUrlQuery query = request.query();
     const auto item = [&query](const char *key) {
         return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
@@ -212,37 +222,33 @@ void StandinWatchFrame::handle(const QHttpServerRequest &request, QHttpServerRes
                                                            QCryptographicHash::Sha256)
                                   .toHex() == signature;
 
-    const auto finish = [this, &seen, &responder](int status) {
+    const auto finish = [this, &seen](int status, QByteArray body,
+                                      QList<std::pair<QByteArray, QByteArray>> headers = {},
+                                      QByteArray contentType = "application/json") {
         seen.status = status;
         m_requests.append(seen);
-        return status;
+        return Reply{status, std::move(headers), std::move(body), std::move(contentType)};
     };
     if (!seen.signatureValid) {
-        writeError(responder, finish(403), R"({"error":"bad_signature"})");
-        return;
+        return finish(403, R"({"error":"bad_signature"})");
     }
     if (m_seenNonces.contains(item("nonce"))) {
-        writeError(responder, finish(409), R"({"error":"replayed_request"})");
-        return;
+        return finish(409, R"({"error":"replayed_request"})");
     }
     m_seenNonces.insert(item("nonce"));
 
     const StandinWatchFault fault = takeFault();
     switch (fault) {
     case StandinWatchFault::denied:
-        writeError(responder, finish(403), R"({"error":"denied"})");
-        return;
+        return finish(403, R"({"error":"denied"})");
     case StandinWatchFault::sessionEnded:
-        writeError(responder, finish(410), R"({"error":"ended"})");
-        return;
+        return finish(410, R"({"error":"ended"})");
     case StandinWatchFault::retryHint:
-        writeError(responder, finish(429), R"({"error":"slow_down"})",
-                   {{"Retry-After", m_retryAfter}});
-        return;
+        return finish(429, R"({"error":"slow_down"})", {{"Retry-After", m_retryAfter}});
+    case StandinWatchFault::serverError:
+        return finish(503, R"({"error":"capture_late"})");
     case StandinWatchFault::oversize:
-        writeReply(responder, finish(200), {}, QByteArray(oversizeBytes, 'x'),
-                   "application/octet-stream");
-        return;
+        return finish(200, QByteArray(oversizeBytes, 'x'), {}, "application/octet-stream");
     default:
         break;
     }
@@ -267,19 +273,19 @@ void StandinWatchFrame::handle(const QHttpServerRequest &request, QHttpServerRes
     const QByteArray nonceEcho = fault == StandinWatchFault::wrongHeaderEcho
                                      ? QByteArray("another-request-nonce")
                                      : item("nonce").toUtf8();
-    writeReply(responder, finish(200),
-               {{"X-Kavnir-Watch-Version", "1"},
-                {"X-Kavnir-Watch-Grant-Id", seen.grantId.toUtf8()},
-                {"X-Kavnir-Watch-Nonce", nonceEcho},
-                {"X-Kavnir-Captured-At", QByteArray::number(capturedAt)},
-                {"X-Kavnir-Watch-Width", item("width").toUtf8()},
-                {"X-Kavnir-Watch-Height", item("height").toUtf8()},
-                {"X-Kavnir-Watch-Capture", backend.toUtf8()},
-                {"X-Kavnir-Watch-Fit", "contain"},
-                {"X-Kavnir-Watch-Iv", base64Url(iv)},
-                {"X-Kavnir-Watch-Tag", base64Url(sealed.tag)},
-                {"X-Kavnir-Watch-Aad-Sha256", sha256Hex(aad).toLatin1()}},
-               sealed.ciphertext, "application/octet-stream");
+    return finish(200, sealed.ciphertext,
+                  {{"X-Kavnir-Watch-Version", "1"},
+                   {"X-Kavnir-Watch-Grant-Id", seen.grantId.toUtf8()},
+                   {"X-Kavnir-Watch-Nonce", nonceEcho},
+                   {"X-Kavnir-Captured-At", QByteArray::number(capturedAt)},
+                   {"X-Kavnir-Watch-Width", item("width").toUtf8()},
+                   {"X-Kavnir-Watch-Height", item("height").toUtf8()},
+                   {"X-Kavnir-Watch-Capture", backend.toUtf8()},
+                   {"X-Kavnir-Watch-Fit", "contain"},
+                   {"X-Kavnir-Watch-Iv", base64Url(iv)},
+                   {"X-Kavnir-Watch-Tag", base64Url(sealed.tag)},
+                   {"X-Kavnir-Watch-Aad-Sha256", sha256Hex(aad).toLatin1()}},
+                  "application/octet-stream");
 }
 
 } // namespace kavnir::standin

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+
 class QHttpServerRequest;
 class QHttpServerResponder;
 
@@ -25,6 +27,7 @@ enum class StandinWatchFault
     denied,           // 403
     sessionEnded,     // 410
     retryHint,        // 429 with a retry-after
+    serverError,      // 503: the capture is late
 };
 
 // One request as the seat saw it.
@@ -70,12 +73,24 @@ public:
     // The fault the next `times` requests receive (-1: every request).
     void setFault(StandinWatchFault fault, int times = -1);
     void setRetryAfter(const QByteArray &seconds) { m_retryAfter = seconds; }
+    // Every answer leaves this much later, as from a slow seat.
+    void setReplyDelay(std::chrono::milliseconds delay) { m_replyDelay = delay; }
 
     const QList<StandinWatchRequest> &requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
 private:
+    struct Reply
+    {
+        int status = 200;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+    };
+
     void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    Reply answer(const QHttpServerRequest &request);
+    static void write(QHttpServerResponder &responder, const Reply &reply);
     StandinWatchFault takeFault();
 
     QHttpServer m_server;
@@ -88,6 +103,7 @@ private:
     StandinWatchFault m_fault = StandinWatchFault::none;
     int m_faultTimes = 0;
     QByteArray m_retryAfter = "7";
+    std::chrono::milliseconds m_replyDelay{0};
     QSet<QString> m_seenNonces;
     QList<StandinWatchRequest> m_requests;
 };
