@@ -19,7 +19,7 @@ Column {
         text: root.label
         color: Theme.textMuted
         font.family: Theme.fontFamily
-        font.pixelSize: 11.5
+        font.pixelSize: 12
         font.weight: Font.Bold
     }
     LobbySelector {

@@ -72,7 +72,7 @@ Item {
                 text: "좌석 PC와 직접 연결하여 정지화면만 주기적으로 확인합니다. 키보드·마우스·음성은 전송하지 않습니다."
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -275,7 +275,7 @@ Item {
                         text: root.hasViewport ? root.viewport.message : ""
                         color: parent.parent.tone
                         font.family: Theme.fontFamily
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13
                         wrapMode: Text.WordWrap
                         maximumLineCount: 4
                         elide: Text.ElideRight
