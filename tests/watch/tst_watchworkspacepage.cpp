@@ -225,6 +225,23 @@ private Q_SLOTS:
         m_seat->setFault(StandinWatchFault::none);
     }
 
+    void aPictureThatCannotBeDecodedShowsThePlaceholder()
+    {
+        // Starts and ends like a JPEG, so the seat's answer passes; the page cannot draw it.
+        m_seat->setJpeg(QByteArray::fromHex("ffd8ffe000104a46494600ffd9"));
+        WidgetHarness harness(pageBody);
+        QVERIFY(harness.root());
+        auto viewport = makeViewport();
+        show(harness, viewport.get());
+        viewport->startWatchViewport();
+        QTRY_VERIFY_WITH_TIMEOUT(viewport->hasFrame(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(harness, u"watch-placeholder-title"_qs),
+                                  u"화면 이미지를 표시하지 못했습니다."_qs, 3000);
+        QVERIFY(harness.item(u"watch-placeholder"_qs)->isVisible());
+        QVERIFY(!harness.item(u"watch-frame-image"_qs)->isVisible());
+        m_seat->setJpeg(sampleJpeg());
+    }
+
     void closingRevokesAndKeepsTheSession()
     {
         WidgetHarness harness(pageBody);
