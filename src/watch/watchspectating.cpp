@@ -34,6 +34,32 @@ QCoro::Task<> revokeWithin(std::shared_ptr<ServiceSession> session)
     }
 }
 
+// The close and leave paths share everything but the ledger entry and the reopen: false
+// when the window went away meanwhile and the viewer was released at once.
+QCoro::Task<bool> closeAndRevoke(QPointer<WatchViewportController> viewport,
+                                 std::shared_ptr<ServiceSession> session, WatchPageHost host,
+                                 bool writeLedgerEntry)
+{
+    host.setCloseInProgress(true);
+    if (viewport)
+        viewport->closeWatchViewport();
+    if (session)
+        co_await revokeWithin(session);
+    if (writeLedgerEntry) {
+        logSessionEvent(u"WATCH"_qs, u"저트래픽 관전 닫힘"_qs,
+                        u"사진 요청 중단 · 원격 사용 세션과 과금은 그대로 유지"_qs, std::nullopt,
+                        SessionEventLevel::system);
+    }
+    if (host.isScreenGone()) {
+        if (viewport)
+            viewport->disposeWatchViewport();
+        co_return false;
+    }
+    host.showMainPage();
+    disposeAfterNextFrame(viewport);
+    co_return true;
+}
+
 } // namespace
 
 QCoro::Task<bool> revokeWatchGrant(std::shared_ptr<ServiceSession> session)
@@ -55,21 +81,22 @@ QCoro::Task<bool> revokeWatchGrant(std::shared_ptr<ServiceSession> session)
 QCoro::Task<> closeWatchSpectating(QPointer<WatchViewportController> viewport,
                                    std::shared_ptr<ServiceSession> session, WatchPageHost host)
 {
-    host.setCloseInProgress(true);
-    if (viewport)
-        viewport->closeWatchViewport();
-    if (session)
-        co_await revokeWithin(session);
-    logSessionEvent(u"WATCH"_qs, u"저트래픽 관전 닫힘"_qs,
-                    u"사진 요청 중단 · 원격 사용 세션과 과금은 그대로 유지"_qs, std::nullopt,
-                    SessionEventLevel::system);
-    if (host.isScreenGone()) {
-        if (viewport)
-            viewport->disposeWatchViewport();
-        co_return;
+    co_await closeAndRevoke(viewport, session, host, true);
+}
+
+QCoro::Task<bool> leaveWatchForStream(QPointer<WatchViewportController> viewport,
+                                      std::shared_ptr<ServiceSession> session, WatchPageHost host,
+                                      bool closeInProgress,
+                                      std::function<QCoro::Task<>()> reopenRemoteScreen)
+{
+    if (closeInProgress || !viewport || viewport->isRequestInFlight())
+        co_return false;
+    const bool pageRemains = co_await closeAndRevoke(viewport, session, host, false);
+    if (pageRemains && reopenRemoteScreen) {
+        QCoro::Task<> reopening = reopenRemoteScreen();
+        co_await std::move(reopening);
     }
-    host.showMainPage();
-    disposeAfterNextFrame(viewport);
+    co_return true;
 }
 
 void closeWatchViewer(QPointer<WatchViewportController> viewport, const WatchPageHost &host)

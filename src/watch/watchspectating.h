@@ -33,6 +33,14 @@ struct WatchPageHost
 QCoro::Task<> closeWatchSpectating(QPointer<WatchViewportController> viewport,
                                    std::shared_ptr<ServiceSession> session, WatchPageHost host);
 
+// The "스트리밍 화면 열기" button: refused while a close runs or a frame request is in
+// flight; otherwise close the viewer, revoke the right (waiting at most 3 s), return to
+// the main page and reopen the remote screen. Writes no ledger entry. False when refused.
+QCoro::Task<bool> leaveWatchForStream(QPointer<WatchViewportController> viewport,
+                                      std::shared_ptr<ServiceSession> session, WatchPageHost host,
+                                      bool closeInProgress,
+                                      std::function<QCoro::Task<>()> reopenRemoteScreen);
+
 // Closes a viewer without revoking (the service ended the session, program exit 1 was
 // recorded, logout).
 void closeWatchViewer(QPointer<WatchViewportController> viewport, const WatchPageHost &host);

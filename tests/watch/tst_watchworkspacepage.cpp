@@ -129,6 +129,7 @@ private Q_SLOTS:
     {
         timings().watchIntervalSecond = 100ms;
         m_seat->setFault(StandinWatchFault::none);
+        m_seat->setReplyDelay(0ms);
         m_service->clearRequests();
         m_session = std::make_shared<ServiceSession>(initServiceSession(
             u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs, 0, 11, 7,
@@ -279,6 +280,45 @@ private Q_SLOTS:
         QCOMPARE(entries.size(), ledgerBefore + 1);
         QCOMPARE(entries.last().category, u"WATCH"_qs);
         QCOMPARE(entries.last().title, u"저트래픽 관전 닫힘"_qs);
+    }
+
+    void leavingForTheStreamRevokesAndReopensWithoutALedgerEntry()
+    {
+        m_seat->setReplyDelay(400ms);
+        auto viewport = makeViewport();
+        bool mainPageShown = false;
+        const WatchPageHost host{[](bool) {}, [] { return false; },
+                                 [&mainPageShown] {
+                                     mainPageShown = true;
+                                 }};
+        auto reopened = std::make_shared<int>(0);
+        const auto reopen = [reopened]() -> QCoro::Task<> {
+            ++*reopened;
+            return []() -> QCoro::Task<> {
+                co_return;
+            }();
+        };
+        viewport->startWatchViewport();
+        QVERIFY(viewport->isRequestInFlight());
+        // Refused while a frame request runs.
+        QVERIFY(
+            !QCoro::waitFor(leaveWatchForStream(viewport.get(), m_session, host, false, reopen)));
+        QCOMPARE(viewport->stateName(), u"running"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(viewport->hasFrame(), 5000);
+        QVERIFY(
+            !QCoro::waitFor(leaveWatchForStream(viewport.get(), m_session, host, true, reopen)));
+
+        const int ledgerBefore = SessionEventLedger::instance()->entryCount();
+        QVERIFY(
+            QCoro::waitFor(leaveWatchForStream(viewport.get(), m_session, host, false, reopen)));
+        QCOMPARE(*reopened, 1);
+        QVERIFY(mainPageShown);
+        QCOMPARE(viewport->stateName(), u"closed"_qs);
+        QCOMPARE(SessionEventLedger::instance()->entryCount(), ledgerBefore);
+        QCOMPARE(m_service->requests().size(), 1);
+        QCOMPARE(m_service->requests().first().op(), u"watch_revoke"_qs);
+        QVERIFY(!m_service->state().seatSession(m_sessionKey)->ended);
+        m_seat->setReplyDelay(0ms);
     }
 
     void aSessionWithoutKeyRevokesNothing()
