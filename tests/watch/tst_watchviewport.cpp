@@ -78,7 +78,7 @@ private Q_SLOTS:
         t.watchDetailInterval = 60ms;
         t.watchPendingRetry = 30ms;
         t.watchDeliveryRetry = 30ms;
-        t.watchIntervalSecond = 40ms; // 10 s of the member become 400 ms
+        t.watchIntervalSecond = 100ms; // 10 s of the member become 1 s
         m_seat->addKey(u"grant-a"_qs, secretOf('A'));
         m_seat->setFault(StandinWatchFault::none);
         m_seat->setReplyDelay(0ms);
@@ -111,12 +111,14 @@ private Q_SLOTS:
         QCOMPARE(controller->failuresInRow(), 0);
         QCOMPARE(controller->state(), WatchViewportState::running);
         QCOMPARE(controller->message(), u"저트래픽 관전 중 · 스트리밍 연결 없음"_qs);
-        QCOMPARE(delayOf(*controller), 400ms);
+        QCOMPARE(delayOf(*controller), 1000ms);
 
-        // A failure after a frame starts again at the first delay and keeps the frame.
+        // A failure after a frame starts again at the first delay and keeps the frame. The
+        // delay is long enough here that the next request cannot overtake the check.
+        timings().watchBackoffFirst = 1500ms;
         m_seat->setFault(StandinWatchFault::oversize, 1);
         QTRY_COMPARE_WITH_TIMEOUT(controller->failuresInRow(), 1, 3000);
-        QCOMPARE(delayOf(*controller), 40ms);
+        QCOMPARE(delayOf(*controller), 1500ms);
         QCOMPARE(controller->state(), WatchViewportState::stale);
         QCOMPARE(controller->message(), u"좌석 화면 크기가 안전 상한을 초과했습니다."_qs);
         QVERIFY(controller->hasFrame());
@@ -138,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(controller->detailFramesLeft(), 0);
         QCOMPARE(controller->message(),
                  u"15초 상세 보기가 끝났습니다. 저트래픽 관전으로 돌아갑니다."_qs);
-        QCOMPARE(delayOf(*controller), 400ms);
+        QCOMPARE(delayOf(*controller), 1000ms);
         const auto types = typesOf(*m_events);
         QCOMPARE(types.first(), WatchViewportEventType::detailStarted);
         QCOMPARE(types.count(WatchViewportEventType::frameReceived), 5);
@@ -163,7 +165,7 @@ private Q_SLOTS:
 
     void aBurstEndsAfterItsSpan()
     {
-        timings().watchDetailInterval = 200ms;
+        timings().watchDetailInterval = 1000ms;
         auto controller = viewport();
         controller->startWatchViewport();
         QTRY_VERIFY_WITH_TIMEOUT(controller->canStartDetailBurst(), 3000);
@@ -177,13 +179,14 @@ private Q_SLOTS:
 
     void aFailureDuringABurstWaitsTheDetailInterval()
     {
+        timings().watchDetailInterval = 1000ms;
         auto controller = viewport();
         controller->startWatchViewport();
         QTRY_VERIFY_WITH_TIMEOUT(controller->canStartDetailBurst(), 3000);
         m_seat->setFault(StandinWatchFault::serverError, 1);
         QVERIFY(controller->startDetailBurst());
         QTRY_COMPARE_WITH_TIMEOUT(controller->failuresInRow(), 1, 3000);
-        QCOMPARE(delayOf(*controller), 60ms);
+        QCOMPARE(delayOf(*controller), 1000ms);
         QCOMPARE(controller->detailFramesLeft(), 4);
         QCOMPARE(controller->message(), u"좌석 화면 캡처가 잠시 지연되고 있습니다."_qs);
     }
