@@ -295,7 +295,7 @@ QCoro::Task<WatchFetchResult> tryWatchCredentials(std::shared_ptr<WatchFrameClie
                                                   SharedWatchGrant grant, WatchFetchRequest request)
 {
     std::optional<WatchFetchResult> lastDenial;
-    const QList<WatchCredential> credentials = watchCredentialList(*grant);
+    const QList<WatchCredential> credentials = watchCredentialList(*grant, wallClockNow());
     for (const WatchCredential &credential : credentials) {
         WatchFetchResult result = co_await fetchWatchFrame(client, grant, credential, request);
         if (result.kind != Kind::accessDenied)

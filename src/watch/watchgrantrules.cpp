@@ -14,9 +14,10 @@ constexpr qsizetype secretSize = 32;
 constexpr qsizetype maxCredentials = 3;
 constexpr qsizetype maxCarriedCredentials = 2;
 
-bool isUsableCredential(const WatchCredential &credential)
+bool isUsableCredential(const WatchCredential &credential, const QDateTime &now)
 {
-    return !credential.grantId.isEmpty() && credential.secret.size() == secretSize;
+    return !credential.grantId.isEmpty() && credential.secret.size() == secretSize &&
+           credential.expiry.isValid() && credential.expiry > now;
 }
 
 bool describeSameSeat(const WatchGrant &a, const WatchGrant &b)
@@ -56,7 +57,7 @@ bool isAllowedFrameUri(const QUrl &uri, const QString &allowedHost, int allowedP
            uri.query().isEmpty() && uri.fragment().isEmpty();
 }
 
-QList<WatchCredential> watchCredentialList(const WatchGrant &grant)
+QList<WatchCredential> watchCredentialList(const WatchGrant &grant, const QDateTime &now)
 {
     QList<WatchCredential> list;
     QSet<QString> seen;
@@ -64,7 +65,7 @@ QList<WatchCredential> watchCredentialList(const WatchGrant &grant)
     candidates.append(grant.previousCredentials);
     for (const WatchCredential &credential : std::as_const(candidates)) {
         const QString key = watchCredentialKeyText(credential);
-        if (!isUsableCredential(credential) || seen.contains(key))
+        if (!isUsableCredential(credential, now) || seen.contains(key))
             continue;
         seen.insert(key);
         list.append(credential);

@@ -16,8 +16,9 @@ QString normalizeWatchHost(const QString &host);
 // port, the frame path, nothing else.
 bool isAllowedFrameUri(const QUrl &uri, const QString &allowedHost, int allowedPort);
 
-// The keys in the order they are tried: at most 3, each well-formed and distinct.
-QList<WatchCredential> watchCredentialList(const WatchGrant &grant);
+// The keys in the order they are tried: at most 3, each well-formed, distinct and not yet
+// expired, so a carried-over key stops being tried once its grace has passed.
+QList<WatchCredential> watchCredentialList(const WatchGrant &grant, const QDateTime &now);
 
 // The new grant, carrying over keys of the old one for the grace time when both describe
 // the same seat and capture settings.

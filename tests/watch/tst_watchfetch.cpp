@@ -63,7 +63,11 @@ private Q_SLOTS:
         m_seat->clearRequests();
     }
 
-    void cleanup() { resetTimings(); }
+    void cleanup()
+    {
+        resetTimings();
+        resetWallClock();
+    }
 
     void aSignedRequestBringsTheDecryptedFrame()
     {
@@ -181,6 +185,34 @@ private Q_SLOTS:
         QCOMPARE(m_seat->requests().size(), 2);
         QCOMPARE(m_seat->requests().at(0).status, 403);
         QCOMPARE(m_seat->requests().at(1).grantId, u"grant-a"_qs);
+    }
+
+    void aRotatedKeyServesWithinTheGraceOnly()
+    {
+        // The seat still holds only the key of the first grant.
+        WatchGrant first = grant(u"grant-a"_qs, 'A');
+        first.currentCredential.expiry = wallClockNow().addSecs(15);
+        WatchGrant second = grant(u"grant-a"_qs, 'B');
+        second.grace = 10s; // shorter than the old key's own 15 s
+        auto script = std::make_shared<ScriptedGrants>();
+        script->answers = {ready(first), ready(second)};
+        auto frameClient = std::make_shared<WatchFrameClient>(scriptedProvider(script),
+                                                              u"127.0.0.1"_qs, m_seat->port());
+        QCOMPARE(fetch(frameClient).kind, WatchFrameResultKind::frame);
+
+        m_seat->clearRequests();
+        QCOMPARE(fetch(frameClient).kind, WatchFrameResultKind::frame);
+        QCOMPARE(script->calls, 2);
+        QCOMPARE(m_seat->requests().size(), 2);
+        QCOMPARE(m_seat->requests().at(0).status, 403);
+        QCOMPARE(m_seat->requests().at(1).status, 200);
+
+        m_seat->clearRequests();
+        shiftWallClock(11s);
+        const WatchFetchResult after = fetch(frameClient);
+        QCOMPARE(after.kind, WatchFrameResultKind::accessDenied);
+        QCOMPARE(after.message, u"관전 권한이 만료되었거나 좌석과 일치하지 않습니다."_qs);
+        QCOMPARE(m_seat->requests().size(), 1);
     }
 
     void aRefusalWhileTheGrantIsDeliveredIsPending()

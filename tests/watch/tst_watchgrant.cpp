@@ -87,10 +87,11 @@ private Q_SLOTS:
         grant.previousCredentials = {shortSecret,
                                      credential(QString(), 'C', 60000),
                                      credential(u"current"_qs, 'A', 60000),
+                                     credential(u"expired"_qs, 'G', -1),
                                      credential(u"old-1"_qs, 'D', 60000),
                                      credential(u"old-2"_qs, 'E', 60000),
                                      credential(u"old-3"_qs, 'F', 60000)};
-        QCOMPARE(grantIdsOf(watchCredentialList(grant)),
+        QCOMPARE(grantIdsOf(watchCredentialList(grant, wallClockNow())),
                  (QStringList{u"current"_qs, u"old-1"_qs, u"old-2"_qs}));
     }
 
@@ -100,7 +101,7 @@ private Q_SLOTS:
         const WatchGrant first = seatGrant(seatUri, u"grant-a"_qs, 'A');
         WatchGrant second = seatGrant(seatUri, u"grant-a"_qs, 'B');
         const WatchGrant merged = mergeWatchGrant(second, first, now);
-        const QList<WatchCredential> list = watchCredentialList(merged);
+        const QList<WatchCredential> list = watchCredentialList(merged, now);
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(0).secret, secretOf('B'));
         QCOMPARE(list.at(1).secret, secretOf('A'));
@@ -115,6 +116,15 @@ private Q_SLOTS:
         QCOMPARE(again.previousCredentials.at(0).secret, secretOf('X'));
         QCOMPARE(again.previousCredentials.at(1).secret, secretOf('Y'));
         QCOMPARE(again.previousCredentials.at(0).expiry, now.addSecs(40));
+    }
+
+    void aCarriedKeyIsNotTriedAfterItsGrace()
+    {
+        const QDateTime now = wallClockNow();
+        const WatchGrant merged = mergeWatchGrant(seatGrant(seatUri, u"grant-a"_qs, 'B'),
+                                                  seatGrant(seatUri, u"grant-a"_qs, 'A'), now);
+        QCOMPARE(watchCredentialList(merged, now.addSecs(29)).size(), 2);
+        QCOMPARE(watchCredentialList(merged, now.addSecs(30)).size(), 1);
     }
 
     void rotationWithoutCarryOverOrForAnotherSeatKeepsOnlyTheNewKey_data()
@@ -177,13 +187,13 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<SharedWatchGrant>(ensure(client)));
         const auto rotated = ensure(client);
         const SharedWatchGrant within = std::get<SharedWatchGrant>(rotated);
-        QCOMPARE(grantIdsOf(watchCredentialList(*within)).size(), 2);
-        QCOMPARE(watchCredentialList(*within).at(1).secret, secretOf('A'));
+        QCOMPARE(grantIdsOf(watchCredentialList(*within, wallClockNow())).size(), 2);
+        QCOMPARE(watchCredentialList(*within, wallClockNow()).at(1).secret, secretOf('A'));
 
         // After the grace the carried key has run out and is no longer carried on.
         shiftWallClock(31s);
         const SharedWatchGrant after = std::get<SharedWatchGrant>(ensure(client));
-        const QList<WatchCredential> list = watchCredentialList(*after);
+        const QList<WatchCredential> list = watchCredentialList(*after, wallClockNow());
         QCOMPARE(list.at(0).secret, secretOf('C'));
         QCOMPARE(list.size(), 1);
         QCOMPARE(script->calls, 3);
