@@ -88,6 +88,34 @@ struct Timings
     milliseconds exitIntentResendFast = 5000ms;
     milliseconds exitIntentResendFastSpan = 600000ms;
     milliseconds exitIntentResendSlow = 30000ms;
+
+    // Seat spectating: one frame's exchange with the seat computer.
+    milliseconds watchGrantProvider = 15000ms;
+    milliseconds watchConnect = 5000ms;
+    milliseconds watchHeadersOrdinary = 8000ms;
+    milliseconds watchHeadersDetail = 10000ms;
+    milliseconds watchBodyOrdinary = 8000ms;
+    milliseconds watchBodyDetail = 10000ms;
+    milliseconds watchSmallBody = 2000ms;
+    milliseconds watchCaptureSkew = 45000ms;
+    milliseconds watchExpiresSoon = 20000ms;
+    milliseconds watchDeliveryRetry = 2000ms;
+    milliseconds watchRevokeWait = 3000ms;
+
+    // Seat spectating: the viewport's pacing.
+    milliseconds watchPollFloor = 250ms;
+    milliseconds watchPendingRetry = 2000ms;
+    milliseconds watchPendingLimit = 25000ms;
+    milliseconds watchRateLimitRetry = 3000ms;
+    milliseconds watchBackoffFirst = 2000ms;
+    milliseconds watchBackoffSecond = 4000ms;
+    milliseconds watchBackoffThird = 8000ms;
+    milliseconds watchBackoffLast = 15000ms;
+    milliseconds watchDetailInterval = 3000ms;
+    milliseconds watchDetailSpan = 15000ms;
+    milliseconds watchDetailCooldown = 60000ms;
+    // One second of the member's chosen interval; tests shrink it to pace polls faster.
+    milliseconds watchIntervalSecond = 1000ms;
 };
 
 // The one table the running launcher reads. Tests replace values through it and

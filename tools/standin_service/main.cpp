@@ -10,6 +10,7 @@
 #include "standinservice.h"
 #include "standinwaitqueuehandlers.h"
 #include "standinupdatesite.h"
+#include "standinwatchhandlers.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
         updates->config().publishedVersion = version;
     }
     kavnir::standin::installReportHandlers(service);
+    kavnir::standin::installWatchHandlers(service);
     bool factorOk = false;
     const double factor =
         qEnvironmentVariable("KAVNIR_STANDIN_MINUTES_PER_SECOND").toDouble(&factorOk);
