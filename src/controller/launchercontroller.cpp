@@ -147,7 +147,7 @@ bool LauncherController::isConnectionStarting() const
 bool LauncherController::isLobbyBackEnabled() const
 {
     const ContinuityState &c = m_continuity;
-    return m_views.spectatingPageIndex == 0 && !c.parkedCheckOnServerRunning && !c.resumeRunning &&
+    return m_views.spectatingPageIndex == 0 && !c.parkedCheckRunning && !c.resumeRunning &&
            !isConnectionStarting() && !c.parkedLobbyEndRunning && !m_busy.logoutInProgress &&
            !c.parkPreparationRunning && !m_exit.exiting;
 }
@@ -160,10 +160,10 @@ bool LauncherController::isCloseEnabled() const
     // so far in which the close event is answered `disabled`.
     facts.closeActionDisabled =
         m_login.loginInFlight || m_views.spectatingPageIndex != 0 ||
-        continuity.startupRecoveryCheckRunning || continuity.parkedCheckOnServerRunning ||
+        continuity.startupRecoveryCheckRunning || continuity.parkedCheckRunning ||
         m_seat.isConnecting() || m_seat.connectionScreen().failureNotice ||
         continuity.parkedLobbyEndRunning || continuity.parkPreparationRunning ||
-        continuity.resumeRunning || continuity.hasParkedTicket;
+        continuity.resumeRunning || continuity.hasParkedTicket();
     facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
     facts.loginInFlight = m_login.loginInFlight;
     facts.connecting = m_seat.isConnecting();
@@ -200,9 +200,7 @@ QString LauncherController::supportPhone() const
 
 const RecoveryStore &LauncherController::recoveryStore()
 {
-    if (!m_recoveryStore)
-        m_recoveryStore.emplace(openRecoveryStore());
-    return *m_recoveryStore;
+    return kavnir::recoveryStore(m_continuity);
 }
 
 void LauncherController::onFirstFrame()
@@ -366,8 +364,8 @@ QCoro::Task<void> LauncherController::routeAfterLoginSteps(QPointer<LauncherCont
         co_return;
 
     const ContinuityState &continuity = self->m_continuity;
-    if (continuity.parkedCheckFoundSession || continuity.hasParkedTicket ||
-        continuity.recoveryCleanupOutstanding || self->m_seat.hasSession())
+    if (continuity.parkedCheckFoundSession || continuity.hasParkedTicket() ||
+        continuity.recoveryCleanUpOutstanding || self->m_seat.hasSession())
         co_return;
 
     if (self->m_member.remainingMinutes > 0) {

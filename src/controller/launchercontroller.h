@@ -4,7 +4,7 @@
 #include "account/memberstate.h"
 #include "continuity/recoverystore.h"
 #include "controller/busystate.h"
-#include "controller/continuitystate.h"
+#include "continuity/continuitystate.h"
 #include "controller/controllerenvironment.h"
 #include "controller/exitstate.h"
 #include "controller/loginpagebinding.h"
@@ -248,7 +248,6 @@ private:
     ExitState m_exit;
     BusyState m_busy;
     ContinuityState m_continuity;
-    std::optional<RecoveryStore> m_recoveryStore;
     Snapshot m_lastSnapshot;
     // Groups that join with their flows: the wait queue, the push control socket, the
     // engine, the end reservation, the notices and spectating.

@@ -195,7 +195,7 @@ bool LoginPageBinding::isIdleForLogout() const
     const LauncherController &c = m_controller;
     const ContinuityState &continuity = c.m_continuity;
     return !c.m_exit.exiting && c.m_views.spectatingPageIndex == 0 && !c.m_busy.logoutInProgress &&
-           !continuity.postLoginRoutingRunning && !continuity.parkedCheckOnServerRunning &&
+           !continuity.postLoginRoutingRunning && !continuity.parkedCheckRunning &&
            !continuity.resumeRunning && !continuity.parkedLobbyEndRunning &&
            !continuity.parkPreparationRunning && !c.m_seat.isConnecting();
 }
