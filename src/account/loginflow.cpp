@@ -93,13 +93,13 @@ void keepAcceptedLogin(LoginHost &host, const QString &memberId, const QString &
     host.member().sessionPassword = password;
     storeRememberedCredentials(host.loginForm().rememberPassword, password);
     profile.memberId = memberId;
-    memberProfile() = std::move(profile);
-    host.member().gameMode = firstAllowedGameMode(memberProfile().allowedGameModes);
+    host.member().profile = std::move(profile);
+    host.member().gameMode = firstAllowedGameMode(host.member().profile.allowedGameModes);
 }
 
 void showLoggedIn(LoginHost &host, const QString &memberId)
 {
-    const MemberProfile &profile = memberProfile();
+    const MemberProfile &profile = host.member().profile;
     host.resetRemainingTimeClock(profile.remainingMinutes);
     LoginFormState &form = host.loginForm();
     form.loginInFlight = false;

@@ -18,7 +18,7 @@ constexpr int loginViewIndex = 0;
 void clearLoggedInMember(LoginHost &host)
 {
     host.forgetSessionViewsForLogout();
-    resetMemberProfile();
+    resetMemberProfile(host.member().profile);
     LoginFormState &form = host.loginForm();
     form.loggedIn = false;
     form.loginMessage.clear();

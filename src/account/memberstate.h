@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/memberprofile.h"
+
 #include <QString>
 
 namespace kavnir {
@@ -7,6 +9,8 @@ namespace kavnir {
 // The logged-in member as the controller shows and uses it.
 struct MemberState
 {
+    // The login reply's record of the member; what the launcher shows is below.
+    MemberProfile profile;
     QString memberId;
     QString displayName;
     QString gameName;

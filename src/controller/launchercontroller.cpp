@@ -106,7 +106,7 @@ void LauncherController::setViewIndex(int viewIndex)
 
 void LauncherController::chooseGameMode(int mode)
 {
-    if (isGameModeLocked() || !memberProfile().allowedGameModes.contains(mode))
+    if (isGameModeLocked() || !m_member.profile.allowedGameModes.contains(mode))
         return;
     m_member.gameMode = mode;
     rebuild();
@@ -129,14 +129,14 @@ RemainingTimeView LauncherController::remainingTime() const
 QVariantList LauncherController::allowedGameModes() const
 {
     QVariantList modes;
-    for (int mode : memberProfile().allowedGameModes)
+    for (int mode : m_member.profile.allowedGameModes)
         modes.append(mode);
     return modes;
 }
 
 bool LauncherController::isGameModeLocked() const
 {
-    return memberProfile().modeLock;
+    return m_member.profile.modeLock;
 }
 
 bool LauncherController::isConnectionStarting() const
@@ -255,7 +255,7 @@ LauncherController::Snapshot LauncherController::snapshot() const
     now.gameName = m_member.gameName;
     now.gameMode = m_member.gameMode;
     now.streamingPreset = m_member.streamingPreset;
-    now.allowedGameModes = memberProfile().allowedGameModes;
+    now.allowedGameModes = m_member.profile.allowedGameModes;
     now.gameModeLocked = isGameModeLocked();
     now.remainingTime = remainingTime();
     now.busy = m_busy.lockHeld;

@@ -129,7 +129,7 @@ ConnectGuardInputs guardInputs(SeatSession &seat)
     inputs.blockers = seat.connectBlockers();
     inputs.memberId = seat.member().memberId;
     inputs.gameMode = seat.member().gameMode;
-    inputs.allowedGameModes = memberProfile().allowedGameModes;
+    inputs.allowedGameModes = seat.member().profile.allowedGameModes;
     inputs.remainingMinutes = seat.member().remainingMinutes;
     inputs.liveSession = seat.currentSession().session != nullptr;
     inputs.failedAttemptEndUnconfirmed = seat.currentSession().failedAttemptEndUnconfirmed;

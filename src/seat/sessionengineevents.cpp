@@ -51,7 +51,7 @@ void onInputFallback(SeatSession &seat, const EngineEvent &event)
     if (!state.launchOptions || !allowsInputFallback(*state.launchOptions)) {
         return;
     }
-    const int mode = inputFallbackMode(memberProfile().allowedGameModes);
+    const int mode = inputFallbackMode(seat.member().profile.allowedGameModes);
     state.launchOptions = withGameMode(*state.launchOptions, mode);
     seat.shell().setGameMode(mode);
     logSessionEvent(u"ENGINE"_qs, u"11번 기본 입력으로 자동 전환"_qs, event.message, std::nullopt,
@@ -65,7 +65,7 @@ void onViewClosed(SeatSession *seat, const std::shared_ptr<ServiceSession> &sess
     if (seat->isExiting()) {
         return;
     }
-    if (memberProfile().logoutOnRemoteClose && seat->connectionScreen().connected &&
+    if (seat->member().profile.logoutOnRemoteClose && seat->connectionScreen().connected &&
         isMemberCloseOfRemoteWindow(event)) {
         seat->exitProgramFully(u"운영 설정에 따라 원격창 닫기를 프로그램 종료①로 처리"_qs,
                                u"normal"_qs, 0);

@@ -116,15 +116,9 @@ QString typeError(const QString &key)
 
 } // namespace
 
-MemberProfile &memberProfile()
+void resetMemberProfile(MemberProfile &profile)
 {
-    static MemberProfile profile;
-    return profile;
-}
-
-void resetMemberProfile()
-{
-    memberProfile() = MemberProfile{};
+    profile = MemberProfile{};
 }
 
 MemberProfileParse parseMemberProfile(QByteArrayView dataJson)

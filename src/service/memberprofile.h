@@ -9,8 +9,8 @@
 
 namespace kavnir {
 
-// What the launcher knows about the logged-in member. One process-wide record: the
-// login fills it, the logout resets it.
+// What the login reply says about the logged-in member. The member's state owns the one
+// copy: the login fills it, the logout resets it.
 struct MemberProfile
 {
     QString memberId;
@@ -24,8 +24,7 @@ struct MemberProfile
     qint64 remainingMinutes = 0;
 };
 
-MemberProfile &memberProfile();
-void resetMemberProfile();
+void resetMemberProfile(MemberProfile &profile);
 
 // The profile read from the login reply's `data` object, given as its JSON text so
 // that integers written with a fraction or exponent can be refused; or the key whose

@@ -78,6 +78,7 @@ private:
         host->form.versionCheckPending = false;
         host->form.idText = id;
         host->form.passwordText = password;
+        host->memberState.profile = sentinelProfile();
         return host;
     }
 
@@ -105,8 +106,8 @@ private:
         QCOMPARE(setting(lastLoginPwSetting), QString());
         QCOMPARE(setting(rememberLoginPwSetting), u"seeded"_qs);
         QCOMPARE(host.memberState.sessionPassword, QString());
-        QCOMPARE(memberProfile().customerName, sentinelProfile().customerName);
-        QCOMPARE(memberProfile().remainingMinutes, sentinelProfile().remainingMinutes);
+        QCOMPARE(host.memberState.profile.customerName, sentinelProfile().customerName);
+        QCOMPARE(host.memberState.profile.remainingMinutes, sentinelProfile().remainingMinutes);
         QVERIFY(!host.form.loggedIn);
         QCOMPARE(host.viewIndex, 0);
         QCOMPARE(host.routeAfterLoginCount, 0);
@@ -134,7 +135,6 @@ private Q_SLOTS:
         for (const char16_t *name :
              {lastLoginIdSetting, rememberLoginPwSetting, lastLoginPwSetting})
             deleteLauncherSetting(QString::fromUtf16(name));
-        memberProfile() = sentinelProfile();
         m_ledgerStart = ledgerEntries().size();
         timings().loginRefusalMessage = 20ms;
     }
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(host->form.loggedIn);
         QVERIFY(!host->form.loginInFlight);
         QCOMPARE(host->viewIndex, 1);
-        const MemberProfile &profile = memberProfile();
+        const MemberProfile &profile = host->memberState.profile;
         QCOMPARE(profile.memberId, u"demo1234"_qs);
         QCOMPARE(profile.customerName, u"데모회원"_qs);
         QCOMPARE(profile.phone, u"010-0000-1234"_qs);
@@ -505,7 +505,8 @@ private Q_SLOTS:
         else
             host->mounted = false;
         QCoro::waitFor(std::move(flow));
-        QCOMPARE(memberProfile().customerName, sentinelProfile().customerName);
+        if (!destroyed)
+            QCOMPARE(host->memberState.profile.customerName, sentinelProfile().customerName);
         QCOMPARE(setting(rememberLoginPwSetting), QString());
         if (!destroyed) {
             QVERIFY(!host->form.loggedIn);

@@ -33,7 +33,7 @@ void logIn(FakeLoginHost &host)
     profile.customerName = u"데모회원"_qs;
     profile.remainingMinutes = 600;
     profile.allowedGameModes = {12};
-    memberProfile() = profile;
+    host.memberState.profile = profile;
 }
 
 std::shared_ptr<ServiceSession> liveSession()
@@ -69,7 +69,7 @@ private:
         QCOMPARE(host.viewIndex, 1);
         QCOMPARE(host.memberState.memberId, u"demo1234"_qs);
         QCOMPARE(host.memberState.sessionPassword, u"demo5678"_qs);
-        QCOMPARE(memberProfile().customerName, u"데모회원"_qs);
+        QCOMPARE(host.memberState.profile.customerName, u"데모회원"_qs);
         QVERIFY(!host.logoutInProgress);
         QCOMPARE(host.countdown.seconds(), 0);
     }
@@ -86,10 +86,10 @@ private:
         QCOMPARE(host.memberState.remainingMinutes, 0);
         // The device stays the same computer.
         QCOMPARE(host.memberState.deviceId, u"device-0123456789abcdefghijklmnopqrst"_qs);
-        QCOMPARE(memberProfile().memberId, QString());
-        QCOMPARE(memberProfile().customerName, QString());
-        QCOMPARE(memberProfile().remainingMinutes, 0);
-        QCOMPARE(memberProfile().allowedGameModes, QList<int>{11});
+        QCOMPARE(host.memberState.profile.memberId, QString());
+        QCOMPARE(host.memberState.profile.customerName, QString());
+        QCOMPARE(host.memberState.profile.remainingMinutes, 0);
+        QCOMPARE(host.memberState.profile.allowedGameModes, QList<int>{11});
         QCOMPARE(host.sessionViewsForgotten, 1);
         QCOMPARE(host.countdown.seconds(), 7);
         QCOMPARE(host.logoutFlagChanges, (QList<bool>{true, false}));
@@ -216,9 +216,9 @@ private Q_SLOTS:
         host->session = liveSession();
         auto flow = logoutMember(host.get());
         host.reset();
-        QCoro::waitFor(std::move(flow));
-        // The member of a window that is gone is not touched.
-        QCOMPARE(memberProfile().customerName, u"데모회원"_qs);
+        // The member of a window that is gone is not touched: the flow finishes without
+        // reaching into it (the sanitizer build sees any such touch).
+        QVERIFY(!test::waitForFailure(std::move(flow)));
     }
 };
 

@@ -151,7 +151,7 @@ private Q_SLOTS:
     {
         for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
             deleteLauncherSetting(name);
-        resetMemberProfile();
+
     }
 
     void loginThroughTheFormReachesTheLobby()

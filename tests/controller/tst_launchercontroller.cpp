@@ -563,14 +563,12 @@ void TestLauncherController::gameModeChoiceTakesOnlyAllowedModes()
     QFETCH(bool, locked);
     QFETCH(int, choice);
     QFETCH(int, mode);
-    resetMemberProfile();
-    memberProfile().allowedGameModes = {11, 21};
-    memberProfile().modeLock = locked;
     LauncherController controller(environment());
     controller.componentComplete();
+    controller.mutableMember().profile.allowedGameModes = {11, 21};
+    controller.mutableMember().profile.modeLock = locked;
     controller.chooseGameMode(choice);
     QCOMPARE(controller.gameMode(), mode);
-    resetMemberProfile();
 }
 
 QTEST_GUILESS_MAIN(TestLauncherController)

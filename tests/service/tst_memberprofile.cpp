@@ -207,13 +207,14 @@ private Q_SLOTS:
 
     void resetRestoresInitialValues()
     {
-        memberProfile().memberId = u"demo1234"_qs;
-        memberProfile().remainingMinutes = 30;
-        memberProfile().allowedGameModes = {21};
-        resetMemberProfile();
-        QCOMPARE(memberProfile().memberId, QString());
-        QCOMPARE(memberProfile().remainingMinutes, 0);
-        QCOMPARE(memberProfile().allowedGameModes, QList<int>{11});
+        MemberProfile profile;
+        profile.memberId = u"demo1234"_qs;
+        profile.remainingMinutes = 30;
+        profile.allowedGameModes = {21};
+        resetMemberProfile(profile);
+        QCOMPARE(profile.memberId, QString());
+        QCOMPARE(profile.remainingMinutes, 0);
+        QCOMPARE(profile.allowedGameModes, QList<int>{11});
     }
 };
 
