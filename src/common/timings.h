@@ -14,6 +14,8 @@ struct Timings
     // Shell
     milliseconds toastDefault = 2200ms;
     milliseconds noMinutesMessage = 3600ms;
+    // How long past its own time a timed message that nobody drew may keep its waiter.
+    milliseconds timedMessageShowGrace = 5000ms;
     milliseconds timeSyncWait = 20000ms;
     milliseconds timeSyncToast = 5200ms;
     milliseconds sessionLogCopiedToast = 1600ms;

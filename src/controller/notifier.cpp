@@ -3,6 +3,8 @@
 #include "common/timings.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QTimer>
 
 namespace kavnir {
@@ -36,12 +38,20 @@ QCoro::Task<void> Notifier::showTimedMessage(QString text, std::chrono::millisec
     m_timedMessageDurations.insert(id, duration);
     m_timedMessages.append(Notification{id, title, splitLines(text), QColor()});
     // Closing only ever happens on a later event-loop turn, so the signal cannot be
-    // missed between the append above and the wait below.
-    while (true) {
-        const int closed = co_await qCoro(this, &Notifier::timedMessageClosed);
-        if (closed == id)
+    // missed between the append above and the wait below. A message that is never shown
+    // (no window to draw it) closes itself once its time and a grace have passed, so its
+    // waiter is never left hanging.
+    QPointer<Notifier> self(this);
+    QDeadlineTimer deadline(duration + timings().timedMessageShowGrace);
+    while (self && !deadline.hasExpired()) {
+        const std::optional<int> closed =
+            co_await qCoro(this, &Notifier::timedMessageClosed,
+                           std::chrono::milliseconds(deadline.remainingTime()));
+        if (closed && *closed == id)
             co_return;
     }
+    if (self)
+        closeTimedMessage(id);
 }
 
 void Notifier::timedMessageShown(int id)

@@ -213,6 +213,10 @@ QCoro::Task<EngineLaunchResult> EngineSupervisor::launchConnector(EventListener 
     } catch (const std::exception &otherError) {
         error = QString::fromLocal8Bit(otherError.what());
     }
+    if (!self) {
+        // Gone while an await threw: its process went with it and nobody is left to tell.
+        co_return launchFailure(4004, u"원격 엔진 실행 실패:|"_qs + error, path);
+    }
     m_launching = false;
     if (!failed) {
         co_return EngineLaunchResult{true, u"원격 엔진 실행됨"_qs, path, 0};

@@ -1,6 +1,8 @@
 #include "seat/connectwatchdog.h"
 
 #include "common/clock.h"
+#include "common/detachedtask.h"
+#include "common/logcategories.h"
 #include "common/timings.h"
 #include "ledger/logsessionevent.h"
 
@@ -19,8 +21,10 @@ void fireWatchdog(SeatSession *seat, std::shared_ptr<ServiceSession> session, in
     // The failure handling stops the watchdog too; stopping it first keeps a tick from
     // firing the same failure again while that handling waits.
     cancelWatchdogTimers(*seat);
-    seat->handleEngineFailure(std::move(session),
-                              EngineEvent{EngineRuntimeEventType::failure, code, message, source});
+    runDetached(
+        seat->handleEngineFailure(std::move(session), EngineEvent{EngineRuntimeEventType::failure,
+                                                                  code, message, source}),
+        lcSeat, "watchdog failure handling");
 }
 
 void watchdogTick(SeatSession *seat, const std::shared_ptr<ServiceSession> &session, int attempt,

@@ -1,5 +1,7 @@
 #include "seat/heartbeattick.h"
 
+#include "common/detachedtask.h"
+#include "common/logcategories.h"
 #include "common/timings.h"
 #include "ledger/logsessionevent.h"
 #include "seat/billingstart.h"
@@ -39,7 +41,8 @@ void startHeartbeatTimer(SeatSession *seat)
     HeartbeatState &heartbeat = seat->heartbeat();
     heartbeat.timer = std::make_unique<QTimer>();
     QTimer *timer = heartbeat.timer.get();
-    QObject::connect(timer, &QTimer::timeout, timer, [seat] { heartbeatTick(seat); });
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [seat] { runDetached(heartbeatTick(seat), lcSeat, "heartbeat"); });
     timer->start(timings().heartbeatInterval);
 }
 

@@ -1,6 +1,7 @@
 #include "seat/seatsession.h"
 
 #include "common/clock.h"
+#include "common/detachedtask.h"
 #include "common/logcategories.h"
 #include "common/timings.h"
 #include "engine/enginesupervisor.h"
@@ -110,17 +111,6 @@ QCoro::Task<> endedByService(SeatSession *seat, std::shared_ptr<ServiceSession> 
     seat->rebuild();
 }
 
-// A flow started from a button has nobody awaiting it: its failure is logged here
-// rather than lost.
-QCoro::Task<> logFailureOf(QCoro::Task<> task, const char *what)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &error) {
-        qCWarning(lcSeat) << what << "failed:" << error.what();
-    }
-}
-
 } // namespace
 
 SeatSession::SeatSession(SeatShellPort &shell, QObject *parent)
@@ -183,7 +173,7 @@ void SeatSession::showTimedMessage(const QString &text, std::chrono::millisecond
 
 QCoro::Task<> SeatSession::connect()
 {
-    return logFailureOf(runConnectFlow(this), "connect");
+    return runConnectFlow(this);
 }
 
 QCoro::Task<bool> SeatSession::end(QString detail, QString endKind)
@@ -191,9 +181,9 @@ QCoro::Task<bool> SeatSession::end(QString detail, QString endKind)
     return endLiveSession(this, std::move(detail), std::move(endKind));
 }
 
-QCoro::Task<> SeatSession::checkServerTime(bool elapsedMode)
+void SeatSession::checkServerTime(bool elapsedMode)
 {
-    return logFailureOf(runServerTimeCheck(this, elapsedMode), "time check");
+    runDetached(runServerTimeCheck(this, elapsedMode), lcSeat, "time check");
 }
 
 void SeatSession::startHeartbeatTimer()

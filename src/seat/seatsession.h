@@ -93,7 +93,7 @@ public:
     // watched. Logout, the window close and every exit end the session through this.
     QCoro::Task<bool> end(QString detail, QString endKind);
     // The account card's time buttons: the service's own count of the session.
-    QCoro::Task<> checkServerTime(bool elapsedMode);
+    Q_INVOKABLE void checkServerTime(bool elapsedMode);
 
     void startHeartbeatTimer();
     void cancelHeartbeatTimer();

@@ -1,5 +1,7 @@
 #include "seat/sessionengineevents.h"
 
+#include "common/detachedtask.h"
+#include "common/logcategories.h"
 #include "common/clock.h"
 #include "engine/enginelineprotocol.h"
 #include "ledger/logsessionevent.h"
@@ -74,8 +76,9 @@ void onViewClosed(SeatSession *seat, const std::shared_ptr<ServiceSession> &sess
     const EngineSupervisor &supervisor = seat->supervisor();
     const bool gfeViewerKept = (supervisor.gameMode() == 21 || supervisor.gameMode() == 22) &&
                                supervisor.gfeViewerClosed();
-    handleRemoteScreenClosed(seat, session, event.message, event.code < 400 ? 4400 : event.code,
-                             !gfeViewerKept);
+    runDetached(handleRemoteScreenClosed(seat, session, event.message,
+                                         event.code < 400 ? 4400 : event.code, !gfeViewerKept),
+                lcSeat, "remote screen close");
 }
 
 QCoro::Task<bool> refreshDetachedState(SeatSession *seat, std::shared_ptr<ServiceSession> session)
@@ -124,7 +127,8 @@ EngineSupervisor::ExitCallback engineExitCallbackFor(SeatSession *seat,
     QPointer<QObject> alive(seat);
     return [alive, seat, session](int exitCode) {
         if (alive) {
-            onEngineExitForSession(seat, session, exitCode);
+            runDetached(onEngineExitForSession(seat, session, exitCode), lcSeat,
+                        "connector exit handling");
         }
     };
 }
@@ -143,7 +147,7 @@ void onEngineEventForSession(SeatSession *seat, std::shared_ptr<ServiceSession> 
         onFirstFrameShown(*seat, session);
         return;
     case Type::visualOk:
-        confirmVisualAndStartBilling(seat, session);
+        runDetached(confirmVisualAndStartBilling(seat, session), lcSeat, "billing start");
         return;
     case Type::inputFallback:
         onInputFallback(*seat, event);
@@ -152,7 +156,7 @@ void onEngineEventForSession(SeatSession *seat, std::shared_ptr<ServiceSession> 
         onViewClosed(seat, session, event);
         return;
     case Type::failure:
-        seat->handleEngineFailure(session, event);
+        runDetached(seat->handleEngineFailure(session, event), lcSeat, "engine failure handling");
         return;
     }
 }
@@ -237,7 +241,7 @@ QCoro::Task<> handleRemoteScreenClosed(SeatSession *seat, std::shared_ptr<Servic
     cancelWatchdogTimers(*seat);
     state.connecting = false;
     if (!state.detachedSync) {
-        syncDetachedStateOnce(seat, session);
+        runDetached(syncDetachedStateOnce(seat, session), lcSeat, "detached-state refresh");
     }
     if (stopEngine && seat->supervisor().process()) {
         state.failureLatch = true;

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void toastsLeaveOnTheirOwnTimers();
     void timedMessageWaitsUntilFirstShown();
     void timedMessageClosedEarlyCompletesOnce();
+    void timedMessageNobodyDrawsStillEnds();
 };
 
 void TestNotifier::toastSplitsLinesAndStaysItsTime_data()
@@ -133,6 +134,21 @@ void TestNotifier::timedMessageClosedEarlyCompletesOnce()
     notifier.closeTimedMessage(secondId);
     QCoro::waitFor(second);
     QCOMPARE(*secondCompletions, 1);
+}
+
+void TestNotifier::timedMessageNobodyDrawsStillEnds()
+{
+    test::ScopedTimings scoped;
+    timings().timedMessageShowGrace = 100ms;
+    Notifier notifier;
+    auto completions = std::make_shared<int>(0);
+    auto task = countCompletion(&notifier, twoLines, 50ms, completions);
+
+    // No window ever reports it shown: its waiter still goes on, and it leaves the list.
+    QTest::qWait(60);
+    QCOMPARE(*completions, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(*completions, 1, 3000);
+    QCOMPARE(notifier.timedMessages()->rowCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestNotifier)
