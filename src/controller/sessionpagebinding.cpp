@@ -1,5 +1,7 @@
 #include "controller/sessionpagebinding.h"
 
+#include "seat/connectflow.h"
+
 namespace kavnir {
 
 namespace {
@@ -38,7 +40,8 @@ ConnectionScreenView connectionScreenViewOf(const SeatSession &seat)
     ConnectionScreenInputs inputs;
     inputs.screen = &screen;
     if (screen.errorCode != 0) {
-        inputs.supportCode = seat.supportCodeForLegacyCode(screen.errorCode, screen.errorMessage);
+        inputs.supportCode = seat.supportCodeForLegacyCode(
+            screen.errorCode, failureClassificationText(screen.errorMessage, screen.errorDetail));
         inputs.shortLabel = seat.engineFailureShortLabel(screen.errorCode);
     }
     return buildConnectionScreenView(inputs);

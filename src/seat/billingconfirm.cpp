@@ -1,6 +1,7 @@
 #include "seat/billingconfirm.h"
 
 #include "engine/enginesupervisor.h"
+#include "engine/failuretexts.h"
 #include "ledger/logsessionevent.h"
 #include "seat/billingstart.h"
 #include "seat/connectflow.h"
@@ -63,7 +64,7 @@ QCoro::Task<> endUnconfirmedBilling(SeatSession *seat, std::shared_ptr<ServiceSe
     }
     QString text = seat->connectFailureMessage(4310, QString());
     if (!confirmed) {
-        text += u"\n\n"_qs + unconfirmedEndText();
+        text += u"\n\n"_qs + failedEndUnconfirmedText();
     }
     showConnectFailure(*seat, 4310, text);
 }

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/timings.h"
 #include "engine/enginesupervisor.h"
+#include "engine/failuretexts.h"
 #include "ledger/logsessionevent.h"
 #include "seat/connectwatchdog.h"
 #include "seat/heartbeattick.h"
@@ -88,7 +89,7 @@ QCoro::Task<> endAbandonedSeat(SeatSession *seat, std::shared_ptr<ServiceSession
     const bool confirmed = co_await endFailedConnectSession(seat, session, detail,
                                                             u"connect_cancel"_qs, 4102, options);
     if (!confirmed && alive && seat->isMounted()) {
-        showConnectFailure(*seat, 4102, unconfirmedEndText());
+        showConnectFailure(*seat, 4102, failedEndUnconfirmedText());
     }
 }
 
@@ -106,7 +107,7 @@ QCoro::Task<> retryFailedAttemptEnd(SeatSession *seat)
     QPointer<QObject> alive(seat);
     CurrentSessionState &state = seat->currentSession();
     if (!state.session) {
-        seat->showToast(unconfirmedEndText(), 6500ms);
+        seat->showToast(failedEndUnconfirmedText(), 6500ms);
         co_return;
     }
     state.connecting = true;
@@ -117,9 +118,9 @@ QCoro::Task<> retryFailedAttemptEnd(SeatSession *seat)
     }
     seat->currentSession().connecting = false;
     if (!confirmed) {
-        showConnectFailure(*seat, 4102, unconfirmedEndText());
+        showConnectFailure(*seat, 4102, failedEndUnconfirmedText());
         seat->reportSessionEndFailure(u"이전 접속 실패 세션 종료 재확인 실패"_qs,
-                                      unconfirmedEndText());
+                                      failedEndUnconfirmedText());
     }
 }
 
@@ -226,7 +227,7 @@ QCoro::Task<> showSeatRefusal(SeatSession *seat, std::shared_ptr<ServiceSession>
             co_return;
         }
         if (!confirmed) {
-            shown += u"\n\n"_qs + unconfirmedEndText();
+            shown += u"\n\n"_qs + failedEndUnconfirmedText();
             forget = false;
         }
     }
@@ -297,11 +298,6 @@ QCoro::Task<> launchAssignedSeat(SeatSession *seat, std::shared_ptr<ServiceSessi
 }
 
 } // namespace
-
-QString unconfirmedEndText()
-{
-    return u"접속 실패 뒤 서버의 세션 종료를 확인하지 못했습니다.\n원격 PC와 과금이 계속될 수 있어 기존 세션 추적을 유지합니다.\n새 접속을 시작하지 말고 종료 확인을 다시 시도해 주세요."_qs;
-}
 
 ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs, bool afterFailedEndRetry)
 {
@@ -458,6 +454,11 @@ QCoro::Task<> runConnectFlow(SeatSession *seat, ConnectRunOptions options)
     co_await launchAssignedSeat(seat, session, *answer.launchOptions);
 }
 
+QString failureClassificationText(const QString &message, const QString &detail)
+{
+    return detail.trimmed().isEmpty() ? message : detail;
+}
+
 void showConnectFailure(SeatSession &seat, int code, const QString &message, const QString &detail)
 {
     if (!seat.isMounted()) {
@@ -466,7 +467,7 @@ void showConnectFailure(SeatSession &seat, int code, const QString &message, con
     if (code < 400) {
         code = 4499;
     }
-    const QString classified = detail.trimmed().isEmpty() ? message : detail;
+    const QString classified = failureClassificationText(message, detail);
     QString flat = message;
     flat.replace(u'\n', u' ');
     logSessionEvent(u"CONNECT_FAIL"_qs, seat.engineFailureShortLabel(code), flat,
@@ -536,7 +537,7 @@ QCoro::Task<bool> endFailedConnectSession(SeatSession *seat,
                     SessionEventLevel::error);
     if (seat->isMounted()) {
         seat->bringWindowToFront();
-        seat->showToast(unconfirmedEndText(), 6500ms);
+        seat->showToast(failedEndUnconfirmedText(), 6500ms);
     }
     seat->rebuild();
     co_return false;

@@ -12,9 +12,6 @@
 
 namespace kavnir {
 
-// The text shown wherever the end of a failed attempt could not be confirmed.
-QString unconfirmedEndText();
-
 struct ConnectRunOptions
 {
     // The session_key of a failed seat the service must avoid.
@@ -59,6 +56,10 @@ ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs,
 // The lobby's remote-connect button (and the alternate-seat retry with the failed key).
 // Started and left to run; it checks its guard after every wait.
 QCoro::Task<> runConnectFlow(SeatSession *seat, ConnectRunOptions options = {});
+
+// The text a failure's support code is classified from, on the screen as in the ledger:
+// what the engine or the service said, else the customer message.
+QString failureClassificationText(const QString &message, const QString &detail);
 
 // The failure state of the connection screen; nothing when the screen is gone.
 void showConnectFailure(SeatSession &seat, int code, const QString &message,

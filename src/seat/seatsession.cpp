@@ -5,9 +5,15 @@
 #include "common/logcategories.h"
 #include "common/timings.h"
 #include "engine/enginesupervisor.h"
+#include "engine/failurereports.h"
+#include "engine/failuretexts.h"
+#include "engine/supportcodetaxonomy.h"
+#include "ledger/sessioneventledger.h"
 #include "seat/connectflow.h"
 #include "seat/connectwatchdog.h"
+#include "seat/enginefailureflow.h"
 #include "seat/heartbeattick.h"
+#include "seat/seatenginefailureport.h"
 #include "seat/sessionendrequest.h"
 
 #include <algorithm>
@@ -58,27 +64,13 @@ QCoro::Task<bool> endLiveSession(SeatSession *seat, QString detail, QString endK
     co_return true;
 }
 
+// The failure's port lives in this frame, as long as the flow that uses it.
 QCoro::Task<> failEngine(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                          EngineEvent event)
 {
-    QPointer<QObject> alive(seat);
-    CurrentSessionState &state = seat->currentSession();
-    if (state.failureLatch || !isLiveSession(*seat, session)) {
-        co_return;
-    }
-    state.failureLatch = true;
-    seat->cancelWatchdogTimers();
-    state.connecting = false;
-    const bool confirmed = co_await endFailedConnectSession(
-        seat, session, event.message, u"launch_failed"_qs, event.code, state.launchOptions);
-    if (!alive || !seat->isMounted()) {
-        co_return;
-    }
-    QString text = seat->connectFailureMessage(event.code, event.message);
-    if (!confirmed) {
-        text += u"\n\n"_qs + unconfirmedEndText();
-    }
-    showConnectFailure(*seat, event.code, text);
+    SeatEngineFailurePort port(*seat, session, event);
+    QCoro::Task<> flow = kavnir::handleEngineFailure(&port, std::move(session), std::move(event));
+    co_await std::move(flow);
 }
 
 QCoro::Task<> endedByService(SeatSession *seat, std::shared_ptr<ServiceSession> session,
@@ -274,7 +266,7 @@ QCoro::Task<> SeatSession::finishParkedResume(std::shared_ptr<ServiceSession> se
 QCoro::Task<> SeatSession::handleEngineFailure(std::shared_ptr<ServiceSession> session,
                                                EngineEvent event)
 {
-    return failEngine(this, std::move(session), std::move(event));
+    return logFailureOf(failEngine(this, std::move(session), std::move(event)), "engine failure");
 }
 
 QCoro::Task<> SeatSession::handleServerSessionEnd(std::shared_ptr<ServiceSession> session,
@@ -290,10 +282,13 @@ void SeatSession::reportSessionEndFailure(const QString &title, const QString &t
     showToast(title + u'|' + lines.replace(u'\n', u'|'), timings().toastDefault);
 }
 
-QCoro::Task<> SeatSession::reportConnectionError(std::shared_ptr<ServiceSession>, QString, QString,
-                                                 int)
+QCoro::Task<> SeatSession::reportConnectionError(std::shared_ptr<ServiceSession> session,
+                                                 QString text, QString category, int legacyCode)
 {
-    co_return;
+    // Best effort: whether the service recorded it changes nothing here.
+    QCoro::Task<bool> report = kavnir::reportConnectionError(
+        std::move(session), std::move(text), std::move(category), exportSessionLog(), legacyCode);
+    co_await std::move(report);
 }
 
 void SeatSession::exitProgramFully(const QString &detail, const QString &endKind, int exitCode)
@@ -301,19 +296,23 @@ void SeatSession::exitProgramFully(const QString &detail, const QString &endKind
     m_shell.exitProgramFully(detail, endKind, exitCode);
 }
 
-int SeatSession::supportCodeForLegacyCode(int legacyCode, const QString &) const
+int SeatSession::supportCodeForLegacyCode(int legacyCode, const QString &text) const
 {
-    return legacyCode;
+    return kavnir::supportCodeForLegacyCode(legacyCode, text, member().gameMode);
 }
 
-QString SeatSession::connectFailureMessage(int, const QString &text) const
+QString SeatSession::connectFailureMessage(int legacyCode, const QString &text) const
 {
-    return text;
+    // The connect flow and the billing check know no clock offset; the engine failure
+    // handling passes its own.
+    return kavnir::connectFailureMessage(
+        legacyCode, text,
+        FailureMessageContext{member().gameMode, m_screen.progressLimitSeconds, std::nullopt});
 }
 
 QString SeatSession::engineFailureShortLabel(int legacyCode) const
 {
-    return QString::number(legacyCode);
+    return kavnir::engineFailureShortLabel(legacyCode);
 }
 
 void setLiveSession(CurrentSessionState &state, std::shared_ptr<ServiceSession> session)

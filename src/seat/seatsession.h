@@ -112,8 +112,9 @@ public:
     bool isResumedPark(const ServiceSession &session) const;
     QCoro::Task<> finishParkedResume(std::shared_ptr<ServiceSession> session);
 
-    // An engine failure of the session: stops the engine, ends the failed attempt on
-    // the service and shows the failure.
+    // An engine failure of the session: reports it, stops the engine, and either keeps
+    // a session whose picture was confirmed or ends the failed attempt on the service
+    // and shows the failure.
     QCoro::Task<> handleEngineFailure(std::shared_ptr<ServiceSession> session, EngineEvent event);
     // The service ended the session: raises the server-ended notice and forgets the
     // session after stopping the engine.

@@ -4,6 +4,7 @@
 #include "common/logcategories.h"
 #include "common/clock.h"
 #include "engine/enginelineprotocol.h"
+#include "engine/failuretexts.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sensitivetextmasking.h"
 #include "seat/billingconfirm.h"
@@ -226,7 +227,8 @@ QCoro::Task<> onEngineExitForSession(SeatSession *seat, std::shared_ptr<ServiceS
         co_return;
     }
     const QString line = u"첫 화면 확인 전에 원격 접속 프로그램이 종료되었습니다."_qs;
-    showConnectFailure(*seat, 4040, confirmed ? line : line + u"\n\n"_qs + unconfirmedEndText());
+    showConnectFailure(*seat, 4040,
+                       confirmed ? line : line + u"\n\n"_qs + failedEndUnconfirmedText());
 }
 
 QCoro::Task<> handleRemoteScreenClosed(SeatSession *seat, std::shared_ptr<ServiceSession> session,

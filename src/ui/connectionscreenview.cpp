@@ -1,5 +1,6 @@
 #include "ui/connectionscreenview.h"
 
+#include "engine/failuretexts.h"
 #include "ui/connectiondatetime.h"
 #include "ui/connectionpane.h"
 #include "ui/connectiontrace.h"
@@ -141,8 +142,8 @@ ConnectionScreenView buildConnectionScreenView(const ConnectionScreenInputs &inp
     }
     view.footnote = connectionFootnote(state, supportText);
     view.inquiryReceived = screen.inquiryReceived;
-    view.showTimeSync = state == ConnectionProgressState::failure &&
-                        screen.errorDetail.contains(u"INVALID_TIME_WINDOW"_qs);
+    view.showTimeSync =
+        state == ConnectionProgressState::failure && mentionsInvalidTimeWindow(screen.errorDetail);
     for (const ConnectionTraceRow &row :
          buildConnectionTrace(screen.progressStep, state, screen.connected)) {
         view.traceRows << QVariantMap{{u"mark"_qs, row.mark},

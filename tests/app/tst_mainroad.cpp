@@ -151,7 +151,7 @@ private Q_SLOTS:
         logInAndConnect(main, m_engine.get());
         LauncherController *controller = controllerOf(main);
 
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"ERROR 4103"_qs,
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"ERROR 155"_qs,
                                   10000);
         const QString message = textOf(main, u"connection-message"_qs);
         QVERIFY2(message.contains(u"좌석이 없습니다"_qs), qPrintable(message));
