@@ -51,7 +51,7 @@ QList<const StandinRequest *> claimStarts(const StandinService &service)
     return found;
 }
 
-QList<StandinSeatSession> sessionsOf(const StandinService &service, const QString &userId)
+QList<StandinSeatSession> sessionsOf(StandinService &service, const QString &userId)
 {
     QList<StandinSeatSession> found;
     for (const StandinSeatSession &session : service.state().seatSessions()) {
@@ -59,6 +59,12 @@ QList<StandinSeatSession> sessionsOf(const StandinService &service, const QStrin
             found.append(session);
     }
     return found;
+}
+
+void forgetLoginFields()
+{
+    for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+        deleteLauncherSetting(name);
 }
 
 } // namespace
@@ -107,8 +113,7 @@ private Q_SLOTS:
 
     void init()
     {
-        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
-            deleteLauncherSetting(name);
+        forgetLoginFields();
         resetMemberProfile();
         m_timings.emplace();
         timings().loginMinimum = 50ms;
@@ -254,13 +259,20 @@ private Q_SLOTS:
         QCOMPARE(sessionsOf(*m_service, demo).size(), 1);
         QVERIFY(!sessionsOf(*m_service, demo).first().ended);
         const qsizetype ledgerStart = ledgerEntries().size();
+        forgetLoginFields(); // so that the form starts as the first launcher's did
 
         // The launcher starts again and the member logs in.
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
         controller->seat()->useSupervisor(m_engine.get());
-        logIn(main);
+        // Not logIn(): the recovered claim goes on to the connection screen straight
+        // from the login, without the lobby in between.
+        auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
+        QTRY_VERIFY(idField && idField->hasActiveFocus());
+        typeInto(idField, demo);
+        typeInto(itemOf(main.findByViewKey(u"login-password-field"_qs)), u"demo5678"_qs);
+        click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
         expectConnected(main);
 
         // The claim was asked again with the very same request and answered for the
