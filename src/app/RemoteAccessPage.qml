@@ -10,6 +10,7 @@ Rectangle {
     required property LauncherController controller
     required property bool firstFrameDrawn
     readonly property LoginPageBinding loginPage: controller.loginPage
+    readonly property WaitQueue waitQueue: controller.waitQueue
     readonly property int view: controller.viewIndex === 1 || controller.viewIndex === 2
                                 ? controller.viewIndex : 0
 
@@ -66,14 +67,25 @@ Rectangle {
                 displayName: root.controller.displayName
                 gameName: root.controller.gameName
                 remainingTime: root.controller.remainingTime
-                backEnabled: root.controller.lobbyBackEnabled
+                backEnabled: root.controller.lobbyBackEnabled && !root.waitQueue.operationRunning
                 connecting: root.controller.connectionStarting
                 gameMode: root.controller.gameMode
                 allowedModes: root.controller.allowedGameModes
                 modeLocked: root.controller.gameModeLocked
                 presetId: root.controller.streamingPreset
                 connectionStarting: root.controller.connectionStarting
+                queueActive: root.waitQueue.active
+                seatOffered: root.waitQueue.offered
+                queueStatus: root.waitQueue.status
+                queueLabel: root.waitQueue.label
+                queuePosition: root.waitQueue.position
+                offerCountdownText: ViewFormat.offerCountdown(root.waitQueue.offerClockKnown,
+                                                              root.waitQueue.offerRemainingMs)
+                queueBusy: root.waitQueue.operationRunning || root.controller.connectionStarting
 
+                onConnectNowRequested: root.waitQueue.requestConnectNow()
+                onCancelQueueRequested: root.waitQueue.confirmCancelQueueReservation()
+                onExitKeepingQueueRequested: root.waitQueue.exitKeepingQueueReservation()
                 onBackRequested: root.loginPage.logout()
                 onConnectRequested: root.controller.requestConnect()
                 onGameModeChosen: mode => root.controller.chooseGameMode(mode)
@@ -96,6 +108,20 @@ Rectangle {
                 view: root.controller.sessionPage.view
                 onBackToLobbyRequested: root.controller.sessionPage.backToLobby()
             }
+        }
+    }
+
+    CancelQueueDialog {
+        id: cancelQueueDialog
+        objectName: "wait-queue-cancel-dialog"
+        onAnswered: yes => root.waitQueue.answerCancelQuestion(yes)
+    }
+
+    Connections {
+        target: root.waitQueue
+        function onChanged() {
+            if (root.waitQueue.cancelQuestionOpen && !cancelQueueDialog.visible)
+                cancelQueueDialog.open()
         }
     }
 }

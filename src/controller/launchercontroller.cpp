@@ -49,7 +49,13 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_sessionLog(m_notifier, this)
     , m_loginPage(*this)
     , m_sessionPage(m_seat, this)
+    , m_waitQueue(*this)
 {
+    m_seat.setConnectBlockersSource([this] {
+        ConnectBlockers blockers;
+        m_waitQueue.addConnectBlockers(blockers);
+        return blockers;
+    });
     connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
 }
@@ -398,14 +404,12 @@ QCoro::Task<bool> LauncherController::checkHandoffAfterLogin()
 
 QCoro::Task<bool> LauncherController::recoverQueueClaim()
 {
-    // Recovering a stored queue claim arrives with the wait-queue work.
-    co_return false;
+    return m_waitQueue.recoverClaimAfterLogin();
 }
 
 QCoro::Task<void> LauncherController::probeWaitQueueAfterLogin()
 {
-    // The wait-queue probe arrives with the wait-queue work.
-    co_return;
+    return m_waitQueue.probeAfterLogin();
 }
 
 void LauncherController::bringWindowToFront()

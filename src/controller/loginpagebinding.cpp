@@ -241,6 +241,7 @@ void LoginPageBinding::setLastEndedSessionKey(const std::optional<QString> &sess
 void LoginPageBinding::forgetSessionViewsForLogout()
 {
     m_controller.m_seat.forgetViewsForLogout();
+    m_controller.m_waitQueue.queue()->resetWaitQueue();
 }
 
 } // namespace kavnir

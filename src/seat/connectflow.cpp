@@ -7,6 +7,7 @@
 #include "ledger/logsessionevent.h"
 #include "seat/connectwatchdog.h"
 #include "seat/heartbeattick.h"
+#include "seat/queueclaimflow.h"
 #include "seat/seatstart.h"
 #include "seat/seatstartfailure.h"
 #include "seat/sessionendrequest.h"
@@ -297,6 +298,131 @@ QCoro::Task<> launchAssignedSeat(SeatSession *seat, std::shared_ptr<ServiceSessi
                                                             message, u"process_start"_qs});
 }
 
+// The offer a claim names is still the queue's current offer, and nothing else runs on it.
+bool claimIsStale(const ConnectRunOptions &options)
+{
+    const WaitQueue *queue = options.queue;
+    if (!queue || !options.claimEntry) {
+        return true;
+    }
+    const WaitQueueEntry *current = queue->currentEntry();
+    return !current || current->token != options.claimEntry->token || !current->isOffered() ||
+           queue->isOperationRunning();
+}
+
+ConnectGuardInputs runGuardInputs(SeatSession &seat, const ConnectRunOptions &options)
+{
+    ConnectGuardInputs inputs = guardInputs(seat);
+    if (options.claimEntry) {
+        inputs.claim = true;
+        inputs.claimStale = claimIsStale(options);
+    }
+    return inputs;
+}
+
+bool isClaim(const ConnectRunOptions &options)
+{
+    return options.claimEntry && options.queue;
+}
+
+// Nothing was sent yet: a claim goes back to its offer in the lobby, an ordinary run
+// shows the failure on the connection screen.
+void failBeforeRequest(SeatSession &seat, const ConnectRunOptions &options, int code,
+                       const QString &message)
+{
+    seat.currentSession().connecting = false;
+    if (isClaim(options)) {
+        finishQueueClaimAttempt(*options.queue, *options.claimEntry);
+        seat.showToast(message, 4200ms);
+        return;
+    }
+    showConnectFailure(seat, code, message);
+}
+
+// The run was abandoned while its start was out: whatever the service made for it is
+// ended, since nobody else will.
+QCoro::Task<> endAbandonedStart(SeatSession *seat, std::shared_ptr<ServiceSession> session,
+                                SeatStartAnswer answer)
+{
+    QPointer<QObject> alive(seat);
+    const QString detail = u"좌석 배정 응답 도착 전에 고객이 접속을 취소하거나 창을 닫음"_qs;
+    if (answer.ok && answer.launchOptions) {
+        co_await endAbandonedSeat(seat, session, detail, answer.launchOptions);
+    } else if (session->sessionKey) {
+        // The service created a session whose reply then failed its checks.
+        co_await endAbandonedSeat(seat, session, detail, std::nullopt);
+    }
+    if (alive) {
+        seat->currentSession().connecting = false;
+    }
+}
+
+// A claim the service refused although it made a seat session: that session is ended,
+// and only a confirmed end settles the claim.
+QCoro::Task<> endCreatedClaimSession(SeatSession *seat, std::shared_ptr<ServiceSession> session,
+                                     QPointer<WaitQueue> queue, QString serviceMessage)
+{
+    QPointer<QObject> alive(seat);
+    const QString code = session->lastStartCode;
+    const int legacy = seatStartFailureCode(code);
+    const bool confirmed = co_await endFailedConnectSession(
+        seat, session, u"대기 좌석 claim 응답 검증 실패: "_qs + code,
+        u"queue_claim_payload_invalid"_qs, legacy, std::nullopt);
+    if (!alive) {
+        co_return;
+    }
+    if (confirmed) {
+        if (queue) {
+            clearQueueClaimRecord(*queue, *session);
+            queue->resetWaitQueue();
+        }
+        showConnectFailure(
+            *seat, legacy,
+            seat->connectFailureMessage(
+                legacy, u"서버 좌석 응답을 검증하지 못해 생성된 세션을 안전하게 종료했습니다."_qs));
+        co_return;
+    }
+    QString text = seatStartErrorText(*session, serviceMessage);
+    text.replace(u'|', u'\n');
+    showConnectFailure(*seat, legacy,
+                       seat->connectFailureMessage(legacy, text) + u"\n\n"_qs +
+                           failedEndUnconfirmedText());
+}
+
+QCoro::Task<> runClaimStart(SeatSession *seat, std::shared_ptr<ServiceSession> session,
+                            ConnectRunOptions options)
+{
+    QPointer<QObject> alive(seat);
+    const WaitQueueEntry entry = *options.claimEntry;
+    logSessionEvent(u"ALLOCATE"_qs, u"최적 좌석 배정 요청"_qs,
+                    u"회원 "_qs + session->memberId + u" · 대기 좌석 접속"_qs);
+    QCoro::Task<QueueClaimResult> claiming = sendQueueClaim(options.queue, session, entry);
+    const QueueClaimResult result = co_await std::move(claiming);
+    const bool assigned =
+        result.outcome == QueueClaimOutcome::seatAssigned && result.answer.launchOptions;
+    if (assigned && options.queue) {
+        options.queue->resetWaitQueue();
+    }
+
+    const RunGuard runGuard{alive, seat, session};
+    if (runGuard.abandoned()) {
+        co_await endAbandonedStart(seat, session, result.answer);
+        co_return;
+    }
+    if (assigned) {
+        co_await launchAssignedSeat(seat, session, *result.answer.launchOptions);
+        co_return;
+    }
+    seat->currentSession().connecting = false;
+    cancelWatchdogTimers(*seat);
+    if (result.outcome == QueueClaimOutcome::sessionCreated) {
+        co_await endCreatedClaimSession(seat, session, options.queue, result.answer.message);
+        co_return;
+    }
+    dropRunSession(*seat, session);
+    co_await settleRefusedQueueClaim(options.queue, result, entry);
+}
+
 } // namespace
 
 ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs, bool afterFailedEndRetry)
@@ -346,11 +472,14 @@ ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs, bool af
         if (b.claimRecord && !ownedByMember(*b.claimRecord, inputs.memberId)) {
             return toast(u"다른 계정의 접속 전환 결과를 먼저 복구해야 합니다."_qs, 4800ms);
         }
-        if (b.claimRecord) {
+        if (b.claimRecord && !inputs.claim) {
             return toast(u"이전 접속 전환 결과를 같은 요청으로 먼저 복구해야 합니다."_qs, 4800ms);
         }
-        if (b.waitQueueEntryHeld) {
+        if (b.waitQueueEntryHeld && !inputs.claim) {
             return toast(u"접속 알림 예약 상태를 먼저 확인해 주세요."_qs, 3000ms);
+        }
+        if (inputs.claim && inputs.claimStale) {
+            return toast(u"접속 가능 알림 상태를 다시 확인해 주세요."_qs, 3000ms);
         }
         if (inputs.failedAttemptEndUnconfirmed) {
             return Guard{Guard::Kind::retryFailedEnd, {}, {}};
@@ -368,7 +497,7 @@ ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs, bool af
 QCoro::Task<> runConnectFlow(SeatSession *seat, ConnectRunOptions options)
 {
     QPointer<QObject> alive(seat);
-    ConnectGuardOutcome guard = checkConnectGuards(guardInputs(*seat));
+    ConnectGuardOutcome guard = checkConnectGuards(runGuardInputs(*seat, options));
     if (!passGuard(*seat, guard)) {
         co_return;
     }
@@ -378,9 +507,13 @@ QCoro::Task<> runConnectFlow(SeatSession *seat, ConnectRunOptions options)
             seat->currentSession().session) {
             co_return;
         }
-        if (!passGuard(*seat, checkConnectGuards(guardInputs(*seat), true))) {
+        if (!passGuard(*seat, checkConnectGuards(runGuardInputs(*seat, options), true))) {
             co_return;
         }
+    }
+    const bool claiming = isClaim(options);
+    if (claiming) {
+        options.queue->beginClaim();
     }
 
     CurrentSessionState &state = seat->currentSession();
@@ -393,31 +526,39 @@ QCoro::Task<> runConnectFlow(SeatSession *seat, ConnectRunOptions options)
 
     const std::optional<QString> connector = seat->supervisor().locateConnectorExecutable();
     if (!connector) {
-        state.connecting = false;
-        showConnectFailure(*seat, 4005,
-                           seat->connectFailureMessage(4005, u"원격agent 파일이 없습니다."_qs));
+        failBeforeRequest(*seat, options, 4005,
+                          seat->connectFailureMessage(4005, u"원격agent 파일이 없습니다."_qs));
         co_return;
     }
     const EngineLaunchResult prepared = EngineSupervisor::prepareConnectorFolder(*connector);
     if (!prepared.ok) {
-        state.connecting = false;
-        showConnectFailure(*seat, prepared.code < 400 ? 4004 : prepared.code,
-                           seat->connectFailureMessage(prepared.code, prepared.message));
+        failBeforeRequest(*seat, options, prepared.code < 400 ? 4004 : prepared.code,
+                          seat->connectFailureMessage(prepared.code, prepared.message));
         co_return;
     }
 
     resetAttempt(*seat);
     const QString password = memberPassword(*seat);
     if (password.isEmpty()) {
-        state.connecting = false;
-        showConnectFailure(*seat, 4104, seat->connectFailureMessage(4104, u"접속 정보 없음"_qs));
+        failBeforeRequest(*seat, options, 4104,
+                          seat->connectFailureMessage(4104, u"접속 정보 없음"_qs));
         co_return;
     }
-    auto session = std::make_shared<ServiceSession>(
-        initServiceSession(member.memberId, password, member.deviceId, 0, member.gameMode,
-                           seat->member().streamingPreset));
+    std::shared_ptr<ServiceSession> session = claiming ? options.queue->claimSession() : nullptr;
+    if (!session) {
+        session = std::make_shared<ServiceSession>(
+            initServiceSession(member.memberId, password, member.deviceId, 0, member.gameMode,
+                               seat->member().streamingPreset));
+    }
+    if (claiming) {
+        options.queue->setClaimSession(session);
+    }
     setLiveSession(state, session);
     seat->heartbeat().flight = HeartbeatFlight();
+    if (claiming) {
+        co_await runClaimStart(seat, session, options);
+        co_return;
+    }
 
     const bool avoiding = !options.retryFailedSessionKey.isEmpty();
     logSessionEvent(u"ALLOCATE"_qs, u"최적 좌석 배정 요청"_qs,
@@ -428,20 +569,7 @@ QCoro::Task<> runConnectFlow(SeatSession *seat, ConnectRunOptions options)
 
     const RunGuard runGuard{alive, seat, session};
     if (runGuard.abandoned()) {
-        if (answer.ok && answer.launchOptions) {
-            co_await endAbandonedSeat(
-                seat, session, u"좌석 배정 응답 도착 전에 고객이 접속을 취소하거나 창을 닫음"_qs,
-                answer.launchOptions);
-        } else if (session->sessionKey) {
-            // The service created a session whose reply then failed its checks: it is
-            // ended all the same, since nobody else will.
-            co_await endAbandonedSeat(
-                seat, session, u"좌석 배정 응답 도착 전에 고객이 접속을 취소하거나 창을 닫음"_qs,
-                std::nullopt);
-        }
-        if (alive) {
-            seat->currentSession().connecting = false;
-        }
+        co_await endAbandonedStart(seat, session, answer);
         co_return;
     }
 

@@ -2,6 +2,8 @@
 
 #include "engine/connectorlaunchoptions.h"
 #include "seat/seatsession.h"
+#include "seat/waitqueue.h"
+#include "seat/waitqueueentry.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -16,6 +18,10 @@ struct ConnectRunOptions
 {
     // The session_key of a failed seat the service must avoid.
     QString retryFailedSessionKey;
+    // An offered wait-queue entry to claim instead of asking for any free seat, and the
+    // queue that holds it.
+    std::optional<WaitQueueEntry> claimEntry;
+    QPointer<WaitQueue> queue;
 };
 
 // Why a connect press is refused before anything changes: the message and how it is
@@ -45,6 +51,10 @@ struct ConnectGuardInputs
     bool failedAttemptEndUnconfirmed = false;
     bool connecting = false;
     bool connectorRunning = false;
+    // The run claims a wait-queue offer; `claimStale`: that offer is no longer the
+    // current offered entry, or a queue operation runs.
+    bool claim = false;
+    bool claimStale = false;
 };
 
 // The guards of a connect press in their order; the first that refuses wins. With

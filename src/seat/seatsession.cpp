@@ -266,7 +266,7 @@ QCoro::Task<> SeatSession::finishParkedResume(std::shared_ptr<ServiceSession> se
 QCoro::Task<> SeatSession::handleEngineFailure(std::shared_ptr<ServiceSession> session,
                                                EngineEvent event)
 {
-    return logFailureOf(failEngine(this, std::move(session), std::move(event)), "engine failure");
+    return failEngine(this, std::move(session), std::move(event));
 }
 
 QCoro::Task<> SeatSession::handleServerSessionEnd(std::shared_ptr<ServiceSession> session,

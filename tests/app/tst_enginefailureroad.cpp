@@ -91,7 +91,7 @@ private Q_SLOTS:
     {
         for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
             deleteLauncherSetting(name);
-        resetMemberProfile();
+
         m_timings.emplace();
         timings().loginMinimum = 50ms;
         timings().heartbeatInterval = 200ms;

@@ -93,6 +93,25 @@ private Q_SLOTS:
         QTest::newRow("queue entry before failed-end retry")
             << queueAndFailed << Kind::toast << u"접속 알림 예약 상태를 먼저 확인해 주세요."_qs;
 
+        // A claim passes its own record and its own entry, but not a stale offer.
+        ConnectGuardInputs claimOfCurrent = clear();
+        claimOfCurrent.claim = true;
+        claimOfCurrent.blockers.claimRecord = OwnedRecord{u"demo1234"_qs, u"kavnir"_qs};
+        claimOfCurrent.blockers.waitQueueEntryHeld = true;
+        QTest::newRow("claim of the current offer") << claimOfCurrent << Kind::proceed << QString();
+
+        ConnectGuardInputs staleClaim = claimOfCurrent;
+        staleClaim.claimStale = true;
+        staleClaim.failedAttemptEndUnconfirmed = true;
+        QTest::newRow("stale claim before failed-end retry")
+            << staleClaim << Kind::toast << u"접속 가능 알림 상태를 다시 확인해 주세요."_qs;
+
+        ConnectGuardInputs foreignClaim = claimOfCurrent;
+        foreignClaim.blockers.claimRecord = OwnedRecord{u"other777"_qs, u"kavnir"_qs};
+        QTest::newRow("claim beside another member's record")
+            << foreignClaim << Kind::toast
+            << u"다른 계정의 접속 전환 결과를 먼저 복구해야 합니다."_qs;
+
         ConnectGuardInputs failedAndParked = clear();
         failedAndParked.failedAttemptEndUnconfirmed = true;
         failedAndParked.blockers.parkedTicketHeld = true;

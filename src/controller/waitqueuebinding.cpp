@@ -1,0 +1,154 @@
+#include "controller/waitqueuebinding.h"
+
+#include "controller/actionfailure.h"
+#include "controller/launchercontroller.h"
+#include "controller/mainwindowmanager.h"
+#include "seat/connectflow.h"
+#include "seat/queueclaimflow.h"
+
+namespace kavnir {
+
+namespace {
+
+ConnectRunOptions claimOptions(QPointer<WaitQueue> queue, WaitQueueEntry entry)
+{
+    ConnectRunOptions options;
+    options.claimEntry = std::move(entry);
+    options.queue = std::move(queue);
+    return options;
+}
+
+} // namespace
+
+WaitQueueBinding::WaitQueueBinding(LauncherController &controller)
+    : QObject(&controller)
+    , m_controller(controller)
+    , m_queue(*this, this)
+{
+    controller.seat()->setWaitQueue(this);
+    connect(&m_queue, &WaitQueue::claimRequested, this, &WaitQueueBinding::claimCurrentEntry);
+}
+
+WaitQueueBinding::~WaitQueueBinding()
+{
+    m_controller.seat()->setWaitQueue(nullptr);
+}
+
+void WaitQueueBinding::addConnectBlockers(ConnectBlockers &blockers) const
+{
+    const QueueClaimState &claims = m_queue.claimState();
+    blockers.claimRecordUnreadable = claims.recordUnreadable;
+    if (claims.record)
+        blockers.claimRecord = OwnedRecord{claims.record->userId, claims.record->dealerCode};
+    blockers.waitQueueEntryHeld = m_queue.hasEntry();
+}
+
+QCoro::Task<bool> WaitQueueBinding::recoverClaimAfterLogin()
+{
+    SeatSession *seat = m_controller.seat();
+    QPointer<WaitQueue> queue(&m_queue);
+    const MemberState &member = m_controller.member();
+    // The runner only hands back the named flow's task: no coroutine frame holds its
+    // captures.
+    const ClaimConnectRunner runner = [seat, queue](WaitQueueEntry entry) {
+        return runConnectFlow(seat, claimOptions(queue, std::move(entry)));
+    };
+    return recoverQueueClaim(queue, member.memberId, member.gameMode, member.streamingPreset,
+                             runner);
+}
+
+QCoro::Task<> WaitQueueBinding::probeAfterLogin()
+{
+    return m_queue.probeWaitQueueAfterLogin(m_controller.member().memberId);
+}
+
+void WaitQueueBinding::claimCurrentEntry()
+{
+    const WaitQueueEntry *entry = m_queue.currentEntry();
+    if (!entry)
+        return;
+    SeatSession *seat = m_controller.seat();
+    ConnectRunOptions options = claimOptions(QPointer<WaitQueue>(&m_queue), *entry);
+    showFailureAsToast(
+        QPointer<LauncherController>(&m_controller),
+        m_controller.runUnderBusyLock([seat, options]() { return runConnectFlow(seat, options); }));
+}
+
+bool WaitQueueBinding::isMounted() const
+{
+    return m_controller.isMounted();
+}
+
+bool WaitQueueBinding::isExiting() const
+{
+    return m_controller.isExiting();
+}
+
+std::optional<QueueCredentials> WaitQueueBinding::credentials() const
+{
+    if (!m_controller.isLoggedIn())
+        return std::nullopt;
+    const MemberState &member = m_controller.member();
+    return QueueCredentials{member.memberId, member.sessionPassword, member.deviceId};
+}
+
+bool WaitQueueBinding::hasLiveSession() const
+{
+    return m_controller.seatSession().currentSession().session != nullptr;
+}
+
+bool WaitQueueBinding::hasParkedTicket() const
+{
+    return m_controller.continuity().hasParkedTicket();
+}
+
+const RecoveryStore &WaitQueueBinding::recoveryStore()
+{
+    return m_controller.recoveryStore();
+}
+
+void WaitQueueBinding::showLobby()
+{
+    CurrentSessionState &state = m_controller.seat()->currentSession();
+    state.connecting = false;
+    setLiveSession(state, nullptr);
+    m_controller.setViewIndex(1);
+    m_controller.seat()->rebuild();
+}
+
+void WaitQueueBinding::showToast(const QString &text, std::chrono::milliseconds duration)
+{
+    QString shown = text;
+    shown.replace(u'|', u'\n');
+    m_controller.notifier()->showToast(shown, duration);
+}
+
+void WaitQueueBinding::rebuild()
+{
+    m_controller.rebuild();
+}
+
+void WaitQueueBinding::beginProgramExit()
+{
+    m_controller.m_exit.exiting = true;
+    m_controller.seat()->currentSession().connecting = false;
+    m_controller.seat()->rebuild();
+}
+
+void WaitQueueBinding::destroyMainWindow()
+{
+    QWindow *window = m_controller.window();
+    if (!window)
+        return;
+    // The close is no longer a question once the member chose to leave.
+    if (MainWindowManager *manager = MainWindowManager::of(window))
+        manager->setPreventClose(false);
+    window->close();
+}
+
+std::optional<QString> WaitQueueBinding::enterWaitQueue(const QJsonObject &queueReply)
+{
+    return m_queue.enterAfterNoFreeSeat(queueReply);
+}
+
+} // namespace kavnir

@@ -1,0 +1,304 @@
+#include "common/timings.h"
+#include "controller/launchercontroller.h"
+#include "engine/enginesupervisor.h"
+#include "ledger/sessioneventledger.h"
+#include "qmltestsupport.h"
+#include "seat/waitqueue.h"
+#include "service/memberprofile.h"
+#include "service/serviceendpoint.h"
+#include "standinseathandlers.h"
+#include "standinservice.h"
+#include "standinwaitqueuehandlers.h"
+#include "system/launchersettings.h"
+#include "system/macaddress.h"
+#include "taskwait.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace kavnir::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString demo = u"demo1234"_qs;
+// Set in the launcher process the SIGKILL test starts and then kills.
+const char claimantEnvironment[] = "KAVNIR_TEST_QUEUE_CLAIMANT";
+
+QString textOf(const LoadedMainWindow &main, const QString &viewKey)
+{
+    QObject *item = main.findByViewKey(viewKey);
+    return item ? item->property("text").toString() : QString();
+}
+
+QList<const StandinRequest *> claimStarts(const StandinService &service)
+{
+    QList<const StandinRequest *> found;
+    for (const StandinRequest &request : service.requests()) {
+        if (request.file == u"api_session.php" && request.op() == u"start" &&
+            request.value(u"queue_offer_token"_qs))
+            found.append(&request);
+    }
+    return found;
+}
+
+QList<StandinSeatSession> sessionsOf(StandinService &service, const QString &userId)
+{
+    QList<StandinSeatSession> found;
+    for (const StandinSeatSession &session : service.state().seatSessions()) {
+        if (session.userId == userId)
+            found.append(session);
+    }
+    return found;
+}
+
+void forgetLoginFields()
+{
+    for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+        deleteLauncherSetting(name);
+}
+
+} // namespace
+
+// The wait queue through the real window: the stand-in service whose only seat is busy,
+// the real stand-in connector, and a launcher killed in the middle of its claim.
+class TestWaitQueueRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandinService> m_service;
+    std::optional<ScopedTimings> m_timings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<EngineSupervisor> m_engine;
+
+    StandinWaitQueue &serviceQueue() { return m_service->state().waitQueue(); }
+
+    void stopConnector(LauncherController *controller)
+    {
+        if (!m_engine->process())
+            return;
+        controller->seat()->currentSession().failureLatch = true;
+        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
+    }
+
+    void pressByViewKey(const LoadedMainWindow &main, const QString &viewKey)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(viewKey)), 10000);
+        click(itemOf(main.findByViewKey(viewKey)));
+    }
+
+    void expectConnected(const LoadedMainWindow &main)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QVERIFY(m_engine->process());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SessionEventLedger::instance()->setLogFolder(QString());
+        QCoro::waitFor(getClientMacAddress());
+    }
+
+    void init()
+    {
+        forgetLoginFields();
+
+        m_timings.emplace();
+        timings().loginMinimum = 50ms;
+        timings().heartbeatInterval = 200ms;
+        timings().billingCheckInterval = 50ms;
+        timings().watchdogStartupCheck = 5000ms;
+        timings().watchdogConnectLimit = 8000ms;
+        timings().waitQueuePollSecond = 20ms;
+        timings().countdownTick = 50ms;
+        timings().startTransportPauseFirst = 10ms;
+        timings().startTransportPauseSecond = 10ms;
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        if (qEnvironmentVariableIsSet(claimantEnvironment))
+            return; // the killed launcher talks to its parent's stand-in
+        QString error;
+        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
+        QVERIFY2(state, qPrintable(error));
+        // One seat, and someone sits at it.
+        QList<StandinSeat> &seats = state->seats();
+        seats.resize(1);
+        seats[0].free = false;
+        m_service = std::make_unique<StandinService>(std::move(*state));
+        installSeatHandlers(*m_service);
+        installWaitQueueHandlers(*m_service);
+        serviceQueue().setPollAfterSeconds(1);
+        QVERIFY(m_service->listen(0));
+        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
+        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_service.reset();
+        m_folder.reset();
+        m_timings.reset();
+    }
+
+    void memberWaitsInTheQueueAndClaimsTheFreedSeat()
+    {
+        if (qEnvironmentVariableIsSet(claimantEnvironment))
+            QSKIP("only the killed launcher's own test runs in its process");
+        QList<StandinSeat> &seats = m_service->state().seats();
+        serviceQueue().join(u"other777"_qs, seats); // someone waits ahead
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_engine.get());
+        logIn(main);
+        WaitQueue *queue = controller->waitQueue();
+
+        pressByViewKey(main, u"login-lobby-remote-button"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"wait-queue-lobby-panel"_qs)), 10000);
+        QCOMPARE(controller->viewIndex(), 1);
+        QCOMPARE(queue->position(), 2);
+        const QString atTwo = textOf(main, u"wait-queue-position-display"_qs);
+        QVERIFY2(atTwo.contains(u'2'), qPrintable(atTwo));
+        QVERIFY(!isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QVERIFY(!controller->seat()->hasSession());
+
+        m_service->state().freeSeat(0); // the seat is offered to the member ahead
+        QTRY_COMPARE_WITH_TIMEOUT(queue->position(), 1, 10000);
+        const QString atOne = textOf(main, u"wait-queue-position-display"_qs);
+        QVERIFY2(atOne.contains(u'1') && atOne != atTwo, qPrintable(atOne));
+        QVERIFY(!queue->isOffered());
+
+        // The member ahead gives up; the held seat goes to the member.
+        serviceQueue().cancel(*serviceQueue().openEntryOf(u"other777"_qs), seats);
+        QTRY_VERIFY_WITH_TIMEOUT(queue->isOffered(), 10000);
+        QVERIFY(sessionsOf(*m_service, demo).isEmpty());
+        const QString token = queue->currentEntry()->token;
+
+        pressByViewKey(main, u"wait-queue-primary-button"_qs);
+        expectConnected(main);
+        QCOMPARE(controller->viewIndex(), 2);
+        QVERIFY(!queue->hasEntry());
+        QVERIFY(!queue->claimState().record);
+
+        // The service's own record: one session on the one seat, started by the claim.
+        const QList<const StandinRequest *> claims = claimStarts(*m_service);
+        QCOMPARE(claims.size(), 1);
+        QCOMPARE(claims.first()->value(u"queue_offer_token"_qs), std::optional(token));
+        const QList<StandinSeatSession> sessions = sessionsOf(*m_service, demo);
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions.first().seatIndex, 0);
+        QVERIFY(!sessions.first().ended);
+        QCOMPARE(std::optional(sessions.first().startRequestKey),
+                 claims.first()->value(u"start_request_key"_qs));
+        QCOMPARE(serviceQueue().find(token)->status, u"claimed"_qs);
+        stopConnector(controller);
+    }
+
+    // The launcher that the next test kills: it logs in, finds the offer the service
+    // holds for the member and claims it. It never sees the answer.
+    void claimantLauncher()
+    {
+        if (!qEnvironmentVariableIsSet(claimantEnvironment))
+            QSKIP("runs only in the launcher process the SIGKILL test starts");
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_engine.get());
+        logIn(main);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->waitQueue()->isOffered(), 10000);
+        pressByViewKey(main, u"wait-queue-primary-button"_qs);
+        QTest::qWait(60000);
+        QFAIL("the launcher should have been killed while its claim was out");
+    }
+
+    void launcherKilledDuringItsClaimRecoversTheSeatAfterLogin()
+    {
+        if (qEnvironmentVariableIsSet(claimantEnvironment))
+            QSKIP("only the killed launcher's own test runs in its process");
+        QList<StandinSeat> &seats = m_service->state().seats();
+        serviceQueue().join(demo, seats);
+        m_service->state().freeSeat(0); // held for the member as an offer
+        // The service makes the seat at once but its answer is late.
+        StandinFault late;
+        late.delay = 60s;
+        late.times = 1;
+        m_service->setFault(u"api_session.php:start"_qs, late);
+
+        QProcess launcher;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(claimantEnvironment), u"1"_qs);
+        launcher.setProcessEnvironment(environment);
+        launcher.setProcessChannelMode(QProcess::ForwardedChannels);
+        launcher.start(QCoreApplication::applicationFilePath(), {u"claimantLauncher"_qs});
+        QVERIFY(launcher.waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(claimStarts(*m_service).size(), 1, 30000);
+        QVERIFY(::kill(pid_t(launcher.processId()), SIGKILL) == 0);
+        QVERIFY(launcher.waitForFinished(10000));
+        QCOMPARE(launcher.exitStatus(), QProcess::CrashExit);
+
+        // The service made a seat for the claim that no running launcher knows.
+        const std::optional<QString> key =
+            claimStarts(*m_service).first()->value(u"start_request_key"_qs);
+        const std::optional<QString> token =
+            claimStarts(*m_service).first()->value(u"queue_offer_token"_qs);
+        QCOMPARE(sessionsOf(*m_service, demo).size(), 1);
+        QVERIFY(!sessionsOf(*m_service, demo).first().ended);
+        const qsizetype ledgerStart = ledgerEntries().size();
+        forgetLoginFields(); // so that the form starts as the first launcher's did
+
+        // The launcher starts again and the member logs in.
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_engine.get());
+        // Not logIn(): the recovered claim goes on to the connection screen straight
+        // from the login, without the lobby in between.
+        auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
+        QTRY_VERIFY(idField && idField->hasActiveFocus());
+        typeInto(idField, demo);
+        typeInto(itemOf(main.findByViewKey(u"login-password-field"_qs)), u"demo5678"_qs);
+        click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
+        expectConnected(main);
+
+        // The claim was asked again with the very same request and answered for the
+        // same seat session: one session, now known to the launcher that runs it.
+        const QList<const StandinRequest *> claims = claimStarts(*m_service);
+        QCOMPARE(claims.size(), 2);
+        QCOMPARE(claims.last()->value(u"start_request_key"_qs), key);
+        QCOMPARE(claims.last()->value(u"queue_offer_token"_qs), token);
+        const QList<StandinSeatSession> sessions = sessionsOf(*m_service, demo);
+        QCOMPARE(sessions.size(), 1);
+        QVERIFY(!sessions.first().ended);
+        QCOMPARE(std::optional(sessions.first().startRequestKey), key);
+        QVERIFY(controller->seat()->currentSession().session);
+        QCOMPARE(controller->seat()->currentSession().session->sessionKey,
+                 std::optional(sessions.first().sessionKey));
+        QVERIFY(!controller->waitQueue()->hasEntry());
+        QVERIFY(!controller->waitQueue()->claimState().record);
+        QStringList titles;
+        const QList<SessionEvent> entries = ledgerEntries();
+        for (qsizetype i = ledgerStart; i < entries.size(); ++i)
+            titles.append(entries.at(i).title);
+        QVERIFY2(titles.contains(u"접속 대기 복구"_qs), qPrintable(titles.join(u", ")));
+        QVERIFY2(titles.contains(u"접속 전환 응답 안전 복구"_qs), qPrintable(titles.join(u", ")));
+        stopConnector(controller);
+    }
+};
+
+QTEST_MAIN(TestWaitQueueRoad)
+#include "tst_waitqueueroad.moc"
