@@ -49,9 +49,11 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_sessionLog(m_notifier, this)
     , m_loginPage(*this)
     , m_sessionPage(m_seat, this)
+    , m_sessionEnd(*this)
 {
     connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
+    m_seat.setConnectBlockersSource([this] { return m_sessionEnd.connectBlockers(); });
 }
 
 LauncherController::~LauncherController()
@@ -242,7 +244,7 @@ void LauncherController::answerExitQuestion(bool yes)
     m_exit.exiting = yes;
     rebuild();
     if (yes)
-        QCoreApplication::quit();
+        m_sessionEnd.hideFlushAndExit();
 }
 
 LauncherController::Snapshot LauncherController::snapshot() const
@@ -491,8 +493,8 @@ void LauncherController::loadParkedArtifactStatus()
 
 void LauncherController::resendStoredExitIntentOnStart()
 {
-    // Re-sending a stored program-exit record arrives with the continuity work.
     m_programExit.checkRunning = false;
+    m_sessionEnd.resendStoredExitIntentOnStart();
 }
 
 void LauncherController::deleteLegacyEngineExecutables()

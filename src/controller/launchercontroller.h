@@ -10,6 +10,7 @@
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
 #include "controller/programexitstate.h"
+#include "controller/sessionendbinding.h"
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
 #include "controller/viewstate.h"
@@ -52,6 +53,7 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::SessionLogBinding *sessionLog READ sessionLog CONSTANT)
     Q_PROPERTY(kavnir::SessionPageBinding *sessionPage READ sessionPage CONSTANT)
     Q_PROPERTY(kavnir::SeatSession *seat READ seat CONSTANT)
+    Q_PROPERTY(kavnir::SessionEndBinding *sessionEnd READ sessionEnd CONSTANT)
     Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY memberChanged)
     Q_PROPERTY(QString gameName READ gameName NOTIFY memberChanged)
@@ -92,6 +94,7 @@ public:
     SessionLogBinding *sessionLog() { return &m_sessionLog; }
     SessionPageBinding *sessionPage() { return &m_sessionPage; }
     SeatSession *seat() { return &m_seat; }
+    SessionEndBinding *sessionEnd() { return &m_sessionEnd; }
     const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
     QString displayName() const { return m_member.displayName; }
@@ -178,6 +181,7 @@ protected:
 private:
     friend class LoginPageBinding;
     friend class SessionPageBinding;
+    friend class SessionEndBinding;
 
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
@@ -258,6 +262,7 @@ private:
     SessionLogBinding m_sessionLog;
     LoginPageBinding m_loginPage;
     SessionPageBinding m_sessionPage;
+    SessionEndBinding m_sessionEnd;
 };
 
 } // namespace kavnir
