@@ -95,4 +95,8 @@ Item {
     ProgramExitQuestion {
         controller: controller
     }
+
+    EndRetryQuestion {
+        controller: controller
+    }
 }

@@ -107,6 +107,14 @@ Rectangle {
                 objectName: "connection-screen"
                 view: root.controller.sessionPage.view
                 onBackToLobbyRequested: root.controller.sessionPage.backToLobby()
+                onNoticePrimaryRequested: {
+                    if (view.pane === "serverEnded")
+                        root.controller.sessionEnd.reconnectAfterServerEnd()
+                }
+                onNoticeSecondaryRequested: {
+                    if (view.pane === "serverEnded")
+                        root.controller.sessionEnd.exitAfterServerEnd()
+                }
             }
         }
     }

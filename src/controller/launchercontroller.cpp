@@ -50,9 +50,11 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_loginPage(*this)
     , m_sessionPage(m_seat, this)
     , m_waitQueue(*this)
+    , m_sessionEnd(*this)
 {
+    // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {
-        ConnectBlockers blockers;
+        ConnectBlockers blockers = m_sessionEnd.connectBlockers();
         m_waitQueue.addConnectBlockers(blockers);
         return blockers;
     });
@@ -246,7 +248,7 @@ void LauncherController::answerExitQuestion(bool yes)
     m_exit.exiting = yes;
     rebuild();
     if (yes)
-        QCoreApplication::quit();
+        m_sessionEnd.hideFlushAndExit();
 }
 
 LauncherController::Snapshot LauncherController::snapshot() const
@@ -493,8 +495,8 @@ void LauncherController::loadParkedArtifactStatus()
 
 void LauncherController::resendStoredExitIntentOnStart()
 {
-    // Re-sending a stored program-exit record arrives with the continuity work.
     m_programExit.checkRunning = false;
+    m_sessionEnd.resendStoredExitIntentOnStart();
 }
 
 void LauncherController::deleteLegacyEngineExecutables()

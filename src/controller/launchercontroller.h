@@ -10,6 +10,7 @@
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
 #include "controller/programexitstate.h"
+#include "controller/sessionendbinding.h"
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
 #include "controller/viewstate.h"
@@ -54,6 +55,7 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::SessionPageBinding *sessionPage READ sessionPage CONSTANT)
     Q_PROPERTY(kavnir::SeatSession *seat READ seat CONSTANT)
     Q_PROPERTY(kavnir::WaitQueue *waitQueue READ waitQueue CONSTANT)
+    Q_PROPERTY(kavnir::SessionEndBinding *sessionEnd READ sessionEnd CONSTANT)
     Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY memberChanged)
     Q_PROPERTY(QString gameName READ gameName NOTIFY memberChanged)
@@ -95,6 +97,7 @@ public:
     SessionPageBinding *sessionPage() { return &m_sessionPage; }
     SeatSession *seat() { return &m_seat; }
     WaitQueue *waitQueue() { return m_waitQueue.queue(); }
+    SessionEndBinding *sessionEnd() { return &m_sessionEnd; }
     const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
     QString displayName() const { return m_member.displayName; }
@@ -182,6 +185,7 @@ private:
     friend class LoginPageBinding;
     friend class SessionPageBinding;
     friend class WaitQueueBinding;
+    friend class SessionEndBinding;
 
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
@@ -262,6 +266,7 @@ private:
     LoginPageBinding m_loginPage;
     SessionPageBinding m_sessionPage;
     WaitQueueBinding m_waitQueue;
+    SessionEndBinding m_sessionEnd;
 };
 
 } // namespace kavnir

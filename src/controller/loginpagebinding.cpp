@@ -217,7 +217,8 @@ std::shared_ptr<ServiceSession> LoginPageBinding::currentSession()
 }
 
 QCoro::Task<bool> LoginPageBinding::endSessionWithRetry(std::shared_ptr<ServiceSession> session,
-                                                        QString, QString reason, QString endKind)
+                                                        QString label, QString reason,
+                                                        QString endKind)
 {
     // The seat session's one end; a session that is no longer the live one was ended
     // by whoever replaced it.
@@ -225,7 +226,8 @@ QCoro::Task<bool> LoginPageBinding::endSessionWithRetry(std::shared_ptr<ServiceS
         return []() -> QCoro::Task<bool> {
             co_return true;
         }();
-    return m_controller.m_seat.end(std::move(reason), std::move(endKind));
+    return m_controller.m_sessionEnd.endWithRetry(std::move(label), std::move(reason),
+                                                  std::move(endKind));
 }
 
 void LoginPageBinding::reportSessionEndFailure(const QString &title, const QString &text)

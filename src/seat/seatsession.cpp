@@ -14,6 +14,10 @@
 #include "seat/enginefailureflow.h"
 #include "seat/heartbeattick.h"
 #include "seat/seatenginefailureport.h"
+#include "seat/serverendflow.h"
+#include "seat/sessionendcleanup.h"
+#include "seat/sessionendreport.h"
+#include "ledger/logsessionevent.h"
 #include "seat/sessionendrequest.h"
 
 #include <algorithm>
@@ -31,40 +35,6 @@ void stopTimer(std::unique_ptr<QTimer> &timer)
     timer.reset();
 }
 
-QCoro::Task<bool> endLiveSession(SeatSession *seat, QString detail, QString endKind)
-{
-    QPointer<QObject> alive(seat);
-    const std::shared_ptr<ServiceSession> session = seat->currentSession().session;
-    seat->cancelWatchdogTimers();
-    seat->cancelHeartbeatTimer();
-    seat->closeControlSocket();
-    if (!session) {
-        co_return true;
-    }
-    const bool confirmed = co_await sendExitIntentEnd(session, detail, endKind, 0);
-    if (!alive) {
-        co_return confirmed;
-    }
-    CurrentSessionState &state = seat->currentSession();
-    if (!confirmed) {
-        if (state.session == session && seat->isMounted()) {
-            seat->startHeartbeatTimer();
-        }
-        co_return false;
-    }
-    state.failedAttemptEndUnconfirmed = false;
-    state.failureLatch = true;
-    state.lastEndedSessionKey = session->sessionKey;
-    co_await seat->supervisor().stopEngineProcess();
-    if (alive && seat->currentSession().session == session) {
-        setLiveSession(seat->currentSession(), nullptr);
-        seat->currentSession().launchOptions.reset();
-        seat->rebuild();
-    }
-    co_return true;
-}
-
-// The failure's port lives in this frame, as long as the flow that uses it.
 QCoro::Task<> failEngine(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                          EngineEvent event)
 {
@@ -73,35 +43,6 @@ QCoro::Task<> failEngine(SeatSession *seat, std::shared_ptr<ServiceSession> sess
     co_await std::move(flow);
 }
 
-QCoro::Task<> endedByService(SeatSession *seat, std::shared_ptr<ServiceSession> session,
-                             QString reason)
-{
-    QPointer<QObject> alive(seat);
-    CurrentSessionState &state = seat->currentSession();
-    if (state.serverEnded || !isLiveSession(*seat, session)) {
-        co_return;
-    }
-    state.serverEnded = true;
-    state.connecting = false;
-    seat->cancelWatchdogTimers();
-    seat->cancelHeartbeatTimer();
-    seat->closeControlSocket();
-    state.failureLatch = true;
-    co_await seat->supervisor().stopEngineProcess();
-    if (!alive) {
-        co_return;
-    }
-    ConnectionScreenState &screen = seat->connectionScreen();
-    screen.serverEndedNotice = true;
-    screen.serverEndedTime = wallClockNow();
-    screen.serverEndedText = reason;
-    if (seat->currentSession().session == session) {
-        setLiveSession(seat->currentSession(), nullptr);
-        seat->currentSession().launchOptions.reset();
-    }
-    seat->setViewIndex(2);
-    seat->rebuild();
-}
 
 } // namespace
 
@@ -168,9 +109,9 @@ QCoro::Task<> SeatSession::connect()
     return runConnectFlow(this);
 }
 
-QCoro::Task<bool> SeatSession::end(QString detail, QString endKind)
+QCoro::Task<bool> SeatSession::end(QString detail, QString endKind, int exitCode, bool exitIntent)
 {
-    return endLiveSession(this, std::move(detail), std::move(endKind));
+    return endSessionAndCleanUp(this, std::move(detail), std::move(endKind), exitCode, exitIntent);
 }
 
 void SeatSession::checkServerTime(bool elapsedMode)
@@ -272,14 +213,22 @@ QCoro::Task<> SeatSession::handleEngineFailure(std::shared_ptr<ServiceSession> s
 QCoro::Task<> SeatSession::handleServerSessionEnd(std::shared_ptr<ServiceSession> session,
                                                   QString reason)
 {
-    return endedByService(this, std::move(session), std::move(reason));
+    return kavnir::handleServerSessionEnd(this, std::move(session), std::move(reason));
 }
 
 void SeatSession::reportSessionEndFailure(const QString &title, const QString &text)
 {
-    // The member at least reads why the end stopped.
-    QString lines = text;
-    showToast(title + u'|' + lines.replace(u'\n', u'|'), timings().toastDefault);
+    const SessionEndFailureReport report = buildSessionEndFailureReport(title, text);
+    m_current.failureLatch = false;
+    logSessionEvent(report.ledgerCategory, report.ledgerTitle, report.ledgerDetail, std::nullopt,
+                    SessionEventLevel::error);
+    if (!isMounted())
+        return;
+    bringWindowToFront();
+    rebuild();
+    // The toast breaks its lines at "|".
+    QString lines = report.toastText;
+    showToast(lines.replace(u'\n', u'|'), report.toastDuration);
 }
 
 QCoro::Task<> SeatSession::reportConnectionError(std::shared_ptr<ServiceSession> session,

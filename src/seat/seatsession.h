@@ -25,6 +25,8 @@
 
 namespace kavnir {
 
+class ExitIntentResender;
+
 // The member's seat session: the live ServiceSession, the connection screen's state, the
 // heartbeat and the billed-time clock with their timers, and the one end that logout,
 // the window close and every exit use. The flows of the seat session run against it and
@@ -74,6 +76,9 @@ public:
     void setControlChannel(ControlChannel *channel) { m_controlChannel = channel; }
     void setParkedResume(ParkedResume *parking) { m_parking = parking; }
     void setConnectBlockersSource(std::function<ConnectBlockers()> source);
+    // Keeps program-exit intents re-sent until confirmed; none leaves them in memory.
+    void setExitIntentResender(ExitIntentResender *resender) { m_exitIntents = resender; }
+    ExitIntentResender *exitIntentResender() const { return m_exitIntents; }
 
     // Tells whoever draws the session that its state changed.
     void rebuild();
@@ -91,7 +96,9 @@ public:
     // The end of the live session with its clean-up; true when the service confirmed
     // it (or there was nothing to end). Unconfirmed, the session stays live and
     // watched. Logout, the window close and every exit end the session through this.
-    QCoro::Task<bool> end(QString detail, QString endKind);
+    // With `exitIntent` (or a session already marked) it is a program exit 1.
+    QCoro::Task<bool> end(QString detail, QString endKind, int exitCode = 0,
+                          bool exitIntent = false);
     // The account card's time buttons: the service's own count of the session.
     Q_INVOKABLE void checkServerTime(bool elapsedMode);
 
@@ -153,6 +160,7 @@ private:
     ControlChannel *m_controlChannel = nullptr;
     ParkedResume *m_parking = nullptr;
     std::function<ConnectBlockers()> m_blockers;
+    ExitIntentResender *m_exitIntents = nullptr;
 
     CurrentSessionState m_current;
     ConnectionScreenState m_screen;

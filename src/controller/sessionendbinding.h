@@ -1,0 +1,96 @@
+#pragma once
+
+#include "continuity/exitintentresender.h"
+#include "continuity/recoverystore.h"
+#include "seat/connectblockers.h"
+#include "seat/endrequestretry.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace kavnir {
+
+class LauncherController;
+
+// The ends the member asks for and their consequences for the whole launcher: the
+// retry question after an unconfirmed end, program exit 1 with its intent that is
+// re-sent until confirmed (also after a restart), the server-ended notice's two
+// buttons, and the exit of the process once the ledger's writes are on disk.
+class SessionEndBinding : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the launcher controller")
+    Q_PROPERTY(bool retryQuestionOpen READ isRetryQuestionOpen NOTIFY changed)
+    Q_PROPERTY(QString retryTitle READ retryTitle CONSTANT)
+    Q_PROPERTY(QString retryMessage READ retryMessage CONSTANT)
+    Q_PROPERTY(QString retryYesText READ retryYesText CONSTANT)
+
+public:
+    explicit SessionEndBinding(LauncherController &controller);
+    ~SessionEndBinding() override;
+
+    bool isRetryQuestionOpen() const { return m_retryQuestionOpen; }
+    QString retryTitle() const { return endRetryQuestion().title; }
+    QString retryMessage() const { return endRetryQuestion().message; }
+    QString retryYesText() const { return endRetryQuestion().yesText; }
+
+    ExitIntentResender &exitIntents() { return m_resender; }
+    // What the program-exit intent keeps from a new seat.
+    ConnectBlockers connectBlockers() const;
+
+    // The controller's start: the end of a stored program-exit record goes out again.
+    void resendStoredExitIntentOnStart();
+
+    // The member's end of the live session with the retry question; true when
+    // confirmed.
+    QCoro::Task<bool> endWithRetry(QString label, QString detail, QString endKind, int exitCode = 0,
+                                   bool exitIntent = false);
+
+    // Program exit of the first kind once the member confirmed it: ends the session
+    // (as program exit 1 when asked) and closes the launcher when the end is
+    // confirmed. The exit buttons of the screens call this after their question.
+    Q_INVOKABLE void exitProgramFully(const QString &reason, const QString &endKind, int legacyCode,
+                                      bool programExit1);
+    // The connected screen's program exit 1.
+    Q_INVOKABLE void exitConnectedProgram();
+    Q_INVOKABLE void answerRetryQuestion(bool yes);
+
+    // The server-ended notice: a new seat, or program exit.
+    Q_INVOKABLE void reconnectAfterServerEnd();
+    Q_INVOKABLE void exitAfterServerEnd();
+
+    // Hides the window, waits a bounded time for the ledger's file writes and ends the
+    // process with code 0.
+    void hideFlushAndExit();
+    // Tests end something else than the process.
+    void setProcessExit(std::function<void(int)> exit) { m_processExit = std::move(exit); }
+
+Q_SIGNALS:
+    void changed();
+    void retryAnswered();
+
+private:
+    static QCoro::Task<> exitProgramFlow(QPointer<SessionEndBinding> self, QString reason,
+                                         QString endKind, int legacyCode, bool programExit1);
+    static QCoro::Task<bool> askRetry(QPointer<SessionEndBinding> self, EndRetryQuestion question);
+    static QCoro::Task<> flushAndExit(QPointer<SessionEndBinding> self);
+    EndRetryPort retryPort();
+    RecoveryStore &store();
+
+    LauncherController &m_controller;
+    std::optional<RecoveryStore> m_store;
+    ExitIntentResender m_resender;
+    std::function<void(int)> m_processExit;
+    bool m_retryQuestionOpen = false;
+    std::optional<bool> m_retryAnswer;
+    bool m_exitConfirmationRunning = false;
+};
+
+} // namespace kavnir

@@ -1,0 +1,287 @@
+#include "common/timings.h"
+#include "continuity/exitintentrecord.h"
+#include "continuity/recoverystore.h"
+#include "controller/launchercontroller.h"
+#include "engine/enginesupervisor.h"
+#include "ledger/sessioneventledger.h"
+#include "qmltestsupport.h"
+#include "service/memberprofile.h"
+#include "service/serviceendpoint.h"
+#include "standinendhandler.h"
+#include "standinseathandlers.h"
+#include "standinservice.h"
+#include "system/launchersettings.h"
+#include "system/macaddress.h"
+#include "taskwait.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace kavnir::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString textOf(const LoadedMainWindow &main, const QString &viewKey)
+{
+    QObject *item = main.findByViewKey(viewKey);
+    return item ? item->property("text").toString() : QString();
+}
+
+void press(const LoadedMainWindow &main, const QString &viewKey)
+{
+    QObject *control = main.findByViewKey(viewKey);
+    QVERIFY2(control, qPrintable(viewKey));
+    QTRY_VERIFY2_WITH_TIMEOUT(isShown(control), qPrintable(viewKey), 5000);
+    click(itemOf(control));
+}
+
+qint64 lastSequence()
+{
+    const QList<SessionEvent> entries = ledgerEntries();
+    return entries.isEmpty() ? 0 : entries.constLast().sequence;
+}
+
+std::optional<SessionEvent> entrySince(qint64 from, const QString &title)
+{
+    for (const SessionEvent &event : ledgerEntries()) {
+        if (event.sequence > from && event.title == title)
+            return event;
+    }
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> storedIntent()
+{
+    return readExitIntentArtifact(openRecoveryStore());
+}
+
+} // namespace
+
+class TestSessionEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandinService> m_service;
+    std::optional<ScopedTimings> m_timings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QTemporaryDir> m_userFolder;
+    std::unique_ptr<EngineSupervisor> m_engine;
+    QByteArray m_savedLocalAppData;
+
+    void stopConnector(LauncherController *controller)
+    {
+        if (!m_engine->process())
+            return;
+        controller->seat()->currentSession().failureLatch = true;
+        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
+    }
+
+    // Logs in, connects and waits until the service bills the seat.
+    void reachBilling(const LoadedMainWindow &main)
+    {
+        logInAndConnect(main, m_engine.get());
+        LauncherController *controller = controllerOf(main);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
+        QVERIFY(m_engine->process());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SessionEventLedger::instance()->setLogFolder(QString());
+        QCoro::waitFor(getClientMacAddress());
+    }
+
+    void init()
+    {
+        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+            deleteLauncherSetting(name);
+
+        m_timings.emplace();
+        timings().loginMinimum = 50ms;
+        timings().heartbeatInterval = 200ms;
+        timings().billingCheckInterval = 50ms;
+        timings().watchdogStartupCheck = 5000ms;
+        timings().watchdogConnectLimit = 8000ms;
+        timings().endOp = 400ms;
+        timings().endRetryPause = 50ms;
+        timings().endRetryGuard = 300ms;
+        timings().exitIntentResendFast = 300ms;
+        QString error;
+        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
+        QVERIFY2(state, qPrintable(error));
+        m_service = std::make_unique<StandinService>(std::move(*state));
+        installSeatHandlers(*m_service);
+        QVERIFY(m_service->listen(0));
+        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
+        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        // The recovery store of this test alone: the member's user folder.
+        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
+        m_userFolder = std::make_unique<QTemporaryDir>();
+        qputenv("LOCALAPPDATA", m_userFolder->path().toUtf8());
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_service.reset();
+        m_folder.reset();
+        m_userFolder.reset();
+        if (m_savedLocalAppData.isEmpty())
+            qunsetenv("LOCALAPPDATA");
+        else
+            qputenv("LOCALAPPDATA", m_savedLocalAppData);
+        m_timings.reset();
+    }
+
+    // Program exit 1 while the service does not answer `end`: the intent survives the
+    // launcher's sudden end and the next start settles it with the same event key.
+    void programExitIntentOutlivesTheLauncher()
+    {
+        const qint64 from = lastSequence();
+        QString sessionKey;
+        QString eventKey;
+        int exits = 0;
+        {
+            LoadedMainWindow main;
+            QVERIFY(main.window());
+            LauncherController *controller = controllerOf(main);
+            controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+            reachBilling(main);
+            sessionKey = *controller->seat()->currentSession().session->sessionKey;
+
+            delayNextEnds(*m_service, 60s);
+            controller->sessionEnd()->exitConnectedProgram();
+
+            // The record is on disk before anything else is known.
+            QTRY_VERIFY_WITH_TIMEOUT(storedIntent().has_value(), 5000);
+            eventKey = storedIntent()->value(u"event_key"_qs).toString();
+            QCOMPARE(storedIntent()->value(u"session_key"_qs).toString(), sessionKey);
+            QVERIFY(!eventKey.isEmpty());
+
+            // The picture stops and the ledger says the end is unconfirmed.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_engine->process(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(entrySince(from, u"종료① 전송 미확인 · 로컬 사용 중단"_qs),
+                                     10000);
+            QVERIFY(!entrySince(from, u"세션 종료 확인 완료"_qs));
+
+            // The member declines the retry; the launcher stays, seats stay blocked.
+            QTRY_VERIFY_WITH_TIMEOUT(controller->sessionEnd()->isRetryQuestionOpen(), 10000);
+            QCOMPARE(textOf(main, u"end-retry-message"_qs),
+                     u"종료 신호가 제대로 전달되지 않았습니다.\n지금 다시 종료를 시도할까요?"_qs);
+            press(main, u"end-retry-no-button"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->sessionEnd()->isRetryQuestionOpen(), 5000);
+            QVERIFY(entrySince(from, u"고객이 종료 재시도를 보류함"_qs));
+            QVERIFY(controller->seat()->connectBlockers().exitRecordPendingOrChecking);
+            QCOMPARE(exits, 0);
+            // The window goes away with no exit path run, as a killed process would.
+        }
+        QVERIFY(storedIntent().has_value());
+
+        // The service answers again; a new start re-sends the stored end.
+        m_service->clearFaults();
+        // The new start meets the login form as the first did.
+        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+            deleteLauncherSetting(name);
+
+        const qint64 restart = lastSequence();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        QTRY_VERIFY_WITH_TIMEOUT(!storedIntent().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->seat()->connectBlockers().exitRecordPendingOrChecking,
+                                 5000);
+        QVERIFY(!entrySince(restart, u"이전 종료① 요청 재전달 확인 필요"_qs));
+
+        const std::optional<StandinBillingRecord> billing =
+            billingRecord(m_service->state(), sessionKey);
+        QVERIFY(billing);
+        QVERIFY(billing->ended);
+        QVERIFY(billing->endedByProgramExit);
+        QCOMPARE(billing->endedByEventKey, eventKey);
+        QCOMPARE(m_service->state().seatSessions().size(), 1);
+
+        // A new connect is allowed and reaches the seat.
+        reachBilling(main);
+        QCOMPARE(m_service->state().seatSessions().size(), 2);
+        QCOMPARE(exits, 0);
+        stopConnector(controller);
+    }
+
+    // The service ends a billed session on its own: the notice shows the reason and its
+    // code, and its buttons do what they say.
+    void serverEndShowsItsReasonAndCode_data()
+    {
+        QTest::addColumn<bool>("reconnect");
+        QTest::newRow("exit") << false;
+        QTest::newRow("connect again") << true;
+    }
+
+    void serverEndShowsItsReasonAndCode()
+    {
+        QFETCH(bool, reconnect);
+        const qint64 from = lastSequence();
+        int exits = 0;
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
+        reachBilling(main);
+        const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
+
+        endSessionServerSide(m_service->state(), sessionKey, 8, u"TIME_USED_UP"_qs, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(controller->seatSession().connectionScreen().serverEndedNotice,
+                                  true, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->process(), 10000);
+        QVERIFY(isShown(main.findByViewKey(u"connection-notice-details"_qs)));
+        const QVariantMap notice = controller->sessionPage()->view().notice;
+        const QString shown =
+            QString::fromUtf8(QJsonDocument::fromVariant(notice).toJson(QJsonDocument::Compact));
+        QVERIFY2(shown.contains(u"이용 시간이 모두 소진되어 접속을 종료합니다."_qs),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(u"5508"_qs), qPrintable(shown));
+        const std::optional<SessionEvent> entry =
+            entrySince(from, u"서버의 확정 종료 신호 수신"_qs);
+        QVERIFY(entry);
+        QCOMPARE(entry->category, u"SERVER_END"_qs);
+        QCOMPARE(entry->code, std::optional<int>(5508));
+        QVERIFY(!controller->seat()->hasSession());
+
+        if (reconnect) {
+            press(main, u"connection-notice-primary"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(m_service->state().seatSessions().size() == 2, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs),
+                                      u"STREAM ONLINE"_qs, 15000);
+            QVERIFY(entrySince(from, u"서버 종료 후 새 접속 요청"_qs));
+            stopConnector(controller);
+        } else {
+            press(main, u"connection-notice-secondary"_qs);
+            QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+            QVERIFY(entrySince(from, u"고객이 접속기 완전 종료를 확인함"_qs));
+            QCOMPARE(m_service->state().seatSessions().size(), 1);
+        }
+        const std::optional<StandinBillingRecord> billing =
+            billingRecord(m_service->state(), sessionKey);
+        QVERIFY(billing && billing->ended);
+        QVERIFY(billing->endedByEventKey.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSessionEnd)
+#include "tst_sessionend.moc"
