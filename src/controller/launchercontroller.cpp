@@ -49,7 +49,9 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_sessionLog(m_notifier, this)
     , m_loginPage(*this)
     , m_sessionPage(m_seat, this)
+    , m_watch(*this)
 {
+    connect(&m_watch, &WatchBinding::changed, this, &LauncherController::watchViewportChanged);
     connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
 }
@@ -423,6 +425,8 @@ void LauncherController::bringWindowToFront()
 
 void LauncherController::requestConnect()
 {
+    if (m_watch.isCloseInProgress())
+        return;
     SeatSession *seat = &m_seat;
     showFailureAsToast(QPointer<LauncherController>(this),
                        runUnderBusyLock([seat]() { return seat->connect(); }));
@@ -462,9 +466,7 @@ void LauncherController::exitProgramFully(const QString &, const QString &, int)
 
 void LauncherController::closeWatchViewer()
 {
-    // The spectating page's controller arrives with the spectating work; until then
-    // there is only the page index to leave.
-    m_views.spectatingPageIndex = 0;
+    m_watch.closeWatchViewer();
 }
 
 bool LauncherController::isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const

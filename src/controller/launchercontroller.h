@@ -13,6 +13,7 @@
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
 #include "controller/viewstate.h"
+#include "controller/watchbinding.h"
 #include "seat/seatsession.h"
 #include "seat/seatshellport.h"
 #include "ui/remainingtimeview.h"
@@ -52,6 +53,9 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::SessionLogBinding *sessionLog READ sessionLog CONSTANT)
     Q_PROPERTY(kavnir::SessionPageBinding *sessionPage READ sessionPage CONSTANT)
     Q_PROPERTY(kavnir::SeatSession *seat READ seat CONSTANT)
+    Q_PROPERTY(kavnir::WatchBinding *watch READ watch CONSTANT)
+    Q_PROPERTY(kavnir::WatchViewportController *watchViewport READ watchViewport NOTIFY
+                   watchViewportChanged)
     Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY memberChanged)
     Q_PROPERTY(QString gameName READ gameName NOTIFY memberChanged)
@@ -92,6 +96,8 @@ public:
     SessionLogBinding *sessionLog() { return &m_sessionLog; }
     SessionPageBinding *sessionPage() { return &m_sessionPage; }
     SeatSession *seat() { return &m_seat; }
+    WatchBinding *watch() { return &m_watch; }
+    WatchViewportController *watchViewport() const { return m_watch.viewport(); }
     const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
     QString displayName() const { return m_member.displayName; }
@@ -151,7 +157,7 @@ public:
 
     void bringWindowToFront() override;
 
-    void closeWatchViewer();
+    void closeWatchViewer() override;
 
     bool isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const;
 
@@ -166,6 +172,7 @@ Q_SIGNALS:
     void controlsChanged();
     // Anything at all changed; the bindings that derive from several groups redraw.
     void stateChanged();
+    void watchViewportChanged();
 
 protected:
     // Post-login routing steps whose work arrives with the continuity and wait-queue
@@ -178,6 +185,7 @@ protected:
 private:
     friend class LoginPageBinding;
     friend class SessionPageBinding;
+    friend class WatchBinding;
 
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
@@ -258,6 +266,7 @@ private:
     SessionLogBinding m_sessionLog;
     LoginPageBinding m_loginPage;
     SessionPageBinding m_sessionPage;
+    WatchBinding m_watch;
 };
 
 } // namespace kavnir

@@ -84,6 +84,8 @@ QCoro::Task<> endedByService(SeatSession *seat, std::shared_ptr<ServiceSession> 
                              QString reason)
 {
     QPointer<QObject> alive(seat);
+    // Whatever the service ended, nobody watches a seat through it any more.
+    seat->shell().closeWatchViewer();
     CurrentSessionState &state = seat->currentSession();
     if (state.serverEnded || !isLiveSession(*seat, session)) {
         co_return;
