@@ -71,13 +71,20 @@ Item {
                 }
             }
 
-            // The spectating page arrives with its viewer; until then nothing is mounted.
+            // Built only while the controller holds a viewer.
             Loader {
                 objectName: "hidden-watch-page"
                 anchors.fill: parent
                 visible: controller.spectatingPageIndex === 1
                 enabled: visible
-                active: false
+                active: controller.watchViewport !== null
+                sourceComponent: WatchWorkspacePage {
+                    viewport: controller.watchViewport
+                    reopenAllowed: controller.watch.reopenAllowed
+                    closeAllowed: controller.watch.closeAllowed
+                    onCloseRequested: controller.watch.closeSpectating()
+                    onLeaveForStreamRequested: controller.watch.leaveForStream()
+                }
             }
         }
     }

@@ -51,6 +51,7 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_sessionPage(m_seat, this)
     , m_waitQueue(*this)
     , m_sessionEnd(*this)
+    , m_watch(*this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {
@@ -58,6 +59,7 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
         m_waitQueue.addConnectBlockers(blockers);
         return blockers;
     });
+    connect(&m_watch, &WatchBinding::changed, this, &LauncherController::watchViewportChanged);
     connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
 }
@@ -427,6 +429,8 @@ void LauncherController::bringWindowToFront()
 
 void LauncherController::requestConnect()
 {
+    if (m_watch.isCloseInProgress())
+        return;
     SeatSession *seat = &m_seat;
     showFailureAsToast(QPointer<LauncherController>(this),
                        runUnderBusyLock([seat]() { return seat->connect(); }));
@@ -466,9 +470,7 @@ void LauncherController::exitProgramFully(const QString &, const QString &, int)
 
 void LauncherController::closeWatchViewer()
 {
-    // The spectating page's controller arrives with the spectating work; until then
-    // there is only the page index to leave.
-    m_views.spectatingPageIndex = 0;
+    m_watch.closeWatchViewer();
 }
 
 bool LauncherController::isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const

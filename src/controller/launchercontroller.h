@@ -15,6 +15,7 @@
 #include "controller/sessionpagebinding.h"
 #include "controller/viewstate.h"
 #include "controller/waitqueuebinding.h"
+#include "controller/watchbinding.h"
 #include "seat/seatsession.h"
 #include "seat/seatshellport.h"
 #include "ui/remainingtimeview.h"
@@ -56,6 +57,9 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::SeatSession *seat READ seat CONSTANT)
     Q_PROPERTY(kavnir::WaitQueue *waitQueue READ waitQueue CONSTANT)
     Q_PROPERTY(kavnir::SessionEndBinding *sessionEnd READ sessionEnd CONSTANT)
+    Q_PROPERTY(kavnir::WatchBinding *watch READ watch CONSTANT)
+    Q_PROPERTY(kavnir::WatchViewportController *watchViewport READ watchViewport NOTIFY
+                   watchViewportChanged)
     Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY memberChanged)
     Q_PROPERTY(QString gameName READ gameName NOTIFY memberChanged)
@@ -98,6 +102,8 @@ public:
     SeatSession *seat() { return &m_seat; }
     WaitQueue *waitQueue() { return m_waitQueue.queue(); }
     SessionEndBinding *sessionEnd() { return &m_sessionEnd; }
+    WatchBinding *watch() { return &m_watch; }
+    WatchViewportController *watchViewport() const { return m_watch.viewport(); }
     const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
     QString displayName() const { return m_member.displayName; }
@@ -157,7 +163,7 @@ public:
 
     void bringWindowToFront() override;
 
-    void closeWatchViewer();
+    void closeWatchViewer() override;
 
     bool isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const;
 
@@ -172,6 +178,7 @@ Q_SIGNALS:
     void controlsChanged();
     // Anything at all changed; the bindings that derive from several groups redraw.
     void stateChanged();
+    void watchViewportChanged();
 
 protected:
     // Post-login routing steps whose work arrives with the continuity and wait-queue
@@ -186,6 +193,7 @@ private:
     friend class SessionPageBinding;
     friend class WaitQueueBinding;
     friend class SessionEndBinding;
+    friend class WatchBinding;
 
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
@@ -267,6 +275,7 @@ private:
     SessionPageBinding m_sessionPage;
     WaitQueueBinding m_waitQueue;
     SessionEndBinding m_sessionEnd;
+    WatchBinding m_watch;
 };
 
 } // namespace kavnir

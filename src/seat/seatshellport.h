@@ -37,6 +37,9 @@ public:
     virtual void bringWindowToFront() = 0;
     // Program exit of the first kind, without asking.
     virtual void exitProgramFully(const QString &detail, const QString &endKind, int exitCode) = 0;
+    // Closes the spectating viewer without revoking its right; a shell without one has
+    // nothing to close.
+    virtual void closeWatchViewer() {}
 };
 
 } // namespace kavnir

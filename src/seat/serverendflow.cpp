@@ -51,6 +51,8 @@ QCoro::Task<> handleServerSessionEnd(SeatSession *seat, std::shared_ptr<ServiceS
                                      QString reason)
 {
     QPointer<QObject> alive(seat);
+    // Whatever the service ended, nobody watches a seat through it any more.
+    seat->shell().closeWatchViewer();
     if (seat->currentSession().serverEnded || !isLiveSession(*seat, session))
         co_return;
     markServerEnded(*seat);
