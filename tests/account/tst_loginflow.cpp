@@ -6,8 +6,8 @@
 #include "fakeloginhost.h"
 #include "ledger/sessioneventledger.h"
 #include "service/memberprofile.h"
-#include "service/serviceendpoint.h"
 #include "service/valuescramblers.h"
+#include "standinfixture.h"
 #include "standinservice.h"
 #include "system/launchersettings.h"
 #include "testenvironment.h"
@@ -67,7 +67,7 @@ class TestLoginFlow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::unique_ptr<QTemporaryDir> m_folder;
     qsizetype m_ledgerStart = 0;
 
@@ -117,13 +117,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         SessionEventLedger::instance()->setLogFolder(QString());
-        QString error;
-        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state, qPrintable(error));
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<test::StandinFixture>(test::demoState());
     }
 
     void init()
@@ -146,7 +140,7 @@ private Q_SLOTS:
     {
         timings().loginMinimum = 0ms;
         auto host = newHost();
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
 
         QVERIFY(host->form.loggedIn);
         QVERIFY(!host->form.loginInFlight);
@@ -193,7 +187,7 @@ private Q_SLOTS:
             bodyFault(
                 R"({"ok": true, "data": {"고객명": "", "허용모드": [13, 11], "남은분": 5}})"));
         auto host = newHost();
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
         QVERIFY(host->form.loggedIn);
         QCOMPARE(host->memberState.displayName, u"demo1234"_qs);
         QCOMPARE(host->memberState.gameName, u"미지정"_qs);
@@ -203,7 +197,7 @@ private Q_SLOTS:
     void sendsCleanedInput()
     {
         auto host = newHost(u" user-01 "_qs, u"pa ss|w&rd"_qs);
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
         QCOMPARE(host->form.idText, u"user01"_qs);
         QCOMPARE(host->form.passwordText, u"pa ss|w&rd"_qs);
         QCOMPARE(loginRequests(), 1);
@@ -228,7 +222,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, password);
         auto host = newHost(id, password);
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
         QCOMPARE(host->form.loginMessage, u"아이디와 비밀번호를 입력하세요."_qs);
         QVERIFY(!host->form.loginInFlight);
         QCOMPARE(loginRequests(), 0);
@@ -240,7 +234,7 @@ private Q_SLOTS:
     {
         auto host = newHost();
         host->form.versionCheckPending = true;
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
         QCOMPARE(host->form.loginMessage,
                  u"프로그램 버전을 확인하고 있습니다. 잠시만 기다려 주세요."_qs);
         QVERIFY(!host->form.loginInFlight);
@@ -252,7 +246,7 @@ private Q_SLOTS:
     {
         auto host = newHost();
         host->newerVersion = u"v270101a"_qs;
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
         QCOMPARE(host->updateRequired, (QList<QString>{u"v270101a"_qs}));
         QVERIFY(!host->form.loginInFlight);
         QCOMPARE(loginRequests(), 0);
@@ -269,7 +263,7 @@ private Q_SLOTS:
         timings().loginMinimum = 0ms;
         auto host = newHost();
         host->versionCheckThrows = true;
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
         QVERIFY(host->form.loggedIn);
         QCOMPARE(loginRequests(), 1);
     }
@@ -278,7 +272,7 @@ private Q_SLOTS:
     {
         auto host = newHost();
         QTimer::singleShot(0, host.get(), [&] { host->exiting = true; });
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
         QCOMPARE(loginRequests(), 0);
         QVERIFY(!host->form.loggedIn);
     }
@@ -289,8 +283,8 @@ private Q_SLOTS:
         auto host = newHost();
         auto first = submitLogin(host.get());
         QVERIFY(host->form.loginInFlight);
-        QCoro::waitFor(submitLogin(host.get()));
-        QCoro::waitFor(std::move(first));
+        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(std::move(first));
         QCOMPARE(host->versionChecks, 1);
         QCOMPARE(loginRequests(), 1);
         QCOMPARE(host->routeAfterLoginCount, 1);
@@ -302,7 +296,7 @@ private Q_SLOTS:
         auto host = newHost();
         host->memberState.deviceId = u"stale"_qs;
         host->recoveryStoreThrows = true;
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
         QVERIFY(host->form.loggedIn);
         QCOMPARE(host->memberState.deviceId, QString());
     }
@@ -353,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(writeLauncherSetting(QString::fromUtf16(rememberLoginPwSetting), u"seeded"_qs));
         auto host = newHost(u"demo1234"_qs, password);
         host->form.rememberPassword = true;
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
 
         QCOMPARE(host->timedMessages.size(), 1);
         QCOMPARE(host->timedMessages[0].text, shown);
@@ -376,7 +370,7 @@ private Q_SLOTS:
         auto flow = submitLogin(host.get());
         QTRY_COMPARE_WITH_TIMEOUT(host->timedMessages.size(), 1, 5000);
         QCOMPARE(host->countdown.seconds(), 0);
-        QCoro::waitFor(std::move(flow));
+        test::waitForTask(std::move(flow));
         QCOMPARE(host->countdown.seconds(), 5);
     }
 
@@ -397,7 +391,7 @@ private Q_SLOTS:
                                      scrambleLocalValue(u"older123"_qs)));
         auto host = newHost();
         host->form.rememberPassword = remember;
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
         QVERIFY(host->form.loggedIn);
         QCOMPARE(setting(rememberLoginPwSetting), remember ? u"1"_qs : u"0"_qs);
         QCOMPARE(unscrambleLocalValue(setting(lastLoginPwSetting)),
@@ -418,7 +412,7 @@ private Q_SLOTS:
         // The reply is in and accepted, yet the lobby waits for the rest of the minimum.
         QCOMPARE(host->viewIndex, 0);
         QVERIFY(host->form.loginInFlight);
-        QCoro::waitFor(std::move(flow));
+        test::waitForTask(std::move(flow));
         QCOMPARE(host->viewIndex, 1);
         QVERIFY(*host->lobbyShownAfterMs >= 800);
         QVERIFY(sincePress.elapsed() >= 800);
@@ -450,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(writeLauncherSetting(QString::fromUtf16(rememberLoginPwSetting), u"seeded"_qs));
         auto host = newHost();
         host->form.rememberPassword = true;
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
 
         QCOMPARE(host->timedMessages.size(), 1);
         QCOMPARE(host->timedMessages[0].text, connectionFailureText);
@@ -476,7 +470,7 @@ private Q_SLOTS:
         host->form.rememberPassword = true;
         QElapsedTimer sincePress;
         sincePress.start();
-        QCoro::waitFor(submitLogin(host.get()));
+        test::waitForTask(submitLogin(host.get()));
         QVERIFY(sincePress.elapsed() < 4000);
         QVERIFY(!host->form.loginInFlight);
         QCOMPARE(host->timedMessages.size(), 1);
@@ -504,7 +498,7 @@ private Q_SLOTS:
             host.reset();
         else
             host->mounted = false;
-        QCoro::waitFor(std::move(flow));
+        test::waitForTask(std::move(flow));
         if (!destroyed)
             QCOMPARE(host->memberState.profile.customerName, sentinelProfile().customerName);
         QCOMPARE(setting(rememberLoginPwSetting), QString());
@@ -519,7 +513,7 @@ private Q_SLOTS:
     {
         auto host = newHost(QString(), QString());
         host->signUpResult = u"newmember1"_qs;
-        QCoro::waitFor(openSignUpFromLogin(host.get()));
+        test::waitForTask(openSignUpFromLogin(host.get()));
         QCOMPARE(host->signUpPagesOpened, 1);
         QCOMPARE(host->form.idText, u"newmember1"_qs);
         QCOMPARE(host->passwordFocusCount, 1);
@@ -531,7 +525,7 @@ private Q_SLOTS:
     void signUpWithoutResultChangesNothing()
     {
         auto host = newHost(u"typed1"_qs, QString());
-        QCoro::waitFor(openSignUpFromLogin(host.get()));
+        test::waitForTask(openSignUpFromLogin(host.get()));
         QCOMPARE(host->signUpPagesOpened, 1);
         QCOMPARE(host->form.idText, u"typed1"_qs);
         QCOMPARE(host->passwordFocusCount, 0);
@@ -554,7 +548,7 @@ private Q_SLOTS:
         host->form.loginInFlight = inFlight;
         host->exiting = exiting;
         host->signUpResult = u"newmember1"_qs;
-        QCoro::waitFor(openSignUpFromLogin(host.get()));
+        test::waitForTask(openSignUpFromLogin(host.get()));
         QCOMPARE(host->signUpPagesOpened, 0);
         QCOMPARE(host->form.idText, u"demo1234"_qs);
     }

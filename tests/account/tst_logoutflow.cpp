@@ -110,7 +110,7 @@ private Q_SLOTS:
     {
         FakeLoginHost host(m_folder->path());
         logIn(host);
-        QCoro::waitFor(logoutMember(&host));
+        test::waitForTask(logoutMember(&host));
         verifyLoggedOut(host);
         QCOMPARE(host.viewerClosedCount, 1);
         QVERIFY(host.endRequests.isEmpty());
@@ -134,7 +134,7 @@ private Q_SLOTS:
         file.write("record");
         file.close();
 
-        QCoro::waitFor(logoutMember(&host));
+        test::waitForTask(logoutMember(&host));
         verifyLoggedOut(host);
         QCOMPARE(host.endRequests,
                  QStringList{u"로그아웃 버튼/고객이 접속기 로그아웃 버튼을 누름/normal"_qs});
@@ -149,7 +149,7 @@ private Q_SLOTS:
         logIn(host);
         host.session = liveSession();
         host.endConfirmed = false;
-        QCoro::waitFor(logoutMember(&host));
+        test::waitForTask(logoutMember(&host));
         verifyStillLoggedIn(host);
         QCOMPARE(host.endFailureReports.size(), 1);
         QCOMPARE(host.endFailureReports[0].first, u"로그아웃 중 서버 종료 미확인"_qs);
@@ -167,7 +167,7 @@ private Q_SLOTS:
         // A folder where the record lies cannot be removed as a file.
         const QString parked = host.recoveryStore().parkedArtifactPath();
         QVERIFY(QDir().mkpath(parked + u"/inside"_qs));
-        QCoro::waitFor(logoutMember(&host));
+        test::waitForTask(logoutMember(&host));
         verifyStillLoggedIn(host);
         QCOMPARE(host.endFailureReports.size(), 1);
         QCOMPARE(host.endFailureReports[0].first, u"로그아웃 후 복구 정보 정리 필요"_qs);
@@ -190,7 +190,7 @@ private Q_SLOTS:
         logIn(host);
         host.idleForLogout = idle;
         host.exiting = exiting;
-        QCoro::waitFor(logoutMember(&host));
+        test::waitForTask(logoutMember(&host));
         verifyStillLoggedIn(host);
         QVERIFY(host.logoutFlagChanges.isEmpty());
         QCOMPARE(host.viewerClosedCount, 0);
@@ -203,7 +203,7 @@ private Q_SLOTS:
         logIn(host);
         host.session = liveSession();
         host.unmountDuringEnd = true;
-        QCoro::waitFor(logoutMember(&host));
+        test::waitForTask(logoutMember(&host));
         QVERIFY(host.form.loggedIn);
         QCOMPARE(host.logoutFlagChanges, (QList<bool>{true, false}));
         QCOMPARE(host.countdown.seconds(), 0);

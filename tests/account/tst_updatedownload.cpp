@@ -2,7 +2,7 @@
 #include "account/publishedversioncheck.h"
 #include "account/versioncheck.h"
 #include "common/timings.h"
-#include "service/serviceendpoint.h"
+#include "standinfixture.h"
 #include "standinservice.h"
 #include "standinupdatesite.h"
 #include "taskwait.h"
@@ -39,7 +39,7 @@ class TestUpdateDownload : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     StandinUpdateSite *m_site = nullptr;
     std::unique_ptr<QTemporaryDir> m_home;
 
@@ -74,13 +74,9 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        auto state = StandinState::fromFile(QString::fromUtf8(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state.has_value(), qPrintable(error));
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        m_site = new StandinUpdateSite(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<test::StandinFixture>(test::demoState(),
+                                                           test::StandinPart::updateSite);
+        m_site = m_service->updateSite();
     }
 
     void init()

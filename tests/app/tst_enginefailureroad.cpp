@@ -84,7 +84,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         SessionEventLedger::instance()->setLogFolder(QString());
-        QCoro::waitFor(getClientMacAddress());
+        test::waitForTask(getClientMacAddress());
     }
 
     void init()

@@ -2,13 +2,12 @@
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
-#include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "qmltestsupport.h"
 #include "service/memberprofile.h"
-#include "service/serviceendpoint.h"
-#include "standinseathandlers.h"
+#include "standinfixture.h"
 #include "standinservice.h"
+#include "system/launchersettings.h"
+#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -131,7 +130,7 @@ public:
     Q_ENUM(Stage)
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<EngineSupervisor> m_engine;
@@ -180,7 +179,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         SessionEventLedger::instance()->setLogFolder(QString());
-        QCoro::waitFor(getClientMacAddress());
+        waitForTask(getClientMacAddress());
     }
 
     void init()
@@ -194,14 +193,8 @@ private Q_SLOTS:
         timings().billingCheckInterval = 50ms;
         timings().watchdogStartupCheck = 5000ms;
         timings().watchdogConnectLimit = 20000ms;
-        QString error;
-        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state, qPrintable(error));
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        installSeatHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service =
+            std::make_unique<test::StandinFixture>(test::demoState(), test::StandinPart::seat);
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
                             m_folder->filePath(u"VaskelV4.exe"_qs)));

@@ -112,7 +112,7 @@ void TestMainWindow::timedMessageShowsAndClosesOnItsTimer()
     auto shown =
         controller->notifier()->showTimedMessage(u"첫 줄|둘째 줄"_qs, 200ms, u"Message"_qs);
     QTRY_COMPARE(controller->notifier()->timedMessages()->rowCount(), 1);
-    QCoro::waitFor(shown);
+    test::waitForTask(std::move(shown));
     QCOMPARE(controller->notifier()->timedMessages()->rowCount(), 0);
 }
 
@@ -127,7 +127,7 @@ void TestMainWindow::timedMessageClosesOnClickOutside()
     QTRY_VERIFY(loaded.findByViewKey(u"timed-message"_qs));
     QTRY_VERIFY(loaded.findByViewKey(u"timed-message"_qs)->property("opened").toBool());
     QTest::mouseClick(loaded.window(), Qt::LeftButton, {}, QPoint(8, 8));
-    QCoro::waitFor(shown);
+    test::waitForTask(std::move(shown));
     QCOMPARE(controller->notifier()->timedMessages()->rowCount(), 0);
 }
 

@@ -4,7 +4,7 @@
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
 #include "service/memberprofile.h"
-#include "service/serviceendpoint.h"
+#include "standinfixture.h"
 #include "standinservice.h"
 #include "system/launchersettings.h"
 #include "testenvironment.h"
@@ -104,7 +104,7 @@ class TestWorkspace : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::unique_ptr<ScopedTimings> m_timings;
 
     QObject *controllerOf(const LoadedMainWindow &main)
@@ -133,14 +133,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         SessionEventLedger::instance()->setLogFolder(QString());
-        QString error;
-        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state, qPrintable(error));
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        QVERIFY(m_service->listen(0));
-        // The same hooks the run script points the launcher with.
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<test::StandinFixture>(test::demoState());
         m_timings = std::make_unique<ScopedTimings>();
         timings().loginMinimum = 50ms;
     }

@@ -1,4 +1,5 @@
 #include "common/sleep.h"
+#include "taskwait.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -32,7 +33,7 @@ void TestSleep::neverWakesEarly()
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer clock;
         clock.start();
-        QCoro::waitFor(kavnir::sleepAtLeast(std::chrono::milliseconds(ms)));
+        kavnir::test::waitForTask(kavnir::sleepAtLeast(std::chrono::milliseconds(ms)));
         QVERIFY2(clock.elapsed() >= ms, qPrintable(QString::number(clock.elapsed())));
     }
 }

@@ -6,13 +6,12 @@
 #include "continuity/exitintentresender.h"
 #include "continuity/exitintentstartresend.h"
 #include "ledger/sessioneventledger.h"
-#include "system/macaddress.h"
 #include "seat/seatstart.h"
 #include "seat/sessionendrequest.h"
-#include "service/serviceendpoint.h"
 #include "standinendhandler.h"
-#include "standinseathandlers.h"
+#include "standinfixture.h"
 #include "standinservice.h"
+#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -62,7 +61,7 @@ class TstExitIntentResend : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::optional<test::ScopedTimings> m_timings;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::optional<RecoveryStore> m_store;
@@ -126,7 +125,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoro::waitFor(getClientMacAddress());
+        test::waitForTask(getClientMacAddress());
         SessionEventLedger::instance()->setLogFolder(QString());
     }
 
@@ -136,11 +135,7 @@ private Q_SLOTS:
         timings().endRetryPause = 1ms;
         timings().endOp = 3000ms;
         timings().endStatusProbe = 3000ms;
-        m_service = std::make_unique<StandinService>(fixture());
-        installSeatHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<test::StandinFixture>(fixture(), test::StandinPart::seat);
         m_endTimes.clear();
         m_timedSessionKey.reset();
         m_clock.start();

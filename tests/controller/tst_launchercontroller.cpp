@@ -277,7 +277,7 @@ void TestLauncherController::busyLockDropsSecondAction()
     QVERIFY(second.isReady());
     QCOMPARE(*secondRuns, 0);
 
-    QCoro::waitFor(first);
+    test::waitForTask(std::move(first));
     QCOMPARE(*firstRuns, 1);
     QVERIFY(!controller.isBusy());
     QCOMPARE(rebuilds.count(), 2);
@@ -295,7 +295,7 @@ void TestLauncherController::busyLockReleasedByError()
     QVERIFY(!controller.isBusy());
 
     auto runs = std::make_shared<int>(0);
-    QCoro::waitFor(controller.runUnderBusyLock([runs] { return countedAction(runs, 1ms); }));
+    test::waitForTask(controller.runUnderBusyLock([runs] { return countedAction(runs, 1ms); }));
     QCOMPARE(*runs, 1);
 }
 
@@ -303,7 +303,7 @@ void TestLauncherController::busyLockIdleWhenNotMounted()
 {
     LauncherController controller(environment());
     auto runs = std::make_shared<int>(0);
-    QCoro::waitFor(controller.runUnderBusyLock([runs] { return countedAction(runs, 1ms); }));
+    test::waitForTask(controller.runUnderBusyLock([runs] { return countedAction(runs, 1ms); }));
     QCOMPARE(*runs, 0);
 }
 
@@ -355,7 +355,7 @@ void TestLauncherController::routesAfterLogin()
 
     auto routing = controller.routeAfterLogin();
     QVERIFY(controller.continuity().postLoginRoutingRunning);
-    QCoro::waitFor(routing);
+    test::waitForTask(std::move(routing));
 
     QCOMPARE(controller.calls, expectedCalls);
     QVERIFY(!controller.continuity().postLoginRoutingRunning);
@@ -377,7 +377,7 @@ void TestLauncherController::noMinutesShowsTimedMessageForItsTime()
     controller.mutableLoginForm().loggedIn = true;
     controller.mutableMember().memberId = u"member01"_qs;
 
-    QCoro::waitFor(controller.routeAfterLogin());
+    test::waitForTask(controller.routeAfterLogin());
     NotificationListModel *messages = controller.notifier()->timedMessages();
     QCOMPARE(messages->rowCount(), 1);
 

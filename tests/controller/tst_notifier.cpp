@@ -100,7 +100,7 @@ void TestNotifier::timedMessageWaitsUntilFirstShown()
     QCOMPARE(notifier.timedMessages()->rowCount(), 1);
     const int id = notifier.timedMessages()->entries().constFirst().id;
     notifier.timedMessageShown(id);
-    QCoro::waitFor(task);
+    test::waitForTask(std::move(task));
     QCOMPARE(*completions, 1);
     QCOMPARE(notifier.timedMessages()->rowCount(), 0);
 }
@@ -117,7 +117,7 @@ void TestNotifier::timedMessageClosedEarlyCompletesOnce()
 
     // A click outside closes it before its time.
     notifier.closeTimedMessage(firstId);
-    QCoro::waitFor(first);
+    test::waitForTask(std::move(first));
     QCOMPARE(*firstCompletions, 1);
 
     // When its time is up later, nothing else is closed and nothing completes again.
@@ -132,7 +132,7 @@ void TestNotifier::timedMessageClosedEarlyCompletesOnce()
     QCOMPARE(notifier.timedMessages()->rowCount(), 1);
 
     notifier.closeTimedMessage(secondId);
-    QCoro::waitFor(second);
+    test::waitForTask(std::move(second));
     QCOMPARE(*secondCompletions, 1);
 }
 

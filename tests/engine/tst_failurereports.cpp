@@ -1,11 +1,10 @@
 #include "common/timings.h"
 #include "engine/failurereports.h"
-#include "system/macaddress.h"
 #include "seat/seatstart.h"
-#include "service/serviceendpoint.h"
+#include "standinfixture.h"
 #include "standinreporthandlers.h"
-#include "standinseathandlers.h"
 #include "standinservice.h"
+#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -34,18 +33,6 @@ StandinFault droppedConnection()
     return fault;
 }
 
-StandinState fixture()
-{
-    QString error;
-    auto state = StandinState::fromJson(
-        R"({"members": [{"userid": "demo1234", "password": "demo5678", "remainingMinutes": 600}],
-            "seats": [{"shopCode": "PB001", "shopName": "데모", "seatNumber": "1",
-                       "address": "127.0.0.1", "pin": "4821"}]})",
-        &error);
-    Q_ASSERT(state);
-    return *state;
-}
-
 QStringList keysOf(const FormFields &fields)
 {
     QStringList keys;
@@ -62,7 +49,7 @@ class TestFailureReports : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::shared_ptr<StandinReportBook> m_book;
     std::optional<test::ScopedTimings> m_timings;
 
@@ -81,7 +68,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(getClientMacAddress()); }
+    void initTestCase() { test::waitForTask(getClientMacAddress()); }
 
     void init()
     {
@@ -89,12 +76,9 @@ private Q_SLOTS:
         timings().sessionOpDefault = 3000ms;
         timings().connectionErrorOp = 1500ms;
         timings().failureReportOp = 1500ms;
-        m_service = std::make_unique<StandinService>(fixture());
-        installSeatHandlers(*m_service);
-        m_book = installReportHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<test::StandinFixture>(
+            test::oneSeatState(), test::StandinPart::seat | test::StandinPart::reports);
+        m_book = m_service->reportBook();
     }
 
     void cleanup()

@@ -1,4 +1,5 @@
 #include "ledger/sessioneventledger.h"
+#include "taskwait.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ void appendEntries(SessionEventLedger &ledger, int count)
 void awaitWrites(SessionEventLedger &ledger)
 {
     QFuture<void> pending = ledger.pendingWrites();
-    QCoro::waitFor(qCoro(pending).waitForFinished());
+    test::waitForTask(qCoro(pending).waitForFinished());
 }
 
 } // namespace

@@ -29,7 +29,7 @@ QByteArray readFile(const QString &path)
 bool awaitWrites(SessionEventLedger &ledger)
 {
     QFuture<void> pending = ledger.pendingWrites();
-    QCoro::waitFor(qCoro(pending).waitForFinished());
+    test::waitForTask(qCoro(pending).waitForFinished());
     return pending.isFinished();
 }
 
@@ -420,7 +420,7 @@ void TestSessionEventLedger::processWideLedgerWritesUnderLocalAppData()
                         SessionEventLevel::system);
     QCOMPARE(ledgerEntries().last().sequence, event.sequence);
     QVERIFY(exportSessionLog().endsWith(formatLedgerLine(event)));
-    QVERIFY(QCoro::waitFor(waitForLedgerWrites(5s)));
+    QVERIFY(test::waitForTask(waitForLedgerWrites(5s)));
     const QString file = m_dir->filePath(u"KAVNIR/logs/"_qs + ledgerFileName(event.time.date()));
     QVERIFY(readFile(file).endsWith(QByteArray(formatLedgerLine(event).toUtf8() + "\r\n")));
 

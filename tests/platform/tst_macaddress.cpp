@@ -3,6 +3,7 @@
 #include "platform/posix/posixnetworkadapters.h"
 #include "system/clientmacaddresscache.h"
 #include "system/macaddress.h"
+#include "taskwait.h"
 
 #include <QCoro/QCoroTask>
 #include <QRegularExpression>
@@ -167,10 +168,10 @@ void TestMacAddress::computedOnceAndShared()
     kavnir::ClientMacAddressCache cache;
     QCoro::Task<QString> first = cache.get();
     QCoro::Task<QString> second = cache.get();
-    QCOMPARE(QCoro::waitFor(std::move(second)), u"00-1A-2B-3C-4D-5E"_qs);
-    QCOMPARE(QCoro::waitFor(std::move(first)), u"00-1A-2B-3C-4D-5E"_qs);
+    QCOMPARE(kavnir::test::waitForTask(std::move(second)), u"00-1A-2B-3C-4D-5E"_qs);
+    QCOMPARE(kavnir::test::waitForTask(std::move(first)), u"00-1A-2B-3C-4D-5E"_qs);
     fake.adapters = Adapters{adapter(wireless, 1)};
-    QCOMPARE(QCoro::waitFor(cache.get()), u"00-1A-2B-3C-4D-5E"_qs);
+    QCOMPARE(kavnir::test::waitForTask(cache.get()), u"00-1A-2B-3C-4D-5E"_qs);
     QCOMPARE(fake.calls, 1);
 }
 
@@ -183,9 +184,9 @@ void TestMacAddress::emptyStaysEmptyForTheRun()
     kavnir::platform::ScopedServicesOverride override(services);
 
     kavnir::ClientMacAddressCache cache;
-    QCOMPARE(QCoro::waitFor(cache.get()), QString());
+    QCOMPARE(kavnir::test::waitForTask(cache.get()), QString());
     fake.adapters = Adapters{adapter(wired, 25)};
-    QCOMPARE(QCoro::waitFor(cache.get()), QString());
+    QCOMPARE(kavnir::test::waitForTask(cache.get()), QString());
     QCOMPARE(fake.calls, 1);
 }
 
@@ -196,7 +197,7 @@ void TestMacAddress::failedEnumerationGivesEmpty()
     services.networkAdapters = &fake;
     kavnir::platform::ScopedServicesOverride override(services);
     kavnir::ClientMacAddressCache cache;
-    QCOMPARE(QCoro::waitFor(cache.get()), QString());
+    QCOMPARE(kavnir::test::waitForTask(cache.get()), QString());
 }
 
 void TestMacAddress::thisMachinesAddressIsNormalisedOrEmpty()
@@ -208,11 +209,11 @@ void TestMacAddress::thisMachinesAddressIsNormalisedOrEmpty()
     QVERIFY(std::any_of(listed->begin(), listed->end(), [](const NetworkAdapter &a) {
         return a.interfaceType == kavnir::platform::interfaceTypeSoftwareLoopback;
     }));
-    const QString address = QCoro::waitFor(kavnir::getClientMacAddress());
+    const QString address = kavnir::test::waitForTask(kavnir::getClientMacAddress());
     QVERIFY2(address.isEmpty() ||
                  QRegularExpression(u"^([0-9A-F]{2}-){5}[0-9A-F]{2}$"_qs).match(address).hasMatch(),
              qPrintable(address));
-    QCOMPARE(QCoro::waitFor(kavnir::getClientMacAddress()), address);
+    QCOMPARE(kavnir::test::waitForTask(kavnir::getClientMacAddress()), address);
 }
 
 QTEST_GUILESS_MAIN(TestMacAddress)

@@ -3,6 +3,7 @@
 #include "system/playsound.h"
 #include "system/soundchannel.h"
 #include "system/standinsoundhandler.h"
+#include "taskwait.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -41,8 +42,7 @@ public:
     Answer answer = Answer::ok;
 };
 
-// What a task failed with. QCoro::waitFor never returns from a task that throws, so the
-// exception is caught inside a coroutine of its own.
+// What a task failed with, as a word a table compares; none when it completed.
 QCoro::Task<QString> failureOf(QCoro::Task<void> task)
 {
     try {
@@ -144,7 +144,7 @@ void TestPlaySound::channelCalls()
     QFETCH(QStringList, calls);
     auto handler = std::make_shared<FakeSoundHandler>();
     kavnir::SoundChannel::setHandler(handler);
-    QCoro::waitFor(kavnir::playSound(name));
+    kavnir::test::waitForTask(kavnir::playSound(name));
     QCOMPARE(handler->calls, calls);
 }
 
@@ -166,7 +166,7 @@ void TestPlaySound::channelErrorsAreIgnored()
     handler->answer = Answer::channelError;
     if (registered)
         kavnir::SoundChannel::setHandler(handler);
-    QCOMPARE(QCoro::waitFor(failureOf(kavnir::playSound(name))), QString());
+    QCOMPARE(kavnir::test::waitForTask(failureOf(kavnir::playSound(name))), QString());
     QCOMPARE(handler->calls.size(), registered ? 1 : 0);
 }
 
@@ -175,17 +175,18 @@ void TestPlaySound::otherErrorsPassOn()
     auto handler = std::make_shared<FakeSoundHandler>();
     handler->answer = Answer::otherError;
     kavnir::SoundChannel::setHandler(handler);
-    QCOMPARE(QCoro::waitFor(failureOf(kavnir::playSound(u"e444"_qs))), u"logic"_qs);
+    QCOMPARE(kavnir::test::waitForTask(failureOf(kavnir::playSound(u"e444"_qs))), u"logic"_qs);
 }
 
 void TestPlaySound::standInAnswersPlayAndStop()
 {
     kavnir::SoundChannel::setHandler(std::make_shared<kavnir::StandInSoundHandler>());
-    QCOMPARE(QCoro::waitFor(failureOf(
+    QCOMPARE(kavnir::test::waitForTask(failureOf(
                  kavnir::SoundChannel::invokeMethod(u"play"_qs, {{u"sound"_qs, u"e444"_qs}}))),
              QString());
-    QCOMPARE(QCoro::waitFor(failureOf(kavnir::SoundChannel::invokeMethod(u"stop"_qs))), QString());
-    QCOMPARE(QCoro::waitFor(failureOf(kavnir::SoundChannel::invokeMethod(u"pause"_qs))),
+    QCOMPARE(kavnir::test::waitForTask(failureOf(kavnir::SoundChannel::invokeMethod(u"stop"_qs))),
+             QString());
+    QCOMPARE(kavnir::test::waitForTask(failureOf(kavnir::SoundChannel::invokeMethod(u"pause"_qs))),
              u"channel"_qs);
 }
 
@@ -221,8 +222,9 @@ void TestPlaySound::nativeHandlerDrivesThePlayer()
     FakeSoundPlayer player;
     player.works = works;
     kavnir::SoundChannel::setHandler(std::make_shared<kavnir::NativeSoundHandler>(player));
-    QCOMPARE(QCoro::waitFor(failureOf(kavnir::SoundChannel::invokeMethod(method, arguments))),
-             failure);
+    QCOMPARE(
+        kavnir::test::waitForTask(failureOf(kavnir::SoundChannel::invokeMethod(method, arguments))),
+        failure);
     QCOMPARE(player.calls, calls);
 }
 
@@ -230,12 +232,12 @@ void TestPlaySound::playSoundReachesTheNativePlayer()
 {
     FakeSoundPlayer player;
     kavnir::SoundChannel::setHandler(std::make_shared<kavnir::NativeSoundHandler>(player));
-    QCoro::waitFor(kavnir::playSound(u"C:\\sounds\\E444.WAV"_qs));
-    QCoro::waitFor(kavnir::playSound(u"bing"_qs));
-    QCoro::waitFor(kavnir::playSound(QString()));
+    kavnir::test::waitForTask(kavnir::playSound(u"C:\\sounds\\E444.WAV"_qs));
+    kavnir::test::waitForTask(kavnir::playSound(u"bing"_qs));
+    kavnir::test::waitForTask(kavnir::playSound(QString()));
     QCOMPARE(player.calls, (QStringList{u"play:e444"_qs, u"stop"_qs}));
     player.works = false;
-    QCOMPARE(QCoro::waitFor(failureOf(kavnir::playSound(u"e444"_qs))), QString());
+    QCOMPARE(kavnir::test::waitForTask(failureOf(kavnir::playSound(u"e444"_qs))), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPlaySound)

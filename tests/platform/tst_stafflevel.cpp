@@ -1,6 +1,7 @@
 #include "buildsettings.h"
 #include "fakeplatform.h"
 #include "system/stafflevel.h"
+#include "taskwait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -215,7 +216,7 @@ void TestStaffLevel::desktopMarker()
     kavnir::platform::Services services = kavnir::platform::services();
     services.fileSystem = &fileSystem;
     kavnir::platform::ScopedServicesOverride override(services);
-    QCOMPARE(QCoro::waitFor(kavnir::hasTestModeMarker()), expected);
+    QCOMPARE(kavnir::test::waitForTask(kavnir::hasTestModeMarker()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestStaffLevel)

@@ -205,7 +205,7 @@ void TestWindowsTimeSync::resyncToasts()
     shell.startedPid = explorerPid;
     QObject view;
 
-    QCoro::waitFor(kavnir::resyncWindowsClock(&view, shell.actions()));
+    kavnir::test::waitForTask(kavnir::resyncWindowsClock(&view, shell.actions()));
 
     QCOMPARE(m_runner.calls, 1);
     QCOMPARE(m_runner.wait, 50ms);
@@ -226,7 +226,7 @@ void TestWindowsTimeSync::closedWindowGetsNoToast()
     auto view = std::make_unique<QObject>();
     QCoro::Task<void> resync = kavnir::resyncWindowsClock(view.get(), shell.actions());
     view.reset();
-    QCoro::waitFor(std::move(resync));
+    kavnir::test::waitForTask(std::move(resync));
     QVERIFY(shell.toasts.isEmpty());
     QCOMPARE(shell.openedUrls.size(), 1);
 }

@@ -3,8 +3,7 @@
 #include "fakeseatshell.h"
 #include "ledger/sessioneventledger.h"
 #include "seat/connectflow.h"
-#include "service/serviceendpoint.h"
-#include "standinseathandlers.h"
+#include "standinfixture.h"
 #include "standinservice.h"
 #include "system/macaddress.h"
 #include "taskwait.h"
@@ -21,18 +20,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QByteArray scenarioVariable = "KAVNIR_STANDIN_SCENARIO";
-
-StandinState fixture()
-{
-    QString error;
-    auto state = StandinState::fromJson(
-        R"({"members": [{"userid": "demo1234", "password": "demo5678", "remainingMinutes": 600}],
-            "seats": [{"shopCode": "PB001", "shopName": "데모", "seatNumber": "1",
-                       "address": "127.0.0.1", "pin": "4821"}]})",
-        &error);
-    Q_ASSERT(state);
-    return *state;
-}
 
 // The categories of the ledger entries written since `from`, in order, without repeats
 // of the same category in a row.
@@ -71,7 +58,7 @@ class TestConnectRoad : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::optional<test::ScopedTimings> m_timings;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<test::FakeSeatShell> m_host;
@@ -100,7 +87,7 @@ private:
     void connect() { test::waitForTask(runConnectFlow(&m_host->seat)); }
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(getClientMacAddress()); }
+    void initTestCase() { test::waitForTask(getClientMacAddress()); }
 
     void init()
     {
@@ -109,11 +96,8 @@ private Q_SLOTS:
         timings().billingCheckInterval = 50ms;
         timings().heartbeatInterval = 200ms;
         timings().endRetryPause = 10ms;
-        m_service = std::make_unique<StandinService>(fixture());
-        installSeatHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service =
+            std::make_unique<test::StandinFixture>(test::oneSeatState(), test::StandinPart::seat);
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
                             m_folder->filePath(u"VaskelV4.exe"_qs)));

@@ -4,13 +4,12 @@
 #include "engine/failuretexts.h"
 #include "fakeenginefailureport.h"
 #include "ledger/sessioneventledger.h"
-#include "system/macaddress.h"
 #include "seat/enginefailureflow.h"
 #include "seat/seatstart.h"
-#include "service/serviceendpoint.h"
+#include "standinfixture.h"
 #include "standinreporthandlers.h"
-#include "standinseathandlers.h"
 #include "standinservice.h"
+#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -26,18 +25,6 @@ namespace {
 
 const QByteArray scenarioVariable = "KAVNIR_STANDIN_SCENARIO";
 const QString sessionKeyShape = u"6f1c2a9e-1111-4222-8333-944455556666"_qs;
-
-StandinState fixture()
-{
-    QString error;
-    auto state = StandinState::fromJson(
-        R"({"members": [{"userid": "demo1234", "password": "demo5678", "remainingMinutes": 600}],
-            "seats": [{"shopCode": "PB001", "shopName": "데모", "seatNumber": "1",
-                       "address": "127.0.0.1", "pin": "4821"}]})",
-        &error);
-    Q_ASSERT(state);
-    return *state;
-}
 
 std::optional<SessionEvent> entryAfter(qint64 from, const QString &category)
 {
@@ -84,7 +71,7 @@ class TestEngineFailureFlow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::shared_ptr<StandinReportBook> m_book;
     std::optional<test::ScopedTimings> m_timings;
     std::unique_ptr<test::FakeEngineFailurePort> m_port;
@@ -121,7 +108,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(getClientMacAddress()); }
+    void initTestCase() { test::waitForTask(getClientMacAddress()); }
 
     void init()
     {
@@ -130,12 +117,9 @@ private Q_SLOTS:
         timings().endOp = 1500ms;
         timings().endRetryPause = 10ms;
         timings().endStatusProbe = 1500ms;
-        m_service = std::make_unique<StandinService>(fixture());
-        installSeatHandlers(*m_service);
-        m_book = installReportHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<test::StandinFixture>(
+            test::oneSeatState(), test::StandinPart::seat | test::StandinPart::reports);
+        m_book = m_service->reportBook();
         m_session = std::make_shared<ServiceSession>(initServiceSession(
             u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs));
         QVERIFY(test::waitForTask(sendSeatStart(m_session, std::nullopt, QString())).ok);

@@ -328,7 +328,7 @@ private Q_SLOTS:
         BillingAtStep state{billingAtStep};
         QElapsedTimer clock;
         clock.start();
-        const BillingWaitResult result = QCoro::waitFor(
+        const BillingWaitResult result = test::waitForTask(
             waitForBillingStart([&state] { return state.billing; },
                                 [&state] { return countStep(&state); }, [] { return true; }));
         QCOMPARE(result.started, started);
@@ -342,7 +342,7 @@ private Q_SLOTS:
         test::ScopedTimings scoped;
         timings().billingCheckInterval = 10ms;
         BillingAtStep state{0};
-        const BillingWaitResult result = QCoro::waitFor(waitForBillingStart(
+        const BillingWaitResult result = test::waitForTask(waitForBillingStart(
             [&state] { return state.billing; }, [&state] { return countStep(&state); },
             [&state] { return state.made < 2; }));
         QVERIFY(!result.started);

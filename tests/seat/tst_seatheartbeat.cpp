@@ -2,7 +2,7 @@
 #include "seat/billingstart.h"
 #include "seat/heartbeatflight.h"
 #include "seat/seatstart.h"
-#include "service/serviceendpoint.h"
+#include "standinfixture.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
 #include "system/macaddress.h"
@@ -17,18 +17,6 @@ using namespace kavnir::standin;
 using namespace std::chrono_literals;
 
 namespace {
-
-StandinState fixture()
-{
-    QString error;
-    auto state = StandinState::fromJson(
-        R"({"members": [{"userid": "demo1234", "password": "demo5678", "remainingMinutes": 600}],
-            "seats": [{"shopCode": "PB001", "shopName": "데모", "seatNumber": "1",
-                       "address": "127.0.0.1", "pin": "4821"}]})",
-        &error);
-    Q_ASSERT(state);
-    return *state;
-}
 
 // The billing check of a waiting flow: one heartbeat unless one is in flight.
 QCoro::Task<> billingCheck(HeartbeatFlight flight, std::shared_ptr<ServiceSession> session)
@@ -62,7 +50,7 @@ class TestSeatHeartbeat : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::optional<test::ScopedTimings> m_timings;
     std::shared_ptr<ServiceSession> m_session;
 
@@ -77,27 +65,24 @@ private:
     BillingWaitResult waitForBilling(HeartbeatFlight flight)
     {
         auto session = m_session;
-        return QCoro::waitFor(waitForBillingStart(
+        return test::waitForTask(waitForBillingStart(
             [session] { return billingCountsAsStarted(*session); },
             [flight, session] { return billingCheck(flight, session); }, [] { return true; }));
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(getClientMacAddress()); }
+    void initTestCase() { test::waitForTask(getClientMacAddress()); }
 
     void init()
     {
         m_timings.emplace();
         timings().billingCheckInterval = 20ms;
         timings().sessionOpDefault = 3000ms;
-        m_service = std::make_unique<StandinService>(fixture());
-        installSeatHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service =
+            std::make_unique<test::StandinFixture>(test::oneSeatState(), test::StandinPart::seat);
         m_session = std::make_shared<ServiceSession>(initServiceSession(
             u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs));
-        QVERIFY(QCoro::waitFor(sendSeatStart(m_session, std::nullopt, QString())).ok);
+        QVERIFY(test::waitForTask(sendSeatStart(m_session, std::nullopt, QString())).ok);
     }
 
     void cleanup()
@@ -108,7 +93,7 @@ private Q_SLOTS:
 
     void readyStartsBillingAtOnce()
     {
-        const HeartbeatAnswer answer = QCoro::waitFor(sendReadySignal(m_session));
+        const HeartbeatAnswer answer = test::waitForTask(sendReadySignal(m_session));
         QVERIFY(!answer.ended);
         QCOMPARE(answer.remainingMinutes, 600);
         QVERIFY(billingCountsAsStarted(*m_session));
@@ -124,7 +109,7 @@ private Q_SLOTS:
     void billingAtTheThirdCheck()
     {
         m_service->state().setBillingAfterHeartbeats(3);
-        QCoro::waitFor(sendReadySignal(m_session));
+        test::waitForTask(sendReadySignal(m_session));
         QVERIFY(!m_session->billing);
         const BillingWaitResult result = waitForBilling(HeartbeatFlight());
         QVERIFY(result.started);
@@ -135,12 +120,12 @@ private Q_SLOTS:
     void billingNeverStarts()
     {
         m_service->state().setBillingAfterHeartbeats(-1);
-        QCoro::waitFor(sendReadySignal(m_session));
+        test::waitForTask(sendReadySignal(m_session));
         HeartbeatFlight flight;
         const BillingWaitResult result = waitForBilling(flight);
         QVERIFY(!result.started);
         QCOMPARE(opCount(u"heartbeat"_qs), 5);
-        const HeartbeatAnswer last = QCoro::waitFor(flight.sendDetachedOnce(m_session));
+        const HeartbeatAnswer last = test::waitForTask(flight.sendDetachedOnce(m_session));
         QCOMPARE(m_service->requests().constLast().value(u"viewer_state"_qs),
                  std::optional(u"detached"_qs));
         QCOMPARE(billingVerdictAfterLastCheck(last, *m_session), BillingVerdict::unconfirmed);
@@ -149,10 +134,10 @@ private Q_SLOTS:
     void billingSeenOnlyByTheLastCheckKeepsTheSeat()
     {
         m_service->state().setBillingAfterHeartbeats(6);
-        QCoro::waitFor(sendReadySignal(m_session));
+        test::waitForTask(sendReadySignal(m_session));
         HeartbeatFlight flight;
         QVERIFY(!waitForBilling(flight).started);
-        const HeartbeatAnswer last = QCoro::waitFor(flight.sendDetachedOnce(m_session));
+        const HeartbeatAnswer last = test::waitForTask(flight.sendDetachedOnce(m_session));
         QCOMPARE(billingVerdictAfterLastCheck(last, *m_session), BillingVerdict::started);
         QVERIFY(!m_service->state().seatSessions().at(0).ended);
     }
@@ -160,13 +145,13 @@ private Q_SLOTS:
     void heartbeatsLowerTheRemainingMinutes()
     {
         m_service->state().setMinutesPerSecond(600); // ten billed minutes a real second
-        QCoro::waitFor(sendReadySignal(m_session));
+        test::waitForTask(sendReadySignal(m_session));
         QTest::qWait(250);
-        const HeartbeatAnswer answer = QCoro::waitFor(sendHeartbeat(m_session));
+        const HeartbeatAnswer answer = test::waitForTask(sendHeartbeat(m_session));
         QVERIFY(!answer.ended);
         QVERIFY2(answer.remainingMinutes && *answer.remainingMinutes <= 598,
                  qPrintable(QString::number(answer.remainingMinutes.value_or(-1))));
-        const auto check = QCoro::waitFor(sendTimeCheckHeartbeat(m_session));
+        const auto check = test::waitForTask(sendTimeCheckHeartbeat(m_session));
         QVERIFY(check && check->billing);
         QVERIFY(check->recognizedSeconds >= 120);
     }
@@ -188,7 +173,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QString, reason);
         QFETCH(QString, seatHealth);
-        QCoro::waitFor(sendReadySignal(m_session));
+        test::waitForTask(sendReadySignal(m_session));
         StandinState &state = m_service->state();
         if (how == u"moved")
             state.markMoved(*m_session->sessionKey);
@@ -197,7 +182,7 @@ private Q_SLOTS:
         else
             state.setMinutesPerSecond(600.0 * 60.0 * 100.0);
         QTest::qWait(20);
-        const HeartbeatAnswer answer = QCoro::waitFor(sendHeartbeat(m_session));
+        const HeartbeatAnswer answer = test::waitForTask(sendHeartbeat(m_session));
         QVERIFY(answer.ended);
         QCOMPARE(answer.reason, reason);
         QCOMPARE(m_session->seatHealth, seatHealth);
@@ -208,7 +193,7 @@ private Q_SLOTS:
     {
         m_session->programExit1Pending = true;
         const int before = m_service->requests().size();
-        const HeartbeatAnswer answer = QCoro::waitFor(sendHeartbeat(m_session));
+        const HeartbeatAnswer answer = test::waitForTask(sendHeartbeat(m_session));
         QCOMPARE(answer.reason, u"PROGRAM_EXIT_1_PENDING"_qs);
         QCOMPARE(m_service->requests().size(), before);
     }
@@ -219,12 +204,12 @@ private Q_SLOTS:
         slow.delay = 100ms;
         m_service->setFault(u"api_session.php:heartbeat"_qs, slow);
         HeartbeatFlight flight;
-        const auto [a, b] = QCoro::waitFor(twoDetachedAtOnce(flight, m_session));
+        const auto [a, b] = test::waitForTask(twoDetachedAtOnce(flight, m_session));
         QCOMPARE(a, b);
         QCOMPARE(opCount(u"heartbeat"_qs), 1);
         QVERIFY(!flight.isInFlight());
         // Settled: the next one goes out again.
-        QCoro::waitFor(flight.sendDetachedOnce(m_session));
+        test::waitForTask(flight.sendDetachedOnce(m_session));
         QCOMPARE(opCount(u"heartbeat"_qs), 2);
     }
 
@@ -234,27 +219,27 @@ private Q_SLOTS:
         slow.delay = 100ms;
         m_service->setFault(u"api_session.php:heartbeat"_qs, slow);
         const std::optional<HeartbeatAnswer> tick =
-            QCoro::waitFor(tickDuringDetached(HeartbeatFlight(), m_session));
+            test::waitForTask(tickDuringDetached(HeartbeatFlight(), m_session));
         QVERIFY(!tick);
         QCOMPARE(opCount(u"heartbeat"_qs), 1);
     }
 
     void reopenWaitsForTheDetachedHeartbeat()
     {
-        QCoro::waitFor(sendReadySignal(m_session));
+        test::waitForTask(sendReadySignal(m_session));
         StandinFault slow;
         slow.delay = 100ms;
         m_service->setFault(u"api_session.php:heartbeat"_qs, slow);
         HeartbeatFlight flight;
         QCoro::Task<HeartbeatAnswer> detached = flight.sendDetachedOnce(m_session);
-        const ReopenCheckAnswer reopen = QCoro::waitFor(flight.sendReopen(m_session));
+        const ReopenCheckAnswer reopen = test::waitForTask(flight.sendReopen(m_session));
         QCOMPARE(opCount(u"heartbeat"_qs), 2);
         const StandinRequest &last = m_service->requests().constLast();
         QCOMPARE(last.value(u"reopen_check"_qs), std::optional(u"1"_qs));
         QVERIFY(!reopen.heartbeat.ended);
         QVERIFY(m_session->canReopen);
         QCOMPARE(m_session->viewerState, u"detached"_qs); // no reopen payload given
-        QCoro::waitFor(std::move(detached));
+        test::waitForTask(std::move(detached));
     }
 
     void reopenPayload_data()
@@ -281,7 +266,7 @@ private Q_SLOTS:
                                                {u"reopen_payload"_qs, payload}})
                          .toJson();
         m_service->setFault(u"api_session.php:heartbeat"_qs, reply);
-        const ReopenCheckAnswer answer = QCoro::waitFor(HeartbeatFlight().sendReopen(m_session));
+        const ReopenCheckAnswer answer = test::waitForTask(HeartbeatFlight().sendReopen(m_session));
         QCOMPARE(bool(answer.launchOptions), options);
         QCOMPARE(m_session->seatHealth, seatHealth);
         QCOMPARE(answer.heartbeat.remainingMinutes, 321);

@@ -1,7 +1,7 @@
 #include "common/timings.h"
 #include "seat/seatstart.h"
 #include "seat/seatstartfailure.h"
-#include "service/serviceendpoint.h"
+#include "standinfixture.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
 #include "system/macaddress.h"
@@ -44,7 +44,7 @@ std::shared_ptr<ServiceSession> newSession()
 
 SeatStartAnswer start(std::shared_ptr<ServiceSession> session, QString retryKey = {})
 {
-    return QCoro::waitFor(sendSeatStart(std::move(session), std::nullopt, std::move(retryKey)));
+    return test::waitForTask(sendSeatStart(std::move(session), std::nullopt, std::move(retryKey)));
 }
 
 } // namespace
@@ -54,16 +54,12 @@ class TestSeatStart : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::optional<test::ScopedTimings> m_timings;
 
     void serve(int seats)
     {
-        m_service = std::make_unique<StandinService>(fixture(seats));
-        installSeatHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<test::StandinFixture>(fixture(seats), test::StandinPart::seat);
     }
 
     QStringList startKeysSent() const
@@ -75,7 +71,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(getClientMacAddress()); }
+    void initTestCase() { test::waitForTask(getClientMacAddress()); }
 
     void init()
     {
@@ -290,8 +286,8 @@ private Q_SLOTS:
     void claimThatIsNoLongerOffered()
     {
         auto session = newSession();
-        const SeatStartAnswer answer =
-            QCoro::waitFor(sendSeatStart(session, SeatStartClaim{u"offer-1"_qs, false}, QString()));
+        const SeatStartAnswer answer = test::waitForTask(
+            sendSeatStart(session, SeatStartClaim{u"offer-1"_qs, false}, QString()));
         QVERIFY(!answer.ok);
         QCOMPARE(session->lastStartCode, u"QUEUE_NOT_CLAIMABLE"_qs);
         QCOMPARE(m_service->requests().size(), 0);

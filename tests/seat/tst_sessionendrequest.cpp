@@ -1,14 +1,13 @@
 #include "common/timings.h"
 #include "continuity/exitintentmode.h"
-#include "system/macaddress.h"
 #include "seat/seatheartbeat.h"
 #include "seat/seatstart.h"
 #include "seat/serverendreason.h"
 #include "seat/sessionendrequest.h"
-#include "service/serviceendpoint.h"
 #include "standinendhandler.h"
-#include "standinseathandlers.h"
+#include "standinfixture.h"
 #include "standinservice.h"
+#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -19,18 +18,6 @@ using namespace kavnir::standin;
 using namespace std::chrono_literals;
 
 namespace {
-
-StandinState fixture()
-{
-    QString error;
-    auto state = StandinState::fromJson(
-        R"({"members": [{"userid": "demo1234", "password": "demo5678", "remainingMinutes": 600}],
-            "seats": [{"shopCode": "PB001", "shopName": "데모", "seatNumber": "1",
-                       "address": "127.0.0.1", "pin": "4821"}]})",
-        &error);
-    Q_ASSERT(state);
-    return *state;
-}
 
 // What the service does before the launcher's end arrives.
 enum class Setup
@@ -54,7 +41,7 @@ class TstSessionEndRequest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::optional<test::ScopedTimings> m_timings;
     std::shared_ptr<ServiceSession> m_session;
 
@@ -115,18 +102,15 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(getClientMacAddress()); }
+    void initTestCase() { test::waitForTask(getClientMacAddress()); }
 
     void init()
     {
         m_timings.emplace();
         timings().endRetryPause = 1ms;
         timings().endOp = 400ms;
-        m_service = std::make_unique<StandinService>(fixture());
-        installSeatHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service =
+            std::make_unique<test::StandinFixture>(test::oneSeatState(), test::StandinPart::seat);
         m_session = std::make_shared<ServiceSession>(initServiceSession(
             u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs));
         QVERIFY(test::waitForTask(sendSeatStart(m_session, std::nullopt, QString())).ok);

@@ -2,15 +2,13 @@
 #include "continuity/queueclaimrecord.h"
 #include "continuity/recoverystore.h"
 #include "ledger/sessioneventledger.h"
-#include "system/macaddress.h"
 #include "seat/queueclaimflow.h"
 #include "seat/sessionendrequest.h"
 #include "seat/waitqueue.h"
-#include "service/serviceendpoint.h"
 #include "service/servicetransport.h"
-#include "standinseathandlers.h"
+#include "standinfixture.h"
 #include "standinservice.h"
-#include "standinwaitqueuehandlers.h"
+#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -133,7 +131,7 @@ class TestWaitQueue : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::optional<test::ScopedTimings> m_timings;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<FakePort> m_port;
@@ -188,7 +186,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         SessionEventLedger::instance()->setLogFolder(QString());
-        QCoro::waitFor(getClientMacAddress());
+        test::waitForTask(getClientMacAddress());
     }
 
     void init()
@@ -200,13 +198,9 @@ private Q_SLOTS:
         timings().sessionOpDefault = 3000ms;
         timings().startTransportPauseFirst = 10ms;
         timings().startTransportPauseSecond = 10ms;
-        m_service = std::make_unique<StandinService>(fixture());
-        installSeatHandlers(*m_service);
-        installWaitQueueHandlers(*m_service);
+        m_service = std::make_unique<test::StandinFixture>(
+            fixture(), test::StandinPart::seat | test::StandinPart::waitQueue);
         serviceQueue().setPollAfterSeconds(1);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
         m_folder = std::make_unique<QTemporaryDir>();
         m_port = std::make_unique<FakePort>(m_folder->path());
         m_queue = std::make_unique<WaitQueue>(*m_port);

@@ -3,6 +3,7 @@
 #include "common/sharedresult.h"
 #include "service/serviceendpoint.h"
 #include "service/servicetransport.h"
+#include "standinfixture.h"
 #include "standinservice.h"
 #include "system/macaddress.h"
 #include "testenvironment.h"
@@ -44,15 +45,9 @@ std::shared_ptr<ServiceSession> newSession(qint64 generation = 0)
         u"demo1234"_qs, u"demo5678"_qs, validDeviceId, generation, 11, 7, QString(64, u'b')));
 }
 
-// QCoro::waitFor needs a default-constructible result; a transport result is never empty.
-QCoro::Task<std::optional<TransportResult>> optionally(QCoro::Task<TransportResult> task)
-{
-    co_return co_await std::move(task);
-}
-
 TransportResult wait(QCoro::Task<TransportResult> task)
 {
-    return *QCoro::waitFor(optionally(std::move(task)));
+    return test::waitForTask(std::move(task));
 }
 
 TransportResult post(std::shared_ptr<ServiceSession> session, FormFields fields,
@@ -68,7 +63,7 @@ class TestServiceTransport : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     QString m_mac;
 
     QStringList commonKeys(bool waitQueue = false) const
@@ -87,17 +82,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_service = std::make_unique<StandinService>(fixture());
-        QVERIFY(m_service->listen(0));
+        m_service = std::make_unique<test::StandinFixture>(fixture());
         for (const char *op : {"heartbeat", "resume", "end", "control_ack", "watch_revoke",
                                "handoff_status", "park_commit"}) {
             m_service->setSessionHandler(QString::fromLatin1(op), okReply);
         }
         m_service->setWaitQueueHandler(u"probe"_qs, okReply);
         m_service->setWaitQueueHandler(u"status"_qs, okReply);
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
-        m_mac = QCoro::waitFor(getClientMacAddress());
+        m_mac = test::waitForTask(getClientMacAddress());
     }
 
     void init()

@@ -3,7 +3,9 @@
 #include "service/jsonmembertexts.h"
 #include "service/memberprofile.h"
 #include "service/serviceendpoint.h"
+#include "standinfixture.h"
 #include "standinservice.h"
+#include "taskwait.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QFile>
@@ -55,7 +57,7 @@ class TestStandinService : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
 
     QUrl url(const QString &file) const
     {
@@ -66,7 +68,7 @@ private:
 
     RawReply send(const QString &file, const FormFields &fields)
     {
-        return QCoro::waitFor(rawPost(url(file), fields));
+        return test::waitForTask(rawPost(url(file), fields));
     }
 
     static void checkEnvelope(const RawReply &reply)
@@ -78,13 +80,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        auto state = StandinState::fromFile(QString::fromUtf8(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state.has_value(), qPrintable(error));
-        QVERIFY(!state->seats().isEmpty());
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<test::StandinFixture>(test::demoState());
+        QVERIFY(!m_service->state().seats().isEmpty());
     }
 
     void loginAnswersWithTheProfile()

@@ -3,21 +3,28 @@
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
 #include <type_traits>
 
 namespace kavnir::test {
 
+// Long enough for any flow a test drives over loopback, short of CTest's own time-out.
+inline constexpr std::chrono::milliseconds taskWaitLimit = std::chrono::seconds(20);
+
 // Runs a task to its end in a nested event loop and hands back its value, or rethrows
 // what it threw (QCoro::waitFor never returns from a task that throws). Gives up with
-// std::runtime_error after the limit so a stuck flow fails its test instead of hanging.
+// std::runtime_error after the limit so a stuck flow fails its test instead of hanging;
+// the log names the line that waited, since QtTest only says an exception escaped.
 template<typename T>
-T waitForTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20))
+T waitForTask(QCoro::Task<T> task, std::chrono::milliseconds limit = taskWaitLimit,
+              std::source_location where = std::source_location::current())
 {
     struct State
     {
@@ -46,6 +53,8 @@ T waitForTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono
         state->loop.exec();
     }
     if (!state->done) {
+        qCritical("task awaited at %s:%u did not finish within %lld ms", where.file_name(),
+                  unsigned(where.line()), static_cast<long long>(limit.count()));
         throw std::runtime_error("task did not finish in time");
     }
     if (state->error) {

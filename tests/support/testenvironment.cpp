@@ -25,11 +25,11 @@ QCoro::Task<void> captureFailure(QCoro::Task<void> task,
 }
 } // namespace
 
-std::exception_ptr waitForFailure(QCoro::Task<void> task)
+std::exception_ptr waitForFailure(QCoro::Task<void> task, std::chrono::milliseconds limit,
+                                  std::source_location where)
 {
     auto failure = std::make_shared<std::exception_ptr>();
-    auto captured = captureFailure(std::move(task), failure);
-    QCoro::waitFor(captured);
+    waitForTask(captureFailure(std::move(task), failure), limit, where);
     return *failure;
 }
 

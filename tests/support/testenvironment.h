@@ -1,10 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "taskwait.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
+#include <chrono>
 #include <exception>
+#include <source_location>
 
 namespace kavnir::test {
 
@@ -22,8 +25,10 @@ public:
     ScopedTimings &operator=(const ScopedTimings &) = delete;
 };
 
-// Waits for a task like QCoro::waitFor, which never returns when the task throws, and
-// hands back what it threw (null when it completed).
-std::exception_ptr waitForFailure(QCoro::Task<void> task);
+// Waits for a task and hands back what it threw (null when it completed). Throws like
+// waitForTask when the task is still running after the limit.
+std::exception_ptr waitForFailure(QCoro::Task<void> task,
+                                  std::chrono::milliseconds limit = taskWaitLimit,
+                                  std::source_location where = std::source_location::current());
 
 } // namespace kavnir::test

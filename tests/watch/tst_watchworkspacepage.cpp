@@ -2,11 +2,9 @@
 #include "common/timings.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
-#include "service/serviceendpoint.h"
-#include "standinseathandlers.h"
+#include "standinfixture.h"
 #include "standinservice.h"
 #include "standinwatchframe.h"
-#include "standinwatchhandlers.h"
 #include "testenvironment.h"
 #include "watch/watchspectating.h"
 #include "watch/watchviewportcontroller.h"
@@ -26,18 +24,6 @@ namespace {
 const QString pageBody =
     u"WatchWorkspacePage { objectName: \"page\"; anchors.fill: parent; closeAllowed: true; "
     u"reopenAllowed: true }"_qs;
-
-StandinState fixture()
-{
-    QString error;
-    auto state = StandinState::fromJson(
-        R"({"members": [{"userid": "demo1234", "password": "demo5678", "remainingMinutes": 600}],
-            "seats": [{"shopCode": "PB001", "shopName": "데모", "seatNumber": "1",
-                       "address": "127.0.0.1", "pin": "4821"}]})",
-        &error);
-    Q_ASSERT(state);
-    return *state;
-}
 
 QString textOf(const WidgetHarness &harness, const QString &key)
 {
@@ -74,7 +60,7 @@ class TestWatchWorkspacePage : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<test::StandinFixture> m_service;
     std::unique_ptr<StandinWatchFrame> m_seat;
     std::shared_ptr<ServiceSession> m_session;
     QString m_sessionKey;
@@ -104,12 +90,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_service = std::make_unique<StandinService>(fixture());
-        installSeatHandlers(*m_service);
-        installWatchHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<test::StandinFixture>(
+            test::oneSeatState(), test::StandinPart::seat | test::StandinPart::watch);
         StandinMember *member = m_service->state().member(u"demo1234"_qs);
         QVERIFY(member);
         StandinSeatSession *seatSession =
@@ -301,16 +283,16 @@ private Q_SLOTS:
         viewport->startWatchViewport();
         QVERIFY(viewport->isRequestInFlight());
         // Refused while a frame request runs.
-        QVERIFY(
-            !QCoro::waitFor(leaveWatchForStream(viewport.get(), m_session, host, false, reopen)));
+        QVERIFY(!test::waitForTask(
+            leaveWatchForStream(viewport.get(), m_session, host, false, reopen)));
         QCOMPARE(viewport->stateName(), u"running"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(viewport->hasFrame(), 5000);
         QVERIFY(
-            !QCoro::waitFor(leaveWatchForStream(viewport.get(), m_session, host, true, reopen)));
+            !test::waitForTask(leaveWatchForStream(viewport.get(), m_session, host, true, reopen)));
 
         const int ledgerBefore = SessionEventLedger::instance()->entryCount();
         QVERIFY(
-            QCoro::waitFor(leaveWatchForStream(viewport.get(), m_session, host, false, reopen)));
+            test::waitForTask(leaveWatchForStream(viewport.get(), m_session, host, false, reopen)));
         QCOMPARE(*reopened, 1);
         QVERIFY(mainPageShown);
         QCOMPARE(viewport->stateName(), u"closed"_qs);
@@ -324,7 +306,7 @@ private Q_SLOTS:
     void aSessionWithoutKeyRevokesNothing()
     {
         m_session->sessionKey.reset();
-        QVERIFY(QCoro::waitFor(revokeWatchGrant(m_session)));
+        QVERIFY(test::waitForTask(revokeWatchGrant(m_session)));
         QVERIFY(m_session->watchGrantId.isEmpty());
         QVERIFY(m_service->requests().isEmpty());
     }
@@ -332,14 +314,14 @@ private Q_SLOTS:
     void aRefusedRevokeAnswersFalse()
     {
         m_session->sessionKey = u"no-such-session"_qs;
-        QVERIFY(!QCoro::waitFor(revokeWatchGrant(m_session)));
+        QVERIFY(!test::waitForTask(revokeWatchGrant(m_session)));
         QCOMPARE(m_service->requests().size(), 1);
     }
 
     void revokeStillGoesOutAfterProgramExit1()
     {
         m_session->programExit1Pending = true;
-        QVERIFY(QCoro::waitFor(revokeWatchGrant(m_session)));
+        QVERIFY(test::waitForTask(revokeWatchGrant(m_session)));
         QCOMPARE(m_service->requests().size(), 1);
         QCOMPARE(m_service->requests().first().op(), u"watch_revoke"_qs);
     }
