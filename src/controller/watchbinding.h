@@ -2,7 +2,7 @@
 
 #include "service/servicesession.h"
 #include "watch/watchframeclient.h"
-#include "watch/watchspectating.h"
+#include "watch/watchleave.h"
 #include "watch/watchviewportcontroller.h"
 
 #include <QCoro/QCoroTask>

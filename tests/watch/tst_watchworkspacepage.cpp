@@ -6,7 +6,7 @@
 #include "standinservice.h"
 #include "standinwatchframe.h"
 #include "testenvironment.h"
-#include "watch/watchspectating.h"
+#include "watch/watchleave.h"
 #include "watch/watchviewportcontroller.h"
 #include "watchfixture.h"
 

@@ -1,4 +1,4 @@
-#include "watch/watchspectating.h"
+#include "watch/watchleave.h"
 
 #include "common/boundedwait.h"
 #include "common/timings.h"
