@@ -95,6 +95,7 @@ Rectangle {
                 objectName: "connection-screen"
                 view: root.controller.sessionPage.view
                 onBackToLobbyRequested: root.controller.sessionPage.backToLobby()
+                onTimeSyncRequested: root.controller.sessionPage.resyncClock()
             }
         }
     }

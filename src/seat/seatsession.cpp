@@ -52,7 +52,7 @@ QCoro::Task<bool> endLiveSession(SeatSession *seat, QString detail, QString endK
     if (alive && seat->currentSession().session == session) {
         setLiveSession(seat->currentSession(), nullptr);
         seat->currentSession().launchOptions.reset();
-        seat->rebuild();
+        seat->resetRemainingTimeClock(seat->member().remainingMinutes);
     }
     co_return true;
 }
@@ -106,6 +106,7 @@ QCoro::Task<> endedByService(SeatSession *seat, std::shared_ptr<ServiceSession> 
         setLiveSession(seat->currentSession(), nullptr);
         seat->currentSession().launchOptions.reset();
     }
+    seat->resetRemainingTimeClock(seat->member().remainingMinutes);
     seat->setViewIndex(2);
     seat->rebuild();
 }

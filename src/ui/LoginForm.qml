@@ -344,6 +344,10 @@ Item {
                         anchors.centerIn: parent
                         spacing: 8
                         BusyIndicator {
+                            objectName: "login-start-spinner"
+                            // The style draws its ring in the dark palette colour, which
+                            // vanishes on the disabled button's dark fill.
+                            palette.dark: Theme.textSecondary
                             visible: root.loginButton.spinner
                             running: visible
                             width: 20
