@@ -48,11 +48,6 @@ Rectangle {
         }
     }
 
-    component RowValue: Text {
-        font.family: Theme.fontFamily
-        font.weight: Font.Black
-    }
-
     // A label at the left and its value with its button at the right; when the card is
     // too narrow for both on one line, the value moves under the label instead of
     // running into it.
@@ -151,8 +146,10 @@ Rectangle {
             objectName: "member-elapsed-row"
             width: parent.width
             label: "접속후 경과"
-            RowValue {
+            Text {
                 objectName: "member-elapsed-value"
+                font.family: Theme.fontFamily
+                font.weight: Font.Black
                 anchors.verticalCenter: parent.verticalCenter
                 text: ViewFormat.accountElapsedText(root.remainingTime)
                 color: Theme.text
@@ -178,8 +175,10 @@ Rectangle {
             objectName: "member-remaining-row"
             width: parent.width
             label: "남은시간"
-            RowValue {
+            Text {
                 objectName: "member-remaining-value"
+                font.family: Theme.fontFamily
+                font.weight: Font.Black
                 anchors.verticalCenter: parent.verticalCenter
                 text: ViewFormat.accountRemainingText(root.remainingTime)
                 color: ViewFormat.accountRemainingColor(root.remainingTime)
