@@ -115,6 +115,7 @@ Rectangle {
                     if (view.pane === "serverEnded")
                         root.controller.sessionEnd.exitAfterServerEnd()
                 }
+                onTimeSyncRequested: root.controller.sessionPage.resyncClock()
             }
         }
     }

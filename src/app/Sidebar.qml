@@ -83,6 +83,8 @@ Rectangle {
             remainingTime: root.controller.remainingTime
             timeCheckInFlight: root.controller.seat.timeCheckInFlight
             heartbeatInFlight: root.controller.seat.heartbeatInFlight
+            onElapsedCheckRequested: root.controller.sessionPage.checkServerTime(true)
+            onRemainingCheckRequested: root.controller.sessionPage.checkServerTime(false)
             opacity: root.controller.loggedIn ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 180 } }

@@ -7,6 +7,7 @@
 #include "controller/loginrestore.h"
 #include "controller/mainwindowmanager.h"
 #include "controller/sessionchecks.h"
+#include "engine/legacyengineexecutables.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
 #include "service/memberprofile.h"
@@ -62,6 +63,9 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     connect(&m_watch, &WatchBinding::changed, this, &LauncherController::watchViewportChanged);
     connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
+    m_sessionPage.setBusyLockSource([this] { return m_busy.lockHeld; });
+    connect(this, &LauncherController::controlsChanged, &m_sessionPage,
+            &SessionPageBinding::refresh);
 }
 
 LauncherController::~LauncherController()
@@ -166,6 +170,7 @@ bool LauncherController::isCloseEnabled() const
 {
     const ContinuityState &continuity = m_continuity;
     CloseButtonFacts facts;
+    facts.remoteScreenClosedNoticeShown = isRemoteClosedNoticeShown(m_seat.connectionScreen());
     // The full close decision joins with the session flows; these are the states known
     // so far in which the close event is answered `disabled`.
     facts.closeActionDisabled =
@@ -503,7 +508,7 @@ void LauncherController::resendStoredExitIntentOnStart()
 
 void LauncherController::deleteLegacyEngineExecutables()
 {
-    // Removing the retired engine executables arrives with the engine work.
+    kavnir::deleteLegacyEngineExecutables(m_environment.executableFolder);
 }
 
 void LauncherController::runAutoUpdate()

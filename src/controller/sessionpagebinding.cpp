@@ -1,6 +1,14 @@
 #include "controller/sessionpagebinding.h"
 
+#include "common/detachedtask.h"
+#include "common/logcategories.h"
+#include "common/timings.h"
 #include "seat/connectflow.h"
+#include "system/windowstimesync.h"
+#include "ui/connectionpane.h"
+#include "ui/lobbytexts.h"
+
+#include <QPointer>
 
 namespace kavnir {
 
@@ -16,9 +24,15 @@ SessionPageBinding::SessionPageBinding(SeatSession &seat, QObject *parent)
     connect(&m_seat, &SeatSession::screenChanged, this, &SessionPageBinding::refresh);
 }
 
+void SessionPageBinding::setBusyLockSource(std::function<bool()> source)
+{
+    m_busyLockHeld = std::move(source);
+    refresh();
+}
+
 void SessionPageBinding::refresh()
 {
-    ConnectionScreenView view = connectionScreenViewOf(m_seat);
+    ConnectionScreenView view = connectionScreenViewOf(m_seat, m_busyLockHeld && m_busyLockHeld());
     if (view == m_view)
         return;
     m_view = std::move(view);
@@ -27,14 +41,37 @@ void SessionPageBinding::refresh()
 
 void SessionPageBinding::backToLobby()
 {
-    // Only an attempt that no longer runs leaves its screen; a live seat keeps it.
+    // A live seat keeps its screen, except a failed attempt whose end the service has not
+    // confirmed: the member goes back to press connect, which repeats that end.
     const CurrentSessionState &session = m_seat.currentSession();
-    if (session.connecting || session.hasSession)
+    if (session.connecting || (session.hasSession && !session.failedAttemptEndUnconfirmed))
         return;
+    ConnectionScreenState &screen = m_seat.connectionScreen();
+    screen.errorCode = 0;
+    screen.errorMessage.clear();
+    screen.errorDetail.clear();
     m_seat.setViewIndex(lobbyViewIndex);
+    m_seat.rebuild();
 }
 
-ConnectionScreenView connectionScreenViewOf(const SeatSession &seat)
+void SessionPageBinding::resyncClock()
+{
+    QPointer<SeatSession> seat(&m_seat);
+    ClockResyncActions actions =
+        defaultClockResyncActions([seat](const QString &text, std::chrono::milliseconds duration) {
+            if (seat)
+                seat->showToast(text, duration);
+        });
+    runDetached(resyncWindowsClock(QPointer<QObject>(this), std::move(actions)), lcSeat,
+                "clock resync");
+}
+
+void SessionPageBinding::checkServerTime(bool elapsedMode)
+{
+    m_seat.checkServerTime(elapsedMode);
+}
+
+ConnectionScreenView connectionScreenViewOf(const SeatSession &seat, bool busyLockHeld)
 {
     const ConnectionScreenState &screen = seat.connectionScreen();
     ConnectionScreenInputs inputs;
@@ -44,7 +81,42 @@ ConnectionScreenView connectionScreenViewOf(const SeatSession &seat)
             screen.errorCode, failureClassificationText(screen.errorMessage, screen.errorDetail));
         inputs.shortLabel = seat.engineFailureShortLabel(screen.errorCode);
     }
+    if (screen.remoteClosedNotice)
+        inputs.remoteClosed = remoteClosedInputsOf(seat, busyLockHeld);
     return buildConnectionScreenView(inputs);
+}
+
+RemoteClosedInputs remoteClosedInputsOf(const SeatSession &seat, bool busyLockHeld)
+{
+    const CurrentSessionState &current = seat.currentSession();
+    const ConnectionScreenState &screen = seat.connectionScreen();
+    const ServiceSession *session = current.session.get();
+    RemoteClosedInputs inputs;
+    inputs.hasSession = session && !session->programExit1Pending;
+    if (session)
+        inputs.seatHealth = session->seatHealth;
+    inputs.billing = session && session->billing;
+    inputs.canReopen = session && session->canReopen;
+    inputs.launchOptionsKnown = current.launchOptions.has_value();
+    inputs.serverEnded = current.serverEnded;
+    inputs.busyLockHeld = busyLockHeld;
+    // Reopening and both exits from this notice arrive with their own flows; until then
+    // the notice offers none of them.
+    inputs.parkAllowed = false;
+    inputs.reopenAvailable = false;
+    inputs.exitAvailable = false;
+    inputs.closeTimeText = formatLocalDateTime(
+        screen.remoteClosedTime.isValid() ? std::optional(screen.remoteClosedTime) : std::nullopt);
+    inputs.closeCount = screen.remoteClosedCount;
+    inputs.screenStateText = screen.remoteClosedText;
+    inputs.statusCode = screen.remoteClosedCode;
+    return inputs;
+}
+
+bool isRemoteClosedNoticeShown(const ConnectionScreenState &screen)
+{
+    return chooseConnectionPane({screen.serverEndedNotice, screen.remoteClosedNotice,
+                                 screen.reassignmentText}) == ConnectionPane::remoteScreenClosed;
 }
 
 } // namespace kavnir

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 namespace kavnir {
 
 // What the connection screen binds to: its view, derived from the seat session's state
@@ -22,19 +24,32 @@ public:
 
     ConnectionScreenView view() const { return m_view; }
 
+    // Whether the controller's busy lock is held; the notice's actions wait for it.
+    void setBusyLockSource(std::function<bool()> source);
+    void refresh();
+
     Q_INVOKABLE void backToLobby();
+    // "시간 동기화": the Windows clock resync, its outcome told as a toast.
+    Q_INVOKABLE void resyncClock();
+    // The account card's two "확인" buttons: the service's own count of the session.
+    Q_INVOKABLE void checkServerTime(bool elapsedMode);
 
 Q_SIGNALS:
     void changed();
 
 private:
-    void refresh();
-
     SeatSession &m_seat;
+    std::function<bool()> m_busyLockHeld;
     ConnectionScreenView m_view;
 };
 
 // The connection screen's view of a seat session's state.
-ConnectionScreenView connectionScreenViewOf(const SeatSession &seat);
+ConnectionScreenView connectionScreenViewOf(const SeatSession &seat, bool busyLockHeld = false);
+
+// What the remote-screen-closed notice shows of the seat session.
+RemoteClosedInputs remoteClosedInputsOf(const SeatSession &seat, bool busyLockHeld);
+
+// The remote-screen-closed notice is what the connection screen shows.
+bool isRemoteClosedNoticeShown(const ConnectionScreenState &screen);
 
 } // namespace kavnir

@@ -643,6 +643,7 @@ QCoro::Task<bool> endFailedConnectSession(SeatSession *seat,
             setLiveSession(seat->currentSession(), nullptr);
             seat->currentSession().launchOptions.reset();
         }
+        seat->resetRemainingTimeClock(seat->member().remainingMinutes);
         co_return true;
     }
     if (noneOrThis) {

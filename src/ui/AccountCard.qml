@@ -48,11 +48,33 @@ Rectangle {
         }
     }
 
-    component RowLabel: Text {
-        color: Theme.textMuted
-        font.family: Theme.fontFamily
-        font.pixelSize: 12
-        font.weight: Font.Bold
+    // A label at the left and its value with its button at the right; when the card is
+    // too narrow for both on one line, the value moves under the label instead of
+    // running into it.
+    component AccountRow: Item {
+        id: row
+        property string label: ""
+        default property alias values: valueRow.data
+        readonly property bool stacked: rowLabel.implicitWidth + 8 + valueRow.width > width
+
+        height: stacked ? rowLabel.height + 2 + valueRow.height
+                        : Math.max(rowLabel.height, valueRow.height)
+
+        Text {
+            id: rowLabel
+            y: row.stacked ? 0 : (row.height - height) / 2
+            text: row.label
+            color: Theme.textMuted
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            font.weight: Font.Bold
+        }
+        Row {
+            id: valueRow
+            anchors.right: parent.right
+            y: row.stacked ? rowLabel.height + 2 : (row.height - height) / 2
+            spacing: 6
+        }
     }
 
     Rectangle {
@@ -120,31 +142,21 @@ Rectangle {
             font.weight: Font.Bold
         }
 
-        Row {
+        AccountRow {
+            objectName: "member-elapsed-row"
             width: parent.width
-            spacing: 6
-            RowLabel {
-                id: elapsedLabel
-                anchors.verticalCenter: parent.verticalCenter
-                text: "접속후 경과"
-            }
-            Item {
-                width: parent.width - elapsedLabel.width - elapsedValue.width
-                       - (elapsedCheck.visible ? elapsedCheck.width + parent.spacing : 0)
-                       - 2 * parent.spacing
-                height: 1
-            }
+            label: "접속후 경과"
             Text {
-                id: elapsedValue
+                objectName: "member-elapsed-value"
+                font.family: Theme.fontFamily
+                font.weight: Font.Black
                 anchors.verticalCenter: parent.verticalCenter
                 text: ViewFormat.accountElapsedText(root.remainingTime)
                 color: Theme.text
-                font.family: Theme.fontFamily
                 font.pointSize: 13.5 * 72 / 96
-                font.weight: Font.Black
             }
             CheckButton {
-                id: elapsedCheck
+                objectName: "member-elapsed-check-button"
                 visible: root.remainingTime.clockRunning
                 enabled: root.checksEnabled
                 onClicked: root.elapsedCheckRequested()
@@ -159,31 +171,21 @@ Rectangle {
             font.pointSize: 10.5 * 72 / 96
         }
 
-        Row {
+        AccountRow {
+            objectName: "member-remaining-row"
             width: parent.width
-            spacing: 6
-            RowLabel {
-                id: remainingLabel
-                anchors.verticalCenter: parent.verticalCenter
-                text: "남은시간"
-            }
-            Item {
-                width: parent.width - remainingLabel.width - remainingValue.width
-                       - (remainingCheck.visible ? remainingCheck.width + parent.spacing : 0)
-                       - 2 * parent.spacing
-                height: 1
-            }
+            label: "남은시간"
             Text {
-                id: remainingValue
+                objectName: "member-remaining-value"
+                font.family: Theme.fontFamily
+                font.weight: Font.Black
                 anchors.verticalCenter: parent.verticalCenter
                 text: ViewFormat.accountRemainingText(root.remainingTime)
                 color: ViewFormat.accountRemainingColor(root.remainingTime)
-                font.family: Theme.fontFamily
                 font.pixelSize: 17
-                font.weight: Font.Black
             }
             CheckButton {
-                id: remainingCheck
+                objectName: "member-remaining-check-button"
                 visible: root.remainingTime.clockRunning
                 enabled: root.checksEnabled
                 onClicked: root.remainingCheckRequested()

@@ -22,17 +22,31 @@ Item {
     signal noticeSecondaryRequested
     signal noticeParkRequested
 
+    // The inquiry flows arrive with the customer inquiry; until then both buttons rest.
+    property bool inquiriesAvailable: false
+
     readonly property bool failed: view.state === "failure"
     readonly property bool succeeded: view.state === "success"
     readonly property color stateColor: failed ? Theme.error : succeeded ? "#2FBF71" : Theme.panelBorder
 
     ConnectionNoticePanel {
         objectName: "connection-notice"
-        visible: root.view.pane !== "progress"
+        visible: root.view.pane !== "progress" && root.view.pane !== "remoteScreenClosed"
         anchors.centerIn: parent
         notice: root.view.notice
         onPrimaryPressed: root.noticePrimaryRequested()
         onSecondaryPressed: root.noticeSecondaryRequested()
+        onParkPressed: root.noticeParkRequested()
+    }
+
+    DetachedConnectionNotice {
+        objectName: "connection-detached-notice"
+        visible: root.view.pane === "remoteScreenClosed"
+        anchors.fill: parent
+        anchors.margins: 24
+        notice: visible ? root.view.notice : ({})
+        onReopenPressed: root.noticePrimaryRequested()
+        onExitPressed: root.noticeSecondaryRequested()
         onParkPressed: root.noticeParkRequested()
     }
 
@@ -72,14 +86,26 @@ Item {
                             height: 58
                             color: "transparent"
                             border.color: root.stateColor
+                            // The marks of an outcome stand upright; only the ring of a
+                            // running attempt turns.
+                            Text {
+                                objectName: "connection-state-mark"
+                                anchors.centerIn: parent
+                                visible: root.failed || root.succeeded
+                                text: root.failed ? "!" : "✓"
+                                color: root.failed ? Theme.error : "#2FBF71"
+                                font.pixelSize: 28
+                            }
                             Text {
                                 id: stateGlyph
+                                objectName: "connection-state-spinner"
                                 anchors.centerIn: parent
-                                text: root.failed ? "!" : root.succeeded ? "✓" : "◌"
-                                color: root.failed ? Theme.error : root.succeeded ? "#2FBF71" : Theme.accent
+                                visible: !root.failed && !root.succeeded
+                                text: "◌"
+                                color: Theme.accent
                                 font.pixelSize: 28
                                 RotationAnimation on rotation {
-                                    running: stateGlyph.visible && !root.failed && !root.succeeded
+                                    running: stateGlyph.visible
                                     from: 0
                                     to: 360
                                     duration: 1200
@@ -155,24 +181,23 @@ Item {
                         font.weight: root.failed ? Font.Bold : Font.Normal
                     }
                     Row {
+                        id: inquiries
                         visible: root.failed && !root.view.inquiryReceived
+                        width: parent.width
                         spacing: 10
-                        NoticeActionButton {
+                        InquiryButton {
                             objectName: "connection-failure-inquiry-button"
-                            width: 200
-                            height: 46
+                            width: (inquiries.width - inquiries.spacing) / 2
                             label: "장애 문의하기"
-                            baseFill: Theme.error
-                            textColor: "white"
-                            fontSize: 15
+                            primary: true
+                            hasAction: root.inquiriesAvailable
                             onActivated: root.failureInquiryRequested()
                         }
-                        NoticeActionButton {
+                        InquiryButton {
                             objectName: "connection-general-inquiry-button"
-                            width: 200
-                            height: 46
+                            width: (inquiries.width - inquiries.spacing) / 2
                             label: "기타문의"
-                            fontSize: 15
+                            hasAction: root.inquiriesAvailable
                             onActivated: root.generalInquiryRequested()
                         }
                     }
@@ -242,21 +267,11 @@ Item {
                 visible: root.failed
                 anchors.right: parent.right
                 spacing: 12
-                NoticeActionButton {
-                    objectName: "connection-time-sync-button"
+                TimeSyncButton {
                     visible: root.view.showTimeSync
-                    width: 205
-                    height: 60
-                    label: "시간 동기화"
-                    fontSize: 15
                     onActivated: root.timeSyncRequested()
                 }
-                NoticeActionButton {
-                    objectName: "connection-back-to-lobby-button"
-                    width: 205
-                    height: 60
-                    label: "대기실로 돌아가기"
-                    fontSize: 15
+                BackToLobbyButton {
                     onActivated: root.backToLobbyRequested()
                 }
             }

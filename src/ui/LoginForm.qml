@@ -343,12 +343,35 @@ Item {
                     Row {
                         anchors.centerIn: parent
                         spacing: 8
-                        BusyIndicator {
+                        // Drawn here: the style's indicator paints in a palette colour
+                        // that vanishes on the disabled button's dark fill.
+                        Item {
+                            id: loginSpinner
+                            objectName: "login-start-spinner"
+                            readonly property bool running: visible
                             visible: root.loginButton.spinner
-                            running: visible
                             width: 20
                             height: 20
                             anchors.verticalCenter: parent.verticalCenter
+                            Canvas {
+                                anchors.fill: parent
+                                onPaint: {
+                                    const ctx = getContext("2d")
+                                    ctx.reset()
+                                    ctx.lineWidth = 2.5
+                                    ctx.strokeStyle = Theme.textSecondary
+                                    ctx.beginPath()
+                                    ctx.arc(width / 2, height / 2, width / 2 - 2, 0, 1.5 * Math.PI)
+                                    ctx.stroke()
+                                }
+                            }
+                            RotationAnimation on rotation {
+                                running: loginSpinner.visible
+                                from: 0
+                                to: 360
+                                duration: 900
+                                loops: Animation.Infinite
+                            }
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter

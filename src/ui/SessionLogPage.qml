@@ -105,14 +105,19 @@ Item {
         border.width: 1
 
         ScrollView {
+            id: logScroll
             anchors.fill: parent
             anchors.margins: 1
+            // Long lines wrap: a sideways scroll would hide every line's time stamp.
+            contentWidth: availableWidth
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
             TextArea {
                 id: logBox
                 readOnly: !root.staff
                 selectByMouse: true
-                wrapMode: TextEdit.NoWrap
+                objectName: "session-log-text"
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 placeholderText: "아직 기록된 사건이 없습니다."
                 placeholderTextColor: Theme.textMuted
                 color: Theme.textSecondary

@@ -94,9 +94,10 @@ ConnectionNotice buildRemoteClosedNotice(const RemoteClosedInputs &inputs)
 
     ConnectionNoticeOptions options;
     options.parkLabel = u"프로그램 종료②\n(원격 pc 계속 가동)\n(시간도 계속 소진됨)"_qs;
-    options.primaryEnabled = inputs.hasSession && inputs.launchOptionsKnown &&
-                             !inputs.serverEnded && !inputs.busyLockHeld;
-    options.secondaryEnabled = !inputs.busyLockHeld;
+    options.primaryEnabled = inputs.reopenAvailable && inputs.hasSession &&
+                             inputs.launchOptionsKnown && !inputs.serverEnded &&
+                             !inputs.busyLockHeld;
+    options.secondaryEnabled = inputs.exitAvailable && !inputs.busyLockHeld;
     options.parkEnabled = !inputs.busyLockHeld && inputs.parkAllowed;
     options.detached = true;
     options.busy = inputs.busyLockHeld;

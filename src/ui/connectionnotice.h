@@ -74,6 +74,10 @@ struct RemoteClosedInputs
     bool serverEnded = false;
     bool busyLockHeld = false;
     bool parkAllowed = false; // any of the three park checks holds
+    // Whether the reopen and the program-exit-1 flows exist to start; a button without
+    // its flow stays disabled.
+    bool reopenAvailable = true;
+    bool exitAvailable = true;
     QString closeTimeText;    // already formatted
     int closeCount = 0;
     QString screenStateText;

@@ -161,7 +161,7 @@ private:
         case Stage::failure:
             logInAndConnect(main, m_engine.get());
             QTRY_COMPARE_WITH_TIMEOUT(statusLabel(main), u"ERROR 155"_qs, 10000);
-            QVERIFY(isShown(main.findByViewKey(u"connection-back-to-lobby-button"_qs)));
+            QVERIFY(isShown(main.findByViewKey(u"connection-failure-lobby-button"_qs)));
             return;
         }
     }

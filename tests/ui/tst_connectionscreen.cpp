@@ -62,9 +62,9 @@ private Q_SLOTS:
         QCOMPARE(textOf(harness, u"connection-message"_qs), state.errorMessage);
         QCOMPARE(textOf(harness, u"connection-footnote"_qs),
                  u"오류코드 103 · 상담 시 이 번호를 알려 주세요."_qs);
-        QVERIFY(shown(harness, u"connection-back-to-lobby-button"_qs));
+        QVERIFY(shown(harness, u"connection-failure-lobby-button"_qs));
         QVERIFY(shown(harness, u"connection-failure-inquiry-button"_qs));
-        QVERIFY(!shown(harness, u"connection-time-sync-button"_qs));
+        QVERIFY(!shown(harness, u"connection-time-fix-button"_qs));
         QVERIFY(!shown(harness, u"connection-progress-wait-message"_qs));
         QVERIFY(!shown(harness, u"customer-inquiry-submitted-notice"_qs));
 
@@ -73,7 +73,7 @@ private Q_SLOTS:
         show(harness, {&state, 103, u"좌석 없음"_qs, {}});
         QVERIFY(shown(harness, u"customer-inquiry-submitted-notice"_qs));
         QVERIFY(!shown(harness, u"connection-failure-inquiry-button"_qs));
-        QVERIFY(shown(harness, u"connection-time-sync-button"_qs));
+        QVERIFY(shown(harness, u"connection-time-fix-button"_qs));
     }
 
     void progressShowsStepTraceAndWaitBox()
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(textOf(harness, u"connection-status-label"_qs), u"STEP 3 / 5"_qs);
         QCOMPARE(textOf(harness, u"connection-message"_qs), state.statusText);
         QVERIFY(shown(harness, u"connection-progress-wait-message"_qs));
-        QVERIFY(!shown(harness, u"connection-back-to-lobby-button"_qs));
+        QVERIFY(!shown(harness, u"connection-failure-lobby-button"_qs));
         QVERIFY(!shown(harness, u"connection-notice"_qs));
         const QStringList words{u"DONE"_qs, u"DONE"_qs, u"NOW"_qs, u"WAIT"_qs, u"WAIT"_qs};
         for (int row = 0; row < 5; ++row) {
@@ -109,13 +109,16 @@ private Q_SLOTS:
         RemoteClosedInputs closed;
         closed.closeCount = 1;
         show(harness, {&state, 310, {}, closed});
-        QVERIFY(shown(harness, u"connection-notice"_qs));
+        QVERIFY(shown(harness, u"connection-detached-notice"_qs));
+        QVERIFY(!shown(harness, u"connection-notice"_qs));
         QVERIFY(!shown(harness, u"connection-progress-pane"_qs));
         QCOMPARE(textOf(harness, u"connection-notice-title"_qs), u"원격 화면만 닫혔습니다."_qs);
-        QVERIFY(shown(harness, u"connection-notice-details"_qs));
+        QVERIFY(shown(harness, u"detached-action-rail"_qs));
 
         state.serverEndedNotice = true;
         show(harness, {&state, 310, {}, closed});
+        QVERIFY(shown(harness, u"connection-notice"_qs));
+        QVERIFY(!shown(harness, u"connection-detached-notice"_qs));
         QCOMPARE(textOf(harness, u"connection-notice-title"_qs),
                  u"원격 사용 세션이 종료 처리되었습니다."_qs);
     }
