@@ -13,6 +13,7 @@ packages=(
   qt6-qpa-plugins libgl-dev libegl-dev libxkbcommon-dev
   libssl-dev openssl
   g++-mingw-w64-x86-64-posix wine64
+  qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel
   xvfb xauth fonts-nanum fontconfig curl osslsigncode
 )
 
