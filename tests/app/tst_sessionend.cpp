@@ -16,11 +16,15 @@
 #include "testenvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace kavnir;
 using namespace kavnir::standin;
@@ -28,6 +32,15 @@ using namespace kavnir::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Set in the launcher process that the SIGKILL test starts and then kills; its value is
+// the file that the launcher writes once its end is known to be unconfirmed.
+const char exitingLauncherEnvironment[] = "KAVNIR_TEST_EXITING_LAUNCHER";
+
+bool inExitingLauncher()
+{
+    return qEnvironmentVariableIsSet(exitingLauncherEnvironment);
+}
 
 QString textOf(const LoadedMainWindow &main, const QString &viewKey)
 {
@@ -105,8 +118,7 @@ private Q_SLOTS:
 
     void init()
     {
-        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
-            deleteLauncherSetting(name);
+        forgetLoginFields();
 
         m_timings.emplace();
         timings().loginMinimum = 50ms;
@@ -118,6 +130,12 @@ private Q_SLOTS:
         timings().endRetryPause = 50ms;
         timings().endRetryGuard = 300ms;
         timings().exitIntentResendFast = 300ms;
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        if (inExitingLauncher())
+            return; // the killed launcher talks to its parent's stand-in, in its user folder
         QString error;
         auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
         QVERIFY2(state, qPrintable(error));
@@ -130,10 +148,6 @@ private Q_SLOTS:
         m_savedLocalAppData = qgetenv("LOCALAPPDATA");
         m_userFolder = std::make_unique<QTemporaryDir>();
         qputenv("LOCALAPPDATA", m_userFolder->path().toUtf8());
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
     }
 
     void cleanup()
@@ -141,6 +155,8 @@ private Q_SLOTS:
         m_engine.reset();
         m_service.reset();
         m_folder.reset();
+        if (!m_userFolder)
+            return; // a launcher started by a test keeps the user folder it was given
         m_userFolder.reset();
         if (m_savedLocalAppData.isEmpty())
             qunsetenv("LOCALAPPDATA");
@@ -153,6 +169,8 @@ private Q_SLOTS:
     // launcher's sudden end and the next start settles it with the same event key.
     void programExitIntentOutlivesTheLauncher()
     {
+        if (inExitingLauncher())
+            QSKIP("only the killed launcher's own test runs in its process");
         const qint64 from = lastSequence();
         QString sessionKey;
         QString eventKey;
@@ -196,8 +214,7 @@ private Q_SLOTS:
         // The service answers again; a new start re-sends the stored end.
         m_service->clearFaults();
         // The new start meets the login form as the first did.
-        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
-            deleteLauncherSetting(name);
+        forgetLoginFields();
 
         const qint64 restart = lastSequence();
         LoadedMainWindow main;
@@ -224,6 +241,101 @@ private Q_SLOTS:
         stopConnector(controller);
     }
 
+    // The launcher that the next test kills: program exit 1 while the service holds back
+    // its answer. Once the end is known to be unconfirmed it says so through the file it
+    // was given, and waits to be killed.
+    void exitingLauncher()
+    {
+        if (!inExitingLauncher())
+            QSKIP("runs only in the launcher process the SIGKILL test starts");
+        const qint64 from = lastSequence();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        int exits = 0;
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
+        controller->sessionEnd()->exitConnectedProgram();
+
+        QTRY_VERIFY_WITH_TIMEOUT(storedIntent().has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->process(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(entrySince(from, u"종료① 전송 미확인 · 로컬 사용 중단"_qs), 10000);
+        QVERIFY(!entrySince(from, u"세션 종료 확인 완료"_qs));
+        QCOMPARE(exits, 0);
+
+        QFile said(qEnvironmentVariable(exitingLauncherEnvironment));
+        QVERIFY(said.open(QIODevice::WriteOnly));
+        said.write(sessionKey.toUtf8() + '\n' +
+                   storedIntent()->value(u"event_key"_qs).toString().toUtf8());
+        said.close();
+        QTest::qWait(60000);
+        QFAIL("the launcher should have been killed while its end was unconfirmed");
+    }
+
+    // Program exit 1 in a launcher process that is then killed: a new launcher process on
+    // the same user folder re-sends the stored end with the same event key at start-up.
+    void programExitIntentOutlivesAKilledLauncher()
+    {
+        if (inExitingLauncher())
+            QSKIP("only the killed launcher's own test runs in its process");
+        delayNextEnds(*m_service, 60s);
+        QTemporaryDir talk;
+        const QString saidFile = talk.filePath(u"unconfirmed"_qs);
+        QProcess launcher;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(exitingLauncherEnvironment), saidFile);
+        launcher.setProcessEnvironment(environment);
+        launcher.setProcessChannelMode(QProcess::ForwardedChannels);
+        launcher.start(QCoreApplication::applicationFilePath(), {u"exitingLauncher"_qs});
+        QVERIFY(launcher.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(saidFile) || launcher.state() == QProcess::NotRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saidFile).size() > 0, 5000);
+        QVERIFY(::kill(pid_t(launcher.processId()), SIGKILL) == 0);
+        QVERIFY(launcher.waitForFinished(10000));
+        QCOMPARE(launcher.exitStatus(), QProcess::CrashExit);
+
+        QFile said(saidFile);
+        QVERIFY(said.open(QIODevice::ReadOnly));
+        const QList<QByteArray> keys = said.readAll().split('\n');
+        QCOMPARE(keys.size(), 2);
+        const QString sessionKey = QString::fromUtf8(keys.at(0));
+        const QString eventKey = QString::fromUtf8(keys.at(1));
+        QVERIFY(!eventKey.isEmpty());
+        QVERIFY(storedIntent().has_value());
+        QCOMPARE(storedIntent()->value(u"event_key"_qs).toString(), eventKey);
+        QCOMPARE(storedIntent()->value(u"session_key"_qs).toString(), sessionKey);
+
+        // The service answers again; a new launcher starts on the same user folder.
+        m_service->clearFaults();
+        forgetLoginFields(); // so that the form starts as the first launcher's did
+        const qint64 restart = lastSequence();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        int exits = 0;
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        QTRY_VERIFY_WITH_TIMEOUT(!storedIntent().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->seat()->connectBlockers().exitRecordPendingOrChecking,
+                                 5000);
+        QVERIFY(!entrySince(restart, u"이전 종료① 요청 재전달 확인 필요"_qs));
+
+        // The service's own record: one session, ended once, by the stored intent.
+        QCOMPARE(m_service->state().seatSessions().size(), 1);
+        const std::optional<StandinBillingRecord> billing =
+            billingRecord(m_service->state(), sessionKey);
+        QVERIFY(billing);
+        QVERIFY(billing->ended);
+        QVERIFY(billing->endedByProgramExit);
+        QCOMPARE(billing->endedByEventKey, eventKey);
+
+        reachBilling(main);
+        QCOMPARE(m_service->state().seatSessions().size(), 2);
+        QCOMPARE(exits, 0);
+        stopConnector(controller);
+    }
+
     // The service ends a billed session on its own: the notice shows the reason and its
     // code, and its buttons do what they say.
     void serverEndShowsItsReasonAndCode_data()
@@ -235,6 +347,8 @@ private Q_SLOTS:
 
     void serverEndShowsItsReasonAndCode()
     {
+        if (inExitingLauncher())
+            QSKIP("only the killed launcher's own test runs in its process");
         QFETCH(bool, reconnect);
         const qint64 from = lastSequence();
         int exits = 0;

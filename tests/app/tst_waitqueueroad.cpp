@@ -61,12 +61,6 @@ QList<StandinSeatSession> sessionsOf(StandinService &service, const QString &use
     return found;
 }
 
-void forgetLoginFields()
-{
-    for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
-        deleteLauncherSetting(name);
-}
-
 } // namespace
 
 // The wait queue through the real window: the stand-in service whose only seat is busy,

@@ -3,6 +3,7 @@
 #include "app/qmlengine.h"
 #include "app/startup.h"
 #include "controller/launchercontroller.h"
+#include "system/launchersettings.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -97,6 +98,12 @@ void typeInto(QQuickItem *field, const QString &text)
     QTRY_VERIFY(field->hasActiveFocus());
     for (QChar character : text)
         QTest::keyClick(field->window(), character.toLatin1());
+}
+
+void forgetLoginFields()
+{
+    for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+        deleteLauncherSetting(name);
 }
 
 LauncherController *controllerOf(const LoadedMainWindow &main)

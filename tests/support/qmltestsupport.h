@@ -43,6 +43,9 @@ void click(QQuickItem *item);
 void typeInto(QQuickItem *field, const QString &text);
 
 LauncherController *controllerOf(const LoadedMainWindow &main);
+// Forgets the last login's ID and password, which every launcher process of the machine
+// shares, so that the next window's form starts empty.
+void forgetLoginFields();
 // Logs the stand-in's demo member in through the form and waits for the lobby.
 void logIn(const LoadedMainWindow &main);
 // Logs in, then presses the remote-connect button; the connector is started by `engine`.
