@@ -151,4 +151,9 @@ std::optional<QString> WaitQueueBinding::enterWaitQueue(const QJsonObject &queue
     return m_queue.enterAfterNoFreeSeat(queueReply);
 }
 
+bool WaitQueueBinding::clearClaimRecordOf(const ServiceSession &session)
+{
+    return clearQueueClaimRecord(m_queue, session);
+}
+
 } // namespace kavnir

@@ -49,6 +49,7 @@ public:
 
     // WaitQueueEntrance.
     std::optional<QString> enterWaitQueue(const QJsonObject &queueReply) override;
+    bool clearClaimRecordOf(const ServiceSession &session) override;
 
 private:
     void claimCurrentEntry();

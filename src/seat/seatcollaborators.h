@@ -22,6 +22,9 @@ public:
     // the member joined the queue, none when the reply holds no live entry (the refusal
     // is then shown as a failure).
     virtual std::optional<QString> enterWaitQueue(const QJsonObject &queueReply) = 0;
+    // The session's end is settled (confirmed, or ended by the service): a claim record
+    // that started it has nothing left to recover. False when the record could not go.
+    virtual bool clearClaimRecordOf(const ServiceSession &session) = 0;
 };
 
 class ControlChannel

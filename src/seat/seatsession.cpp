@@ -154,6 +154,7 @@ void SeatSession::forgetViewsForLogout()
     // The wait-queue state joins with its own object; the server-ended notice and the
     // seat-reassignment panel are the session's.
     forgetReassignmentPanel();
+    m_current.serverEnded = false;
     m_screen.serverEndedNotice = false;
     m_screen.serverEndedText.clear();
     m_screen.serverEndedCode = 0;
@@ -176,6 +177,12 @@ ConnectBlockers SeatSession::connectBlockers() const
 std::optional<QString> SeatSession::enterWaitQueue(const QJsonObject &queueReply)
 {
     return m_waitQueue ? m_waitQueue->enterWaitQueue(queueReply) : std::nullopt;
+}
+
+void SeatSession::clearQueueClaimRecordOf(const ServiceSession &session)
+{
+    if (m_waitQueue)
+        m_waitQueue->clearClaimRecordOf(session);
 }
 
 void SeatSession::startControlSocket(std::shared_ptr<ServiceSession> session)

@@ -114,6 +114,7 @@ public:
 
     ConnectBlockers connectBlockers() const;
     std::optional<QString> enterWaitQueue(const QJsonObject &queueReply);
+    void clearQueueClaimRecordOf(const ServiceSession &session);
     void startControlSocket(std::shared_ptr<ServiceSession> session);
     void closeControlSocket();
     bool isResumedPark(const ServiceSession &session) const;

@@ -64,6 +64,7 @@ QCoro::Task<> handleServerSessionEnd(SeatSession *seat, std::shared_ptr<ServiceS
     co_await seat->supervisor().stopEngineProcess();
     if (!alive)
         co_return;
+    seat->clearQueueClaimRecordOf(*session);
     seat->currentSession().lastEndedSessionKey = session->sessionKey;
 
     if (!seat->supervisor().process() && seat->currentSession().session == session) {

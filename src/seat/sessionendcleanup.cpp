@@ -59,6 +59,7 @@ QCoro::Task<> finishConfirmed(SeatSession *seat, std::shared_ptr<ServiceSession>
 {
     QPointer<QObject> alive(seat);
     if (session) {
+        seat->clearQueueClaimRecordOf(*session);
         if (exitIntentMode)
             clearIntentAfterConfirmation(*seat, session);
         seat->currentSession().lastEndedSessionKey = session->sessionKey;

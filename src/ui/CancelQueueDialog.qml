@@ -51,6 +51,7 @@ Popup {
 
             Button {
                 id: keepWaiting
+                objectName: "wait-queue-cancel-no-button"
                 flat: true
                 text: "계속 대기"
                 onClicked: root.close()
@@ -71,6 +72,7 @@ Popup {
             }
             Button {
                 id: cancelNotice
+                objectName: "wait-queue-cancel-yes-button"
                 text: "알림예약 취소"
                 onClicked: {
                     root.answeredYes = true

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -201,6 +202,50 @@ private Q_SLOTS:
                  claims.first()->value(u"start_request_key"_qs));
         QCOMPARE(serviceQueue().find(token)->status, u"claimed"_qs);
         stopConnector(controller);
+    }
+
+    // The panel's two buttons: the cancel asks first and "no" keeps the place; "yes"
+    // gives the place up on the service. Program exit 1 closes the launcher and keeps
+    // the place.
+    void memberCancelsAndLeavesThroughThePanel()
+    {
+        if (qEnvironmentVariableIsSet(claimantEnvironment))
+            QSKIP("only the killed launcher's own test runs in its process");
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_engine.get());
+        logIn(main);
+        WaitQueue *queue = controller->waitQueue();
+        pressByViewKey(main, u"login-lobby-remote-button"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(queue->hasEntry(), 10000);
+        QVERIFY(serviceQueue().openEntryOf(demo));
+
+        pressByViewKey(main, u"wait-queue-cancel-button"_qs);
+        QTRY_VERIFY(queue->isCancelQuestionOpen());
+        pressByViewKey(main, u"wait-queue-cancel-no-button"_qs);
+        QTRY_VERIFY(!queue->isCancelQuestionOpen());
+        QTest::qWait(200);
+        QVERIFY(queue->hasEntry());
+        QVERIFY(serviceQueue().openEntryOf(demo));
+        QVERIFY(isShown(main.findByViewKey(u"wait-queue-lobby-panel"_qs)));
+
+        pressByViewKey(main, u"wait-queue-cancel-button"_qs);
+        pressByViewKey(main, u"wait-queue-cancel-yes-button"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!serviceQueue().openEntryOf(demo), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue->hasEntry(), 10000);
+        QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QVERIFY(sessionsOf(*m_service, demo).isEmpty());
+
+        // Back in the queue, and out of the launcher keeping the place.
+        pressByViewKey(main, u"login-lobby-remote-button"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(queue->hasEntry(), 10000);
+        const QString token = serviceQueue().openEntryOf(demo)->token;
+        pressByViewKey(main, u"wait-queue-program-exit-button"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.window()->isVisible(), 10000);
+        QVERIFY(serviceQueue().openEntryOf(demo));
+        QCOMPARE(serviceQueue().openEntryOf(demo)->token, token);
+        QVERIFY(sessionsOf(*m_service, demo).isEmpty());
     }
 
     // The launcher that the next test kills: it logs in, finds the offer the service

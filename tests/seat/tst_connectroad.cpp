@@ -3,6 +3,8 @@
 #include "fakeseatshell.h"
 #include "ledger/sessioneventledger.h"
 #include "seat/connectflow.h"
+#include "seat/seatcollaborators.h"
+#include "seat/sessionendcleanup.h"
 #include "standinfixture.h"
 #include "standinservice.h"
 #include "system/macaddress.h"
@@ -50,6 +52,20 @@ bool hasEntry(qint64 from, const QString &category, const QString &title)
     }
     return false;
 }
+
+// Records which sessions the seat session settled for the queue.
+class RecordingQueueEntrance : public WaitQueueEntrance
+{
+public:
+    std::optional<QString> enterWaitQueue(const QJsonObject &) override { return std::nullopt; }
+    bool clearClaimRecordOf(const ServiceSession &session) override
+    {
+        cleared << session.startRequestKey;
+        return true;
+    }
+
+    QStringList cleared;
+};
 
 } // namespace
 
@@ -151,6 +167,44 @@ private Q_SLOTS:
         QVERIFY(hasEntry(from, u"BILLING"_qs, u"서버 과금 시작 확인"_qs));
         QVERIFY(hasEntry(from, u"ENGINE"_qs, u"원격 엔진 준비 완료"_qs));
         QVERIFY(hasEntry(from, u"VIDEO"_qs, u"원격 화면 연결 확인"_qs));
+    }
+
+    // A seat that a queue claim started keeps its claim record until its end is settled:
+    // a confirmed end and the service's own end each let the record go, once.
+    void aSettledEndLetsTheClaimRecordGo_data()
+    {
+        QTest::addColumn<bool>("byService");
+        QTest::addColumn<bool>("endRefused");
+        QTest::addColumn<int>("clears");
+        QTest::newRow("confirmed end") << false << false << 1;
+        QTest::newRow("unconfirmed end") << false << true << 0;
+        QTest::newRow("ended by the service") << true << false << 1;
+    }
+
+    void aSettledEndLetsTheClaimRecordGo()
+    {
+        QFETCH(bool, byService);
+        QFETCH(bool, endRefused);
+        QFETCH(int, clears);
+        RecordingQueueEntrance queue;
+        m_host->seat.setWaitQueue(&queue);
+        connect();
+        const std::shared_ptr<ServiceSession> session = m_host->seat.currentSession().session;
+        QVERIFY(session);
+        QVERIFY(queue.cleared.isEmpty());
+        if (byService) {
+            test::waitForTask(m_host->seat.handleServerSessionEnd(session, u"세션종료"_qs));
+        } else {
+            if (endRefused)
+                m_service->state().refuseNext(u"end"_qs, u"END_FAILED"_qs, 50);
+            const bool confirmed =
+                test::waitForTask(endSessionAndCleanUp(&m_host->seat, u"test"_qs, u"normal"_qs));
+            QCOMPARE(confirmed, !endRefused);
+        }
+        QCOMPARE(queue.cleared.size(), clears);
+        if (clears)
+            QCOMPARE(queue.cleared.first(), session->startRequestKey);
+        m_host->seat.setWaitQueue(nullptr);
     }
 
     void seatRefusalShowsItsMessageAndCode()
