@@ -95,4 +95,12 @@ Item {
     ProgramExitQuestion {
         controller: controller
     }
+
+    UpdateDownloadDialog {
+        updates: controller.update
+    }
+
+    UpdateNoticeDialog {
+        updates: controller.update
+    }
 }

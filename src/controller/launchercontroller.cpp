@@ -49,6 +49,7 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_sessionLog(m_notifier, this)
     , m_loginPage(*this)
     , m_sessionPage(m_seat, this)
+    , m_update(*this)
 {
     connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
@@ -502,10 +503,7 @@ void LauncherController::deleteLegacyEngineExecutables()
 
 void LauncherController::runAutoUpdate()
 {
-    // The start-up update check arrives with the self-update work; until then this
-    // build counts as current and logins may start.
-    m_login.versionCheckPending = false;
-    rebuild();
+    m_update.startStartupCheck();
 }
 
 void LauncherController::logStart()

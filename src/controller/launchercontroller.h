@@ -12,6 +12,7 @@
 #include "controller/programexitstate.h"
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
+#include "controller/updatebinding.h"
 #include "controller/viewstate.h"
 #include "seat/seatsession.h"
 #include "seat/seatshellport.h"
@@ -52,6 +53,7 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::SessionLogBinding *sessionLog READ sessionLog CONSTANT)
     Q_PROPERTY(kavnir::SessionPageBinding *sessionPage READ sessionPage CONSTANT)
     Q_PROPERTY(kavnir::SeatSession *seat READ seat CONSTANT)
+    Q_PROPERTY(kavnir::UpdateBinding *update READ update CONSTANT)
     Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY memberChanged)
     Q_PROPERTY(QString gameName READ gameName NOTIFY memberChanged)
@@ -92,6 +94,7 @@ public:
     SessionLogBinding *sessionLog() { return &m_sessionLog; }
     SessionPageBinding *sessionPage() { return &m_sessionPage; }
     SeatSession *seat() { return &m_seat; }
+    UpdateBinding *update() { return &m_update; }
     const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
     QString displayName() const { return m_member.displayName; }
@@ -178,6 +181,7 @@ protected:
 private:
     friend class LoginPageBinding;
     friend class SessionPageBinding;
+    friend class UpdateBinding;
 
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
@@ -191,6 +195,7 @@ private:
     void loadParkedArtifactStatus();
     void resendStoredExitIntentOnStart();
     void deleteLegacyEngineExecutables();
+    // The start-up update check, on its own once the first frame is drawn.
     void runAutoUpdate();
 
     // SeatShellPort.
@@ -258,6 +263,7 @@ private:
     SessionLogBinding m_sessionLog;
     LoginPageBinding m_loginPage;
     SessionPageBinding m_sessionPage;
+    UpdateBinding m_update;
 };
 
 } // namespace kavnir
