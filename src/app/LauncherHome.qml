@@ -97,10 +97,10 @@ Item {
     }
 
     UpdateDownloadDialog {
-        updates: controller.update
+        updates: controller.selfUpdate
     }
 
     UpdateNoticeDialog {
-        updates: controller.update
+        updates: controller.selfUpdate
     }
 }

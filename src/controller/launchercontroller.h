@@ -53,7 +53,7 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::SessionLogBinding *sessionLog READ sessionLog CONSTANT)
     Q_PROPERTY(kavnir::SessionPageBinding *sessionPage READ sessionPage CONSTANT)
     Q_PROPERTY(kavnir::SeatSession *seat READ seat CONSTANT)
-    Q_PROPERTY(kavnir::UpdateBinding *update READ update CONSTANT)
+    Q_PROPERTY(kavnir::UpdateBinding *selfUpdate READ selfUpdate CONSTANT)
     Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY memberChanged)
     Q_PROPERTY(QString gameName READ gameName NOTIFY memberChanged)
@@ -94,7 +94,7 @@ public:
     SessionLogBinding *sessionLog() { return &m_sessionLog; }
     SessionPageBinding *sessionPage() { return &m_sessionPage; }
     SeatSession *seat() { return &m_seat; }
-    UpdateBinding *update() { return &m_update; }
+    UpdateBinding *selfUpdate() { return &m_update; }
     const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
     QString displayName() const { return m_member.displayName; }

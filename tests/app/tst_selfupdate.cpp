@@ -65,7 +65,7 @@ struct RunningLauncher
         , window(main.window())
     {
         if (controller) {
-            controller->update()->setExitHandler(
+            controller->selfUpdate()->setExitHandler(
                 [code = exitCode](int value) { code->emplace(value); });
         }
     }
@@ -112,7 +112,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(launcher.noticeShown(), 10000);
         QCOMPARE(launcher.text(u"update-notice-title"_qs), u"프로그램 업데이트 안내"_qs);
         QCOMPARE(launcher.text(u"update-notice-text"_qs), message);
-        QCOMPARE(launcher.controller->update()->noticeButton(), u"수동 다운로드"_qs);
+        QCOMPARE(launcher.controller->selfUpdate()->noticeButton(), u"수동 다운로드"_qs);
         // Modal: Escape and a click beside it leave it open and the program running.
         QTest::keyClick(launcher.window, Qt::Key_Escape);
         QTest::mouseClick(launcher.window, Qt::LeftButton, {}, QPoint(5, 5));
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(m_site->count(u"version.txt"_qs), checks + 1);
         QCOMPARE(launcher.text(u"update-notice-title"_qs), u"프로그램 업데이트 안내"_qs);
         QCOMPARE(launcher.text(u"update-notice-text"_qs), updateRequiredText);
-        QCOMPARE(launcher.controller->update()->noticeButton(), u"확인"_qs);
+        QCOMPARE(launcher.controller->selfUpdate()->noticeButton(), u"확인"_qs);
         QVERIFY(!launcher.controller->isLoggedIn());
         QCOMPARE(launcher.controller->viewIndex(), 0);
         QVERIFY(!*launcher.exitCode);
