@@ -1,4 +1,5 @@
 #include "common/timings.h"
+#include "controller/launchercontroller.h"
 #include "ledger/ledgerline.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
@@ -121,6 +122,10 @@ private:
         QVERIFY(idField && passwordField);
         // The form hands the ID field the focus once the window is first drawn.
         QTRY_VERIFY(idField->hasActiveFocus());
+        // A press before the start-up update check found this build current only asks to
+        // wait.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !kavnir::test::controllerOf(main)->loginForm().versionCheckPending, 10000);
         typeInto(idField, u"demo1234"_qs);
         typeInto(passwordField, u"demo5678"_qs);
         QCOMPARE(idField->property("text").toString(), u"demo1234"_qs);

@@ -112,6 +112,8 @@ void logIn(const LoadedMainWindow &main)
     auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
     QVERIFY(idField && passwordField);
     QTRY_VERIFY(idField->hasActiveFocus());
+    // A press before the start-up update check found this build current only asks to wait.
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->loginForm().versionCheckPending, 10000);
     typeInto(idField, u"demo1234"_qs);
     typeInto(passwordField, u"demo5678"_qs);
     click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
