@@ -368,7 +368,7 @@ private Q_SLOTS:
         QVERIFY(main.window());
         auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
         auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
-        QTRY_VERIFY(idField->hasActiveFocus());
+        waitUntilLoginReady(main);
         typeInto(idField, u"demo1234"_qs);
         typeInto(passwordField, u"demo5678"_qs);
         click(itemOf(main.findByViewKey(u"login-start-button"_qs)));

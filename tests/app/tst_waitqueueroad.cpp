@@ -269,7 +269,7 @@ private Q_SLOTS:
         // Not logIn(): the recovered claim goes on to the connection screen straight
         // from the login, without the lobby in between.
         auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
-        QTRY_VERIFY(idField && idField->hasActiveFocus());
+        waitUntilLoginReady(main);
         typeInto(idField, demo);
         typeInto(itemOf(main.findByViewKey(u"login-password-field"_qs)), u"demo5678"_qs);
         click(itemOf(main.findByViewKey(u"login-start-button"_qs)));

@@ -104,6 +104,17 @@ LauncherController *controllerOf(const LoadedMainWindow &main)
     return qobject_cast<LauncherController *>(main.findByViewKey(u"launcher-controller"_qs));
 }
 
+void waitUntilLoginReady(const LoadedMainWindow &main)
+{
+    LauncherController *controller = controllerOf(main);
+    QVERIFY(controller);
+    auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
+    QVERIFY(idField);
+    QTRY_VERIFY(idField->hasActiveFocus());
+    // A press before the start-up update check found this build current only asks to wait.
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->loginForm().versionCheckPending, 10000);
+}
+
 void logIn(const LoadedMainWindow &main)
 {
     LauncherController *controller = controllerOf(main);
@@ -111,7 +122,9 @@ void logIn(const LoadedMainWindow &main)
     auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
     auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
     QVERIFY(idField && passwordField);
-    QTRY_VERIFY(idField->hasActiveFocus());
+    waitUntilLoginReady(main);
+    if (QTest::currentTestFailed())
+        return;
     typeInto(idField, u"demo1234"_qs);
     typeInto(passwordField, u"demo5678"_qs);
     click(itemOf(main.findByViewKey(u"login-start-button"_qs)));

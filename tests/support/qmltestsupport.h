@@ -43,6 +43,9 @@ void click(QQuickItem *item);
 void typeInto(QQuickItem *field, const QString &text);
 
 LauncherController *controllerOf(const LoadedMainWindow &main);
+// Waits until the login form has the focus and takes a press: the start-up update check
+// has found this build current.
+void waitUntilLoginReady(const LoadedMainWindow &main);
 // Logs the stand-in's demo member in through the form and waits for the lobby.
 void logIn(const LoadedMainWindow &main);
 // Logs in, then presses the remote-connect button; the connector is started by `engine`.
