@@ -99,6 +99,14 @@ private:
     FakeShellOpener m_shell;
     std::unique_ptr<platform::ScopedServicesOverride> m_services;
 
+    int loginRequests() const
+    {
+        int count = 0;
+        for (const StandinRequest &request : m_service->requests())
+            count += request.file == u"api_login_try.php"_qs ? 1 : 0;
+        return count;
+    }
+
     void checkWindowGoneWithExitCodeZero(const RunningLauncher &launcher)
     {
         QTRY_COMPARE_WITH_TIMEOUT(*launcher.exitCode, std::optional<int>(0), 10000);
@@ -218,26 +226,86 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(installLog()));
     }
 
+    void failedDownloadOffersItsManualDownloadButton_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("stall");
+        QTest::addColumn<QString>("message");
+        const QString generic = u"설치파일을 다운로드하지 못했습니다."_qs;
+        QTest::newRow("server error")
+            << 500 << false << false << u"설치파일 서버 응답이 정상이 아닙니다. (500)"_qs;
+        QTest::newRow("connection cut mid-way") << 200 << true << false << generic;
+        QTest::newRow("stalls mid-way") << 200 << false << true << generic;
+    }
+
     void failedDownloadOffersItsManualDownloadButton()
     {
+        QFETCH(int, status);
+        QFETCH(bool, cut);
+        QFETCH(bool, stall);
+        QFETCH(QString, message);
+        // Part of the installer arrives before the connection ends or falls silent.
+        constexpr qsizetype partway = 200 * 1024;
+        timings().installerIdle = 1000ms;
         m_site->publishNewerVersion();
-        m_site->config().installerStatus = 500;
+        m_site->config().installerStatus = status;
+        if (cut)
+            m_site->config().cutAfter = partway;
+        if (stall)
+            m_site->config().stallAfter = partway;
         RunningLauncher launcher;
         QVERIFY(launcher.controller);
         QObject *manual = launcher.byKey(u"update-download-manual-button"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(isShown(manual), 10000);
         QCOMPARE(launcher.text(u"update-download-status"_qs),
                  u"자동 다운로드를 완료하지 못했습니다."_qs);
-        QCOMPARE(launcher.text(u"update-download-progress-text"_qs),
-                 u"설치파일 서버 응답이 정상이 아닙니다. (500)"_qs);
+        QCOMPARE(launcher.text(u"update-download-progress-text"_qs), message);
         QObject *bar = launcher.byKey(u"update-download-progress-bar"_qs);
         QCOMPARE(bar->property("value").toDouble(), 0.0);
         QVERIFY(!bar->property("indeterminate").toBool());
         QVERIFY(!launcher.noticeShown());
+        // Neither the partial file nor an installer is left behind.
+        const QStringList left = QDir(defaultInstallerFolder()).entryList(QDir::Files);
+        QVERIFY2(left.filter(u".exe"_qs).isEmpty(), qPrintable(left.join(u", "_qs)));
 
         click(itemOf(manual));
         QTRY_VERIFY(!launcher.byKey(u"update-download-dialog"_qs)->property("visible").toBool());
         pressManualDownload(launcher, failedDownloadText);
+    }
+
+    // A service that hangs on its version file holds no login back: each check gives up at
+    // its deadline, and an answer that comes later changes nothing.
+    void hangingVersionFileNeverHoldsTheLoginBack()
+    {
+        timings().versionFetch = 3000ms;
+        m_site->publishNewerVersion();
+        m_site->config().versionDelay = 60s;
+        RunningLauncher launcher;
+        QVERIFY(launcher.controller);
+        auto *idField = itemOf(launcher.byKey(u"login-id-field"_qs));
+        QVERIFY(idField);
+        QTRY_VERIFY(idField->hasActiveFocus());
+        typeInto(idField, u"demo1234"_qs);
+        typeInto(itemOf(launcher.byKey(u"login-password-field"_qs)), u"demo5678"_qs);
+
+        // A press while the start-up check still waits only asks the member to wait.
+        QVERIFY(launcher.controller->loginForm().versionCheckPending);
+        click(itemOf(launcher.byKey(u"login-start-button"_qs)));
+        QTRY_VERIFY(isShown(launcher.byKey(u"login-message-text"_qs)));
+        QCOMPARE(launcher.text(u"login-message-text"_qs),
+                 u"프로그램 버전을 확인하고 있습니다. 잠시만 기다려 주세요."_qs);
+        QCOMPARE(loginRequests(), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!launcher.controller->loginForm().versionCheckPending, 10000);
+        click(itemOf(launcher.byKey(u"login-start-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(launcher.controller->viewIndex(), 1, 10000);
+        QVERIFY(launcher.controller->isLoggedIn());
+        QCOMPARE(loginRequests(), 1);
+        QCOMPARE(m_site->count(u"version.txt"_qs), 2);
+        QCOMPARE(m_site->count(u"download/kavnir_setup.exe"_qs), 0);
+        QVERIFY(!launcher.noticeShown());
+        QVERIFY(!*launcher.exitCode);
     }
 
     void loginWhileANewerVersionIsPublishedShowsTheUpdateNotice()
