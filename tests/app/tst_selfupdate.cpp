@@ -13,6 +13,7 @@
 #include "system/launchersettings.h"
 #include "testenvironment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -224,6 +225,21 @@ private Q_SLOTS:
         QVERIFY(!readText(handoffLog()).contains(u"REQUEST"_qs));
         QTest::qWait(200);
         QVERIFY(!QFile::exists(installLog()));
+    }
+
+    // A start within five minutes of an automatic attempt goes straight to the homepage.
+    void secondStartSoonAfterAnAttemptDoesNotDownload()
+    {
+        m_site->publishNewerVersion();
+        const QString attempt = QDateTime::currentDateTime().addSecs(-120).toString(Qt::ISODate);
+        QVERIFY(writeLauncherSetting(QString::fromUtf16(lastAutoUpdateSettingName), attempt));
+        RunningLauncher launcher;
+        QVERIFY(launcher.controller);
+        pressManualDownload(launcher, u"자동 업데이트를 최근에 한 번 시도했습니다.\n반복 설치를 "
+                                      u"막기 위해 5분 동안은\n홈페이지 다운로드로 진행합니다."_qs);
+        QCOMPARE(m_site->count(u"download/kavnir_setup.exe"_qs), 0);
+        QVERIFY(!isShown(launcher.byKey(u"update-download-progress-bar"_qs)));
+        QCOMPARE(readLauncherSetting(QString::fromUtf16(lastAutoUpdateSettingName)), attempt);
     }
 
     void failedDownloadOffersItsManualDownloadButton_data()
