@@ -106,4 +106,12 @@ Item {
     EndRetryQuestion {
         controller: controller
     }
+
+    UpdateDownloadDialog {
+        updates: controller.selfUpdate
+    }
+
+    UpdateNoticeDialog {
+        updates: controller.selfUpdate
+    }
 }

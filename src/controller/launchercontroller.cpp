@@ -53,6 +53,7 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_waitQueue(*this)
     , m_sessionEnd(*this)
     , m_watch(*this)
+    , m_update(*this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {
@@ -513,10 +514,7 @@ void LauncherController::deleteLegacyEngineExecutables()
 
 void LauncherController::runAutoUpdate()
 {
-    // The start-up update check arrives with the self-update work; until then this
-    // build counts as current and logins may start.
-    m_login.versionCheckPending = false;
-    rebuild();
+    m_update.startStartupCheck();
 }
 
 void LauncherController::logStart()

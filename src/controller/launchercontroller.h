@@ -13,6 +13,7 @@
 #include "controller/sessionendbinding.h"
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
+#include "controller/updatebinding.h"
 #include "controller/viewstate.h"
 #include "controller/waitqueuebinding.h"
 #include "controller/watchbinding.h"
@@ -60,6 +61,7 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::WatchBinding *watch READ watch CONSTANT)
     Q_PROPERTY(kavnir::WatchViewportController *watchViewport READ watchViewport NOTIFY
                    watchViewportChanged)
+    Q_PROPERTY(kavnir::UpdateBinding *selfUpdate READ selfUpdate CONSTANT)
     Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY memberChanged)
     Q_PROPERTY(QString gameName READ gameName NOTIFY memberChanged)
@@ -104,6 +106,7 @@ public:
     SessionEndBinding *sessionEnd() { return &m_sessionEnd; }
     WatchBinding *watch() { return &m_watch; }
     WatchViewportController *watchViewport() const { return m_watch.viewport(); }
+    UpdateBinding *selfUpdate() { return &m_update; }
     const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
     QString displayName() const { return m_member.displayName; }
@@ -194,6 +197,7 @@ private:
     friend class WaitQueueBinding;
     friend class SessionEndBinding;
     friend class WatchBinding;
+    friend class UpdateBinding;
 
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
@@ -207,6 +211,7 @@ private:
     void loadParkedArtifactStatus();
     void resendStoredExitIntentOnStart();
     void deleteLegacyEngineExecutables();
+    // The start-up update check, on its own once the first frame is drawn.
     void runAutoUpdate();
 
     // SeatShellPort.
@@ -276,6 +281,7 @@ private:
     WaitQueueBinding m_waitQueue;
     SessionEndBinding m_sessionEnd;
     WatchBinding m_watch;
+    UpdateBinding m_update;
 };
 
 } // namespace kavnir

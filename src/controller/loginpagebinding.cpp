@@ -159,14 +159,12 @@ void LoginPageBinding::showTimedMessage(const QString &text, std::chrono::millis
 
 QCoro::Task<std::optional<QString>> LoginPageBinding::newerPublishedVersion()
 {
-    // The published-version check arrives with the self-update work; until then this
-    // build counts as current.
-    co_return std::nullopt;
+    return m_controller.m_update.newerPublishedVersion();
 }
 
 void LoginPageBinding::runUpdateRequired(const QString &)
 {
-    // The self-update hand-off arrives with the self-update work.
+    m_controller.m_update.runUpdateRequired();
 }
 
 const RecoveryStore &LoginPageBinding::recoveryStore()

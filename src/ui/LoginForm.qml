@@ -319,6 +319,7 @@ Item {
                 }
                 Text {
                     id: messageText
+                    objectName: "login-message-text"
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter

@@ -366,12 +366,7 @@ private Q_SLOTS:
         m_service->setFault(u"api_login_try.php"_qs, slow);
         LoadedMainWindow main;
         QVERIFY(main.window());
-        auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
-        auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
-        QTRY_VERIFY(idField->hasActiveFocus());
-        typeInto(idField, u"demo1234"_qs);
-        typeInto(passwordField, u"demo5678"_qs);
-        click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
+        submitLoginForm(main);
         QObject *spinner = main.findByViewKey(u"login-start-spinner"_qs);
         QTRY_VERIFY(isShown(spinner));
         QVERIFY(spinner->property("running").toBool());

@@ -258,7 +258,11 @@ private Q_SLOTS:
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
         controller->seat()->useSupervisor(m_engine.get());
-        logIn(main);
+        // Not logIn(): this member's lobby shows the held offer, never the remote-connect
+        // button. A launcher that got lost on the way must not claim at all, so that its
+        // parent sees no claim and fails.
+        submitLoginForm(main, demo);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(controller->waitQueue()->isOffered(), 10000);
         pressByViewKey(main, u"wait-queue-primary-button"_qs);
         QTest::qWait(60000);
@@ -307,11 +311,7 @@ private Q_SLOTS:
         controller->seat()->useSupervisor(m_engine.get());
         // Not logIn(): the recovered claim goes on to the connection screen straight
         // from the login, without the lobby in between.
-        auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
-        QTRY_VERIFY(idField && idField->hasActiveFocus());
-        typeInto(idField, demo);
-        typeInto(itemOf(main.findByViewKey(u"login-password-field"_qs)), u"demo5678"_qs);
-        click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
+        submitLoginForm(main, demo);
         expectConnected(main);
 
         // The claim was asked again with the very same request and answered for the

@@ -120,7 +120,7 @@ private:
         auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
         QVERIFY(idField && passwordField);
         // The form hands the ID field the focus once the window is first drawn.
-        QTRY_VERIFY(idField->hasActiveFocus());
+        waitUntilLoginReady(main);
         typeInto(idField, u"demo1234"_qs);
         typeInto(passwordField, u"demo5678"_qs);
         QCOMPARE(idField->property("text").toString(), u"demo1234"_qs);

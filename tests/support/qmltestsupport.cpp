@@ -111,17 +111,37 @@ LauncherController *controllerOf(const LoadedMainWindow &main)
     return qobject_cast<LauncherController *>(main.findByViewKey(u"launcher-controller"_qs));
 }
 
-void logIn(const LoadedMainWindow &main)
+void waitUntilLoginReady(const LoadedMainWindow &main)
 {
     LauncherController *controller = controllerOf(main);
     QVERIFY(controller);
     auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
+    QVERIFY(idField);
+    QTRY_VERIFY(idField->hasActiveFocus());
+    // A press before the start-up update check found this build current only asks to wait.
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->loginForm().versionCheckPending, 10000);
+}
+
+void submitLoginForm(const LoadedMainWindow &main, const QString &memberId)
+{
+    auto *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
     auto *passwordField = itemOf(main.findByViewKey(u"login-password-field"_qs));
     QVERIFY(idField && passwordField);
-    QTRY_VERIFY(idField->hasActiveFocus());
-    typeInto(idField, u"demo1234"_qs);
+    waitUntilLoginReady(main);
+    if (QTest::currentTestFailed())
+        return;
+    typeInto(idField, memberId);
     typeInto(passwordField, u"demo5678"_qs);
     click(itemOf(main.findByViewKey(u"login-start-button"_qs)));
+}
+
+void logIn(const LoadedMainWindow &main)
+{
+    LauncherController *controller = controllerOf(main);
+    QVERIFY(controller);
+    submitLoginForm(main);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 1, 10000);
     QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
 }

@@ -46,7 +46,14 @@ LauncherController *controllerOf(const LoadedMainWindow &main);
 // Forgets the last login's ID and password, which every launcher process of the machine
 // shares, so that the next window's form starts empty.
 void forgetLoginFields();
-// Logs the stand-in's demo member in through the form and waits for the lobby.
+// Waits until the login form has the focus and takes a press: the start-up update check
+// has found this build current.
+void waitUntilLoginReady(const LoadedMainWindow &main);
+// Fills the form with `memberId` and the stand-in's demo password once it takes a press,
+// and presses the login button.
+void submitLoginForm(const LoadedMainWindow &main, const QString &memberId = u"demo1234"_qs);
+// Logs the stand-in's demo member in through the form and waits for the lobby with its
+// remote-connect button.
 void logIn(const LoadedMainWindow &main);
 // Logs in, then presses the remote-connect button; the connector is started by `engine`.
 void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine);

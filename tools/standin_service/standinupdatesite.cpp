@@ -186,6 +186,20 @@ void StandinUpdateSite::serveVersion(const QHttpServerRequest &request,
                                      QHttpServerResponder &&responder)
 {
     record(versionFileName, request);
+    if (m_config.versionDelay.count() <= 0) {
+        writeVersion(responder);
+        return;
+    }
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    const QPointer<QTcpSocket> socket = held->socket();
+    QTimer::singleShot(m_config.versionDelay, this, [this, held, socket] {
+        if (socket) // else the client gave up meanwhile
+            writeVersion(*held);
+    });
+}
+
+void StandinUpdateSite::writeVersion(QHttpServerResponder &responder) const
+{
     const QByteArray body = versionFile();
     responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
     responder.writeHeader("Content-Type", "text/plain; charset=utf-8");

@@ -37,6 +37,8 @@ struct StandinUpdateConfig
     QString publishedVersion = QStringLiteral("v260915c");
     // Served as `version.txt` instead of the file made from the fields above.
     std::optional<QByteArray> versionBody;
+    // `version.txt` is answered only after this long, as by a service that hangs.
+    std::chrono::milliseconds versionDelay{0};
     Installer installer = Installer::signedByPublisher;
     // Served instead of the stand-in installer.
     std::optional<QByteArray> installerBody;
@@ -81,6 +83,7 @@ public:
 private:
     void record(const QString &file, const QHttpServerRequest &request);
     void serveVersion(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    void writeVersion(QHttpServerResponder &responder) const;
     void serveInstaller(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     QByteArray versionFile() const;
 

@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import Kavnir
+
+// The installer download with its progress: modal, never closed by a click beside it,
+// back or Escape; after a failure its one button gives up for the manual download.
+Popup {
+    id: dialog
+    required property var updates
+    readonly property var progress: updates.download
+
+    objectName: "update-download-dialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 500
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    padding: 28
+    visible: updates.downloadDialogOpen && progress !== null
+
+    background: Rectangle {
+        color: Theme.panel
+        radius: Theme.cornerRadius
+        border.width: 1
+        border.color: Theme.panelBorder
+    }
+
+    contentItem: Column {
+        spacing: 14
+
+        Row {
+            spacing: 12
+
+            Rectangle {
+                width: 40
+                height: 40
+                radius: 20
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.accent
+
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u2193"
+                    color: Theme.accent
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                }
+            }
+
+            Column {
+                spacing: 2
+
+                Text {
+                    text: "새 버전 자동 업데이트"
+                    color: Theme.text
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 20
+                    font.weight: Font.Black
+                }
+                Text {
+                    objectName: "update-download-version"
+                    text: dialog.progress ? dialog.progress.versionText : ""
+                    color: Theme.accent
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                }
+            }
+        }
+
+        Text {
+            objectName: "update-download-status"
+            text: dialog.progress ? dialog.progress.statusText : ""
+            color: dialog.progress && dialog.progress.failed ? Theme.error : Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.Bold
+        }
+
+        ProgressBar {
+            id: bar
+            objectName: "update-download-progress-bar"
+            width: dialog.availableWidth
+            from: 0
+            to: 1
+            value: dialog.progress ? dialog.progress.fraction : 0
+            indeterminate: dialog.progress ? dialog.progress.indeterminate : true
+            property bool failed: dialog.progress ? dialog.progress.failed : false
+
+            background: Rectangle {
+                implicitHeight: 8
+                color: bar.failed ? Theme.error : Theme.inputFill
+                opacity: bar.failed ? 0.35 : 1
+            }
+            contentItem: Item {
+                implicitHeight: 8
+                clip: true
+
+                Rectangle {
+                    visible: !bar.indeterminate
+                    width: bar.visualPosition * parent.width
+                    height: parent.height
+                    color: Theme.accent
+                }
+                Rectangle {
+                    id: sweep
+                    visible: bar.indeterminate && bar.visible
+                    width: parent.width / 4
+                    height: parent.height
+                    color: Theme.accent
+
+                    NumberAnimation on x {
+                        running: sweep.visible
+                        from: -sweep.width
+                        to: bar.width
+                        duration: 1200
+                        loops: Animation.Infinite
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "update-download-progress-text"
+            text: dialog.progress ? dialog.progress.progressText : ""
+            width: dialog.availableWidth
+            wrapMode: Text.WordWrap
+            color: dialog.progress && dialog.progress.failed ? Theme.error : Theme.textSecondary
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+        }
+
+        Text {
+            text: "다운로드가 완료되면 설치가 자동으로 시작됩니다."
+            color: Theme.textMuted
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+        }
+
+        Rectangle {
+            objectName: "update-download-manual-button"
+            anchors.right: parent.right
+            visible: dialog.progress ? dialog.progress.manualDownloadOffered : false
+            width: 180
+            height: 48
+            color: manualArea.hovered ? Theme.accentHovered : Theme.accent
+
+            Text {
+                anchors.centerIn: parent
+                text: "수동 다운로드"
+                color: Theme.textOnAccent
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+                font.weight: Font.Bold
+            }
+            HoverHandler { id: manualArea }
+            TapHandler { onTapped: dialog.progress.chooseManualDownload() }
+        }
+    }
+}
