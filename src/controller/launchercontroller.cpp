@@ -53,6 +53,7 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_waitQueue(*this)
     , m_sessionEnd(*this)
     , m_watch(*this)
+    , m_remoteScreen(*this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {
