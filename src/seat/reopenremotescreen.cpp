@@ -98,12 +98,14 @@ QCoro::Task<> waitForDetachedRefreshes(QPointer<QObject> alive, SeatSession *sea
 void keepNotice(SeatSession *seat, const std::shared_ptr<ServiceSession> &session,
                 const ReopenContext &context)
 {
+    // The refresh marks the seat as being checked again as it starts: the member hears
+    // what the reopen check found.
+    const QString health =
+        context.describeSeatHealth ? context.describeSeatHealth(session->seatHealth) : QString();
     seat->currentSession().connecting = false;
     seat->connectionScreen().remoteClosedNotice = true;
     runDetached(syncDetachedStateOnce(seat, session), lcSeat, "detached-state refresh");
     seat->rebuild();
-    const QString health =
-        context.describeSeatHealth ? context.describeSeatHealth(session->seatHealth) : QString();
     seat->showToast(health + u". 잠시 후 상태를 다시 확인해 주세요."_qs, 3000ms);
 }
 
