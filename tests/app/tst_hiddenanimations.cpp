@@ -164,8 +164,8 @@ private:
             return;
         case Stage::remoteClosed: {
             logInAndConnect(main, m_engine.get());
-            QTRY_VERIFY_WITH_TIMEOUT(
-                controllerOf(main)->seat()->billedTime().stopwatch.isValid(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(controllerOf(main)->seat()->billedTime().stopwatch.isValid(),
+                                     15000);
             QFile cue(m_folder->filePath(u"standin_close_window.txt"_qs));
             QVERIFY(cue.open(QIODevice::WriteOnly));
             cue.close();
@@ -260,8 +260,13 @@ private Q_SLOTS:
             return;
 
         if (stage == Stage::remoteClosed) {
-            // The orbit and the reopen button's sliding icon are seen and run.
-            QTRY_VERIFY(runningAnimations(main).size() >= 2);
+            // The orbit turns while billing goes on: the walk must see it running.
+            QTRY_VERIFY(std::any_of(runningAnimations(main).cbegin(),
+                                    runningAnimations(main).cend(), [](QObject *animation) {
+                                        QQuickItem *item = ownerItem(animation);
+                                        return item &&
+                                               item->objectName() == u"detached-usage-orbit"_qs;
+                                    }));
         }
         if (stage == Stage::connecting) {
             // The endless bar is the one animation a member watches here: the walk

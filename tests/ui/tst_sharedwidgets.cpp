@@ -25,6 +25,7 @@ private Q_SLOTS:
     void slidingIconRestsWhileUnseen();
     void parkedExitButton();
     void smallSharedViews();
+    void parkedBillingClockTurnsWhileShown();
 };
 
 void TestSharedWidgets::remoteConnectButton_data()
@@ -298,6 +299,36 @@ void TestSharedWidgets::smallSharedViews()
     QQuickItem *panel = harness.item(u"panel"_qs);
     QCOMPARE(panel->size(), QSizeF(124, 64));
     QCOMPARE(panel->property("border").value<QObject *>()->property("width").toReal(), 1.0);
+}
+
+// One turn in 12 s, from the top, for as long as the clock is seen.
+void TestSharedWidgets::parkedBillingClockTurnsWhileShown()
+{
+    WidgetHarness harness(u"ParkedBillingClock {}"_qs);
+    QQuickItem *clock = harness.item(u"parked-billing-clock"_qs);
+    QVERIFY(clock);
+    QCOMPARE(clock->size(), QSizeF(68, 68));
+    QObject *turning = nullptr;
+    for (QObject *child : clock->children()) {
+        if (child->property("duration").isValid())
+            turning = child;
+    }
+    QVERIFY(turning);
+    QCOMPARE(turning->property("duration").toInt(), 12000);
+    QCOMPARE(turning->property("loops").toInt(), -1);
+    QCOMPARE(turning->property("from").toReal(), 0.0);
+    QCOMPARE(turning->property("to").toReal(), 1.0);
+    QVERIFY(turning->property("running").toBool());
+    QTRY_VERIFY(clock->property("turn").toReal() > 0.0);
+    QVERIFY(clock->property("turn").toReal() < 0.5);
+
+    clock->setVisible(false);
+    QVERIFY(!turning->property("running").toBool());
+    const qreal rested = clock->property("turn").toReal();
+    QTest::qWait(200);
+    QCOMPARE(clock->property("turn").toReal(), rested);
+    clock->setVisible(true);
+    QVERIFY(turning->property("running").toBool());
 }
 
 QTEST_MAIN(TestSharedWidgets)
