@@ -180,22 +180,27 @@ private Q_SLOTS:
         m_timings.reset();
     }
 
-    // A viewer of mode 21 outlives its window and is shown again in place; in a direct
-    // mode the viewer went with its window and the same seat gets a new connector under
-    // the reopen's own watchdog.
+    // A viewer of mode 21 outlives its window and is shown again in place; one that will
+    // not show again ends in order and the seat gets one new connector; in a direct mode
+    // the viewer went with its window and the same seat gets a new connector under the
+    // reopen's own watchdog.
     void reopenBringsTheStreamBack_data()
     {
         QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("viewerAnswers");
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("viewer stays, mode 21") << 21 << true;
-        QTest::newRow("direct, mode 11") << 11 << false;
+        QTest::newRow("viewer stays, mode 21") << 21 << QStringList() << true;
+        QTest::newRow("viewer refuses the restore, mode 21")
+            << 21 << QStringList{u"answer RESTORE BUSY window is locked"_qs} << false;
+        QTest::newRow("direct, mode 11") << 11 << QStringList() << false;
     }
 
     void reopenBringsTheStreamBack()
     {
         QFETCH(int, mode);
+        QFETCH(QStringList, viewerAnswers);
         QFETCH(bool, inPlace);
-        useScenario({u"preset member-closes-window"_qs});
+        useScenario(viewerAnswers + QStringList{u"preset member-closes-window"_qs});
         LoadedMainWindow main;
         QVERIFY(main.window());
         closeWhileBilling(main, mode);
@@ -209,7 +214,7 @@ private Q_SLOTS:
         saveScreenshot(main.window(), u"remote-closed-"_qs + QString::number(mode) + u".png"_qs);
 
         QPointer<QProcess> keptViewer = m_engine->process();
-        QCOMPARE(keptViewer != nullptr, inPlace);
+        QCOMPARE(keptViewer != nullptr, mode == 21);
         const int attemptBefore = controller->seat()->connectionScreen().attempt;
 
         pressReopen(main);
@@ -222,6 +227,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
                                   10000);
         QVERIFY(m_engine->process());
+        if (!inPlace)
+            QVERIFY(m_engine->process() != keptViewer.data());
         if (inPlace) {
             QCOMPARE(m_engine->process(), keptViewer.data());
             QCOMPARE(controller->seat()->connectionScreen().statusText,
