@@ -165,8 +165,9 @@ void ScenarioPlayer::awaitFile(const QString &name)
 // True when the connector goes on: a viewer of modes 21 and 22 outlives its window.
 bool ScenarioPlayer::closeWindow()
 {
-    writeTo(stdout,
-            u"KAVNIR_EVENT:VIEW_CLOSED|4400|사용자가 원격 화면 닫기 버튼을 눌렀습니다.\n"_qs.toUtf8());
+    writeTo(
+        stdout,
+        u"KAVNIR_EVENT:VIEW_CLOSED|4400|사용자가 원격 화면 닫기 버튼을 눌렀습니다.\n"_qs.toUtf8());
     const int mode = gameMode();
     if (mode == 21 || mode == 22) {
         return true;
