@@ -261,12 +261,14 @@ private Q_SLOTS:
 
         if (stage == Stage::remoteClosed) {
             // The orbit turns while billing goes on: the walk must see it running.
-            QTRY_VERIFY(std::any_of(runningAnimations(main).cbegin(),
-                                    runningAnimations(main).cend(), [](QObject *animation) {
-                                        QQuickItem *item = ownerItem(animation);
-                                        return item &&
-                                               item->objectName() == u"detached-usage-orbit"_qs;
-                                    }));
+            const auto orbitTurns = [&main] {
+                const QList<QObject *> running = runningAnimations(main);
+                return std::any_of(running.cbegin(), running.cend(), [](QObject *animation) {
+                    QQuickItem *item = ownerItem(animation);
+                    return item && item->objectName() == u"detached-usage-orbit"_qs;
+                });
+            };
+            QTRY_VERIFY(orbitTurns());
         }
         if (stage == Stage::connecting) {
             // The endless bar is the one animation a member watches here: the walk
