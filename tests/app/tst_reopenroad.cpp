@@ -121,6 +121,8 @@ private:
                                   u"서버 과금 계속 진행 중"_qs, 10000);
         QTRY_VERIFY(
             main.findByViewKey(u"detached-reopen-button"_qs)->property("hasAction").toBool());
+        // The member's billed clock keeps counting while the window is closed.
+        QVERIFY(controller->seat()->billedTime().stopwatch.isValid());
     }
 
     void pressReopen(const LoadedMainWindow &main)
