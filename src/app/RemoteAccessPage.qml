@@ -107,13 +107,22 @@ Rectangle {
                 objectName: "connection-screen"
                 view: root.controller.sessionPage.view
                 onBackToLobbyRequested: root.controller.sessionPage.backToLobby()
+                parkAvailable: !!root.controller.parking
                 onNoticePrimaryRequested: {
                     if (view.pane === "serverEnded")
                         root.controller.sessionEnd.reconnectAfterServerEnd()
+                    else if (view.pane === "remoteScreenClosed")
+                        root.controller.remoteScreen.reopen()
                 }
                 onNoticeSecondaryRequested: {
                     if (view.pane === "serverEnded")
                         root.controller.sessionEnd.exitAfterServerEnd()
+                    else if (view.pane === "remoteScreenClosed")
+                        root.controller.remoteScreen.exitFromNotice()
+                }
+                onNoticeParkRequested: {
+                    if (view.pane === "remoteScreenClosed" && root.controller.parking)
+                        root.controller.parking.parkAndExit()
                 }
                 onTimeSyncRequested: root.controller.sessionPage.resyncClock()
             }

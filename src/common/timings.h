@@ -47,6 +47,13 @@ struct Timings
     milliseconds errorFileSettle = 500ms;
     milliseconds engineStartWait = 10000ms;
     milliseconds engineStopWait = 3000ms;
+    // The viewer's answer to a command file, the pause between looks for it, and the
+    // viewer's own end after it acknowledged a graceful exit.
+    milliseconds viewerCommandWait = 8000ms;
+    milliseconds viewerCommandPoll = 50ms;
+    milliseconds viewerGracefulExitWait = 4000ms;
+    // A second reopen of the same session within this time is only told to wait.
+    milliseconds reopenRepeatGuard = 3000ms;
 
     // Seat session
     milliseconds heartbeatInterval = 15000ms;

@@ -54,6 +54,7 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_sessionEnd(*this)
     , m_watch(*this)
     , m_update(*this)
+    , m_remoteScreen(*this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {

@@ -10,6 +10,7 @@
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
 #include "controller/programexitstate.h"
+#include "controller/remotescreenbinding.h"
 #include "controller/sessionendbinding.h"
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
@@ -59,6 +60,7 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::WaitQueue *waitQueue READ waitQueue CONSTANT)
     Q_PROPERTY(kavnir::SessionEndBinding *sessionEnd READ sessionEnd CONSTANT)
     Q_PROPERTY(kavnir::WatchBinding *watch READ watch CONSTANT)
+    Q_PROPERTY(kavnir::RemoteScreenBinding *remoteScreen READ remoteScreen CONSTANT)
     Q_PROPERTY(kavnir::WatchViewportController *watchViewport READ watchViewport NOTIFY
                    watchViewportChanged)
     Q_PROPERTY(kavnir::UpdateBinding *selfUpdate READ selfUpdate CONSTANT)
@@ -105,6 +107,7 @@ public:
     WaitQueue *waitQueue() { return m_waitQueue.queue(); }
     SessionEndBinding *sessionEnd() { return &m_sessionEnd; }
     WatchBinding *watch() { return &m_watch; }
+    RemoteScreenBinding *remoteScreen() { return &m_remoteScreen; }
     WatchViewportController *watchViewport() const { return m_watch.viewport(); }
     UpdateBinding *selfUpdate() { return &m_update; }
     const SeatSession &seatSession() const { return m_seat; }
@@ -282,6 +285,7 @@ private:
     SessionEndBinding m_sessionEnd;
     WatchBinding m_watch;
     UpdateBinding m_update;
+    RemoteScreenBinding m_remoteScreen;
 };
 
 } // namespace kavnir

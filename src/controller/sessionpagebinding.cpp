@@ -100,11 +100,9 @@ RemoteClosedInputs remoteClosedInputsOf(const SeatSession &seat, bool busyLockHe
     inputs.launchOptionsKnown = current.launchOptions.has_value();
     inputs.serverEnded = current.serverEnded;
     inputs.busyLockHeld = busyLockHeld;
-    // Reopening and both exits from this notice arrive with their own flows; until then
-    // the notice offers none of them.
+    // Program exit 2 from this notice arrives with the park flow; until then it is not
+    // offered.
     inputs.parkAllowed = false;
-    inputs.reopenAvailable = false;
-    inputs.exitAvailable = false;
     inputs.closeTimeText = formatLocalDateTime(
         screen.remoteClosedTime.isValid() ? std::optional(screen.remoteClosedTime) : std::nullopt);
     inputs.closeCount = screen.remoteClosedCount;

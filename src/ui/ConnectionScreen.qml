@@ -24,6 +24,8 @@ Item {
 
     // The inquiry flows arrive with the customer inquiry; until then both buttons rest.
     property bool inquiriesAvailable: false
+    // Program exit 2 needs the park flow beside the controller; without it the button rests.
+    property bool parkAvailable: false
 
     readonly property bool failed: view.state === "failure"
     readonly property bool succeeded: view.state === "success"
@@ -45,6 +47,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 24
         notice: visible ? root.view.notice : ({})
+        parkAvailable: root.parkAvailable
         onReopenPressed: root.noticePrimaryRequested()
         onExitPressed: root.noticeSecondaryRequested()
         onParkPressed: root.noticeParkRequested()

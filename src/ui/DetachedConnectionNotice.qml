@@ -7,6 +7,7 @@ Column {
     id: root
 
     property var notice: ({})
+    property bool parkAvailable: false
     readonly property color amber: Qt.rgba(1.0, 0.667, 0.239, 1)
 
     signal reopenPressed
@@ -90,7 +91,7 @@ Column {
             exitLabel: root.notice.secondaryLabel || ""
             exitEnabled: !!root.notice.secondaryEnabled
             parkLabel: root.notice.parkLabel || ""
-            parkEnabled: !!root.notice.parkEnabled
+            parkEnabled: !!root.notice.parkEnabled && root.parkAvailable
             busy: !!root.notice.busy
             onReopenPressed: root.reopenPressed()
             onExitPressed: root.exitPressed()

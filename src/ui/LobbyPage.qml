@@ -222,15 +222,29 @@ Item {
                         font.weight: Font.ExtraBold
                     }
                 }
-                Text {
+                Row {
                     width: parent.width
-                    text: root.seatStatus.headline
-                    color: Theme.text
-                    wrapMode: Text.WordWrap
-                    lineHeight: 1.15
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 26
-                    font.weight: Font.Black
+                    spacing: 12
+                    Text {
+                        width: parent.width - (billingClock.active ? 68 + parent.spacing : 0)
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.seatStatus.headline
+                        color: Theme.text
+                        wrapMode: Text.WordWrap
+                        lineHeight: 1.15
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 26
+                        font.weight: Font.Black
+                    }
+                    Loader {
+                        id: billingClock
+                        anchors.verticalCenter: parent.verticalCenter
+                        active: root.seatStatus.showsBillingClock
+                        visible: active
+                        sourceComponent: Component {
+                            ParkedBillingClock {}
+                        }
+                    }
                 }
                 Text {
                     width: parent.width

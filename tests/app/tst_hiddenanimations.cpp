@@ -109,6 +109,9 @@ QStringList hiddenRunningAnimations(const LoadedMainWindow &main)
 // its endless progress bar.
 constexpr char stalledScenario[] = "out KAVNIR_EVENT:PROCESS_READY\nsleep 30000\nexit 0\n";
 
+// A healthy picture until the test's cue, then the member closes the remote window.
+constexpr char closingScenario[] = "preset member-closes-window\n";
+
 } // namespace
 
 // An animation that keeps running while hidden makes the renderer draw without pause
@@ -125,7 +128,8 @@ public:
         lobby,
         connecting,
         connected,
-        failure
+        failure,
+        remoteClosed
     };
     Q_ENUM(Stage)
 
@@ -158,6 +162,21 @@ private:
             logInAndConnect(main, m_engine.get());
             QTRY_COMPARE_WITH_TIMEOUT(statusLabel(main), u"STREAM ONLINE"_qs, 15000);
             return;
+        case Stage::remoteClosed: {
+            logInAndConnect(main, m_engine.get());
+            QTRY_VERIFY_WITH_TIMEOUT(controllerOf(main)->seat()->billedTime().stopwatch.isValid(),
+                                     15000);
+            QFile cue(m_folder->filePath(u"standin_close_window.txt"_qs));
+            QVERIFY(cue.open(QIODevice::WriteOnly));
+            cue.close();
+            QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"detached-usage-orbit"_qs)),
+                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(main.findByViewKey(u"detached-usage-orbit-opacity"_qs)
+                                             ->property("opacity")
+                                             .toReal() == 1.0,
+                                     10000);
+            return;
+        }
         case Stage::failure:
             logInAndConnect(main, m_engine.get());
             QTRY_COMPARE_WITH_TIMEOUT(statusLabel(main), u"ERROR 155"_qs, 10000);
@@ -218,6 +237,7 @@ private Q_SLOTS:
         QTest::newRow("connecting") << Stage::connecting;
         QTest::newRow("connected") << Stage::connected;
         QTest::newRow("failure pane") << Stage::failure;
+        QTest::newRow("remote screen closed") << Stage::remoteClosed;
     }
 
     void noAnimationRunsUnseen()
@@ -225,11 +245,11 @@ private Q_SLOTS:
         QFETCH(Stage, stage);
         if (stage == Stage::failure)
             m_service->state().refuseNext(u"start"_qs, u"NO_FREE_SEAT"_qs);
-        if (stage == Stage::connecting) {
+        if (stage == Stage::connecting || stage == Stage::remoteClosed) {
             const QString scenario = m_folder->filePath(u"stalled.txt"_qs);
             QFile file(scenario);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(stalledScenario);
+            file.write(stage == Stage::connecting ? stalledScenario : closingScenario);
             file.close();
             qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(scenario));
         }
@@ -239,6 +259,17 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
+        if (stage == Stage::remoteClosed) {
+            // The orbit turns while billing goes on: the walk must see it running.
+            const auto orbitTurns = [&main] {
+                const QList<QObject *> running = runningAnimations(main);
+                return std::any_of(running.cbegin(), running.cend(), [](QObject *animation) {
+                    QQuickItem *item = ownerItem(animation);
+                    return item && item->objectName() == u"detached-usage-orbit"_qs;
+                });
+            };
+            QTRY_VERIFY(orbitTurns());
+        }
         if (stage == Stage::connecting) {
             // The endless bar is the one animation a member watches here: the walk
             // must see it running, or the check below would prove nothing.

@@ -169,8 +169,9 @@ private Q_SLOTS:
         m_timings.reset();
     }
 
-    // The closed remote screen shows what the session knows of the close, offers no
-    // action whose flow is missing, and holds the close button.
+    // The closed remote screen shows what the session knows of the close, offers its
+    // reopen and program exit 1 but not program exit 2 while the park flow is missing,
+    // and holds the close button.
     void remoteClosedNoticeShowsTheClose()
     {
         useScenario(viewClosedScenario());
@@ -203,14 +204,16 @@ private Q_SLOTS:
         // No close while the notice shows.
         QTRY_VERIFY(!controller->isCloseEnabled());
 
-        // Reopen and both exits arrive with their flows: disabled, and a press does nothing.
-        for (const QString &key : {u"detached-reopen-button"_qs, u"detached-logout-button"_qs,
-                                   u"detached-park-exit-button"_qs}) {
+        for (const QString &key : {u"detached-reopen-button"_qs, u"detached-logout-button"_qs}) {
             QObject *button = main.findByViewKey(key);
             QVERIFY2(isShown(button), qPrintable(key));
-            QVERIFY2(!button->property("hasAction").toBool(), qPrintable(key));
-            click(itemOf(button));
+            QVERIFY2(button->property("hasAction").toBool(), qPrintable(key));
         }
+        // Program exit 2 arrives with the park flow: disabled, and a press does nothing.
+        QObject *parkButton = main.findByViewKey(u"detached-park-exit-button"_qs);
+        QVERIFY(isShown(parkButton));
+        QVERIFY(!parkButton->property("hasAction").toBool());
+        click(itemOf(parkButton));
         QTest::qWait(300);
         QVERIFY(isShown(main.findByViewKey(u"detached-notice-header"_qs)));
         const StandinSeatSession *session = onlySession(*m_service);

@@ -238,7 +238,9 @@ private Q_SLOTS:
         QCOMPARE(last.value(u"reopen_check"_qs), std::optional(u"1"_qs));
         QVERIFY(!reopen.heartbeat.ended);
         QVERIFY(m_session->canReopen);
-        QCOMPARE(m_session->viewerState, u"detached"_qs); // no reopen payload given
+        // The seat's launch information came with the check, for a connector on the same seat.
+        QVERIFY(reopen.launchOptions);
+        QCOMPARE(m_session->viewerState, u"reopening"_qs);
         test::waitForTask(std::move(detached));
     }
 

@@ -25,6 +25,11 @@ private Q_SLOTS:
     void slidingIconRestsWhileUnseen();
     void parkedExitButton();
     void smallSharedViews();
+    void parkedBillingClockTurnsWhileShown();
+    void detachedActionRail_data();
+    void detachedActionRail();
+    void usageOrbitFollowsItsFlag();
+    void enabledReopenIconSlidesRightFirst();
 };
 
 void TestSharedWidgets::remoteConnectButton_data()
@@ -298,6 +303,120 @@ void TestSharedWidgets::smallSharedViews()
     QQuickItem *panel = harness.item(u"panel"_qs);
     QCOMPARE(panel->size(), QSizeF(124, 64));
     QCOMPARE(panel->property("border").value<QObject *>()->property("width").toReal(), 1.0);
+}
+
+// One turn in 12 s, from the top, for as long as the clock is seen.
+void TestSharedWidgets::parkedBillingClockTurnsWhileShown()
+{
+    WidgetHarness harness(u"ParkedBillingClock {}"_qs);
+    QQuickItem *clock = harness.item(u"parked-billing-clock"_qs);
+    QVERIFY(clock);
+    QCOMPARE(clock->size(), QSizeF(68, 68));
+    QObject *turning = nullptr;
+    for (QObject *child : clock->children()) {
+        if (child->property("duration").isValid())
+            turning = child;
+    }
+    QVERIFY(turning);
+    QCOMPARE(turning->property("duration").toInt(), 12000);
+    QCOMPARE(turning->property("loops").toInt(), -1);
+    QCOMPARE(turning->property("from").toReal(), 0.0);
+    QCOMPARE(turning->property("to").toReal(), 1.0);
+    QVERIFY(turning->property("running").toBool());
+    QTRY_VERIFY(clock->property("turn").toReal() > 0.0);
+    QVERIFY(clock->property("turn").toReal() < 0.5);
+
+    clock->setVisible(false);
+    QVERIFY(!turning->property("running").toBool());
+    const qreal rested = clock->property("turn").toReal();
+    QTest::qWait(200);
+    QCOMPARE(clock->property("turn").toReal(), rested);
+    clock->setVisible(true);
+    QVERIFY(turning->property("running").toBool());
+}
+
+void TestSharedWidgets::detachedActionRail_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("parkLabel");
+    QTest::addColumn<bool>("actionsLive"); // each button's own flag is set
+
+    QTest::newRow("free, with park") << false << u"프로그램 종료②"_qs << true;
+    QTest::newRow("busy, with park") << true << u"프로그램 종료②"_qs << false;
+    QTest::newRow("free, without park") << false << QString() << true;
+}
+
+// A button acts only when its own flag is set and the rail is not busy; without a park
+// label only reopen and program exit 1 stand, reopen filling what exit 1 leaves.
+void TestSharedWidgets::detachedActionRail()
+{
+    QFETCH(bool, busy);
+    QFETCH(QString, parkLabel);
+    QFETCH(bool, actionsLive);
+    WidgetHarness harness(
+        uR"qml(
+        DetachedActionRail {
+            height: 500
+            reopenLabel: "원격 화면"; reopenEnabled: true
+            exitLabel: "프로그램 종료①"; exitEnabled: true
+            parkEnabled: true
+            busy: %1; parkLabel: "%2"
+        })qml"_qs.arg(busy ? u"true"_qs : u"false"_qs, parkLabel));
+    QQuickItem *rail = harness.item(u"detached-action-rail"_qs);
+    QVERIFY(rail);
+    QCOMPARE(rail->width(), 188.0);
+    QQuickItem *reopen = harness.item(u"detached-reopen-button"_qs);
+    QQuickItem *exit = harness.item(u"detached-logout-button"_qs);
+    QQuickItem *park = harness.item(u"detached-park-exit-button"_qs);
+    QVERIFY(reopen && exit && park);
+    QCOMPARE(reopen->property("hasAction").toBool(), actionsLive);
+    QCOMPARE(exit->property("hasAction").toBool(), actionsLive);
+    QCOMPARE(park->property("hasAction").toBool(), actionsLive);
+    QCOMPARE(park->isVisible(), !parkLabel.isEmpty());
+    QCOMPARE(exit->height(), 104.0);
+    const qreal others = parkLabel.isEmpty() ? 104 + 12 : 2 * (104 + 12);
+    QCOMPARE(reopen->height(), 500 - others);
+}
+
+// Inactive, the orbit is invisible, silent and at its start; turned on again it starts
+// its turn from 0.
+void TestSharedWidgets::usageOrbitFollowsItsFlag()
+{
+    WidgetHarness harness(u"UsageOrbit { active: false }"_qs);
+    QQuickItem *orbit = harness.item(u"detached-usage-orbit"_qs);
+    QVERIFY(orbit);
+    QCOMPARE(orbit->size(), QSizeF(136, 136));
+    QQuickItem *shade = harness.item(u"detached-usage-orbit-opacity"_qs);
+    QCOMPARE(shade->opacity(), 0.0);
+    QTest::qWait(100);
+    QCOMPARE(orbit->property("turn").toReal(), 0.0);
+
+    orbit->setProperty("active", true);
+    QCOMPARE(shade->opacity(), 1.0);
+    QTRY_VERIFY(orbit->property("turn").toReal() > 0.0);
+
+    orbit->setProperty("active", false);
+    QCOMPARE(orbit->property("turn").toReal(), 0.0);
+    QTest::qWait(100);
+    QCOMPARE(orbit->property("turn").toReal(), 0.0);
+    orbit->setProperty("active", true);
+    QVERIFY(orbit->property("turn").toReal() < 0.01);
+    QTRY_VERIFY(orbit->property("turn").toReal() > 0.0);
+}
+
+// Disabled, the reopen icon rests in the centre; enabled, it leaves the centre to the
+// right first.
+void TestSharedWidgets::enabledReopenIconSlidesRightFirst()
+{
+    WidgetHarness harness(u"SlidingIcon { objectName: \"icon\"; sliding: false }"_qs);
+    QQuickItem *icon = harness.item(u"icon"_qs);
+    QVERIFY(icon);
+    QTest::qWait(100);
+    QCOMPARE(icon->property("eased").toReal(), 0.5);
+    icon->setProperty("sliding", true);
+    QTRY_VERIFY(icon->property("eased").toReal() > 0.5);
+    icon->setProperty("sliding", false);
+    QCOMPARE(icon->property("eased").toReal(), 0.5);
 }
 
 QTEST_MAIN(TestSharedWidgets)

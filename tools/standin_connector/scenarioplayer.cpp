@@ -117,6 +117,13 @@ bool ScenarioPlayer::playStep(const QString &verb, const QString &rest, int &exi
         return false;
     } else if (verb == u"serve") {
         serve();
+    } else if (verb == u"await-file") {
+        awaitFile(rest.trimmed());
+    } else if (verb == u"close-window") {
+        if (!closeWindow()) {
+            exitCode = 0;
+            return false;
+        }
     } else if (verb == u"dump-context") {
         writeFileAtOnce(rest, m_context.json);
     } else if (verb == u"dump-argv") {
@@ -140,6 +147,43 @@ void ScenarioPlayer::serve()
         }
         QThread::msleep(commandPollMs);
     }
+}
+
+void ScenarioPlayer::awaitFile(const QString &name)
+{
+    const QString path = m_folder.filePath(name);
+    while (!QFile::exists(path)) {
+        if (answerPendingCommand()) {
+            QThread::msleep(commandPollMs);
+            std::exit(0);
+        }
+        QThread::msleep(commandPollMs);
+    }
+    QFile::remove(path);
+}
+
+// True when the connector goes on: a viewer of modes 21 and 22 outlives its window.
+bool ScenarioPlayer::closeWindow()
+{
+    writeTo(
+        stdout,
+        u"KAVNIR_EVENT:VIEW_CLOSED|4400|사용자가 원격 화면 닫기 버튼을 눌렀습니다.\n"_qs.toUtf8());
+    const int mode = gameMode();
+    if (mode == 21 || mode == 22) {
+        return true;
+    }
+    QThread::msleep(300);
+    return false;
+}
+
+int ScenarioPlayer::gameMode() const
+{
+    for (const QString &entry : m_context.optionList + m_arguments) {
+        if (entry.startsWith(u"/gamemode="_qs)) {
+            return entry.mid(10).toInt();
+        }
+    }
+    return 0;
 }
 
 // Answers the request file when there is one; true once GRACEFUL_EXIT has been

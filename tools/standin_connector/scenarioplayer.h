@@ -25,6 +25,11 @@ namespace kavnir::standin {
 //                       acknowledge GRACEFUL_EXIT but do not end
 //   preset NAME         play a named failure scenario (scenariopresets.h) and end
 //   serve               answer viewer commands until GRACEFUL_EXIT ends the connector
+//   await-file FILE     answer viewer commands until FILE appears in the connector's
+//                       folder (a test's cue), then remove it
+//   close-window        the member closes the remote window: the view-closed line; in
+//                       modes 21 and 22 the viewer stays for a restore, in the direct
+//                       modes the connector ends with its window
 //   dump-context FILE   write the opened launch context's JSON to FILE
 //   dump-argv FILE      write the number of arguments, the working folder and each
 //                       argument to FILE, one a line
@@ -47,6 +52,9 @@ private:
 
     bool playStep(const QString &verb, const QString &rest, int &exitCode);
     [[noreturn]] void serve();
+    void awaitFile(const QString &name);
+    bool closeWindow();
+    int gameMode() const;
     bool answerPendingCommand();
     void writeFileAtOnce(const QString &name, const QByteArray &content) const;
     void appendFile(const QString &name, const QByteArray &content) const;

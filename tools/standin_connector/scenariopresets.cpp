@@ -11,6 +11,18 @@ const QStringList startUp{u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"write zzzstart
 
 QStringList scenarioPreset(const QString &name)
 {
+    if (name == u"member-closes-window") {
+        // A healthy picture until the test drops the cue file, then the member closes the
+        // remote window.
+        return startUp + QStringList{u"out KAVNIR_EVENT:FIRST_FRAME"_qs,
+                                     u"append stremlog.txt first frame shown\\n"_qs,
+                                     u"sleep 200"_qs,
+                                     u"out KAVNIR_EVENT:VISUAL_OK|0|picture confirmed"_qs,
+                                     u"write success.txt ok"_qs,
+                                     u"await-file standin_close_window.txt"_qs,
+                                     u"close-window"_qs,
+                                     u"serve"_qs};
+    }
     QStringList failure;
     if (name == u"black-screen") {
         failure = {u"out KAVNIR_EVENT:FIRST_FRAME"_qs, u"sleep 100"_qs,

@@ -148,7 +148,17 @@ QJsonObject heartbeat(StandinService &service, const StandinRequest &request, St
     if (!session)
         return sessionGone();
     service.state().recordHeartbeat(*session);
-    return sessionStatus(service.state(), *session, request);
+    QJsonObject reply = sessionStatus(service.state(), *session, request);
+    if (request.value(QStringLiteral("reopen_check")) == QStringLiteral("1") && !session->ended &&
+        reply.value(QStringLiteral("ok")).toBool()) {
+        session->reopenChecks += 1;
+        if (session->reopenRefused)
+            reply.insert(QStringLiteral("can_reopen"), false);
+        // The same seat's launch information again, for a new connector on the same seat.
+        if (reply.value(QStringLiteral("can_reopen")).toBool())
+            reply.insert(QStringLiteral("reopen_payload"), session->startReply);
+    }
+    return reply;
 }
 
 } // namespace

@@ -66,6 +66,9 @@ struct StandinSeatSession
     QString endKind;
     bool endedByProgramExit = false;
     QString intentAt;
+    // The reopen checks the session received; a refused seat answers can_reopen false.
+    int reopenChecks = 0;
+    bool reopenRefused = false;
 };
 
 // What the stand-in service knows, seeded from a JSON fixture.

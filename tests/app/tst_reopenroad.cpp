@@ -1,0 +1,348 @@
+#include "common/timings.h"
+#include "controller/launchercontroller.h"
+#include "engine/enginesupervisor.h"
+#include "ledger/sessioneventledger.h"
+#include "qmltestsupport.h"
+#include "standinfixture.h"
+#include "standinservice.h"
+#include "system/launchersettings.h"
+#include "system/macaddress.h"
+#include "taskwait.h"
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace kavnir::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString closeCue = u"standin_close_window.txt"_qs;
+
+QString textOf(const LoadedMainWindow &main, const QString &viewKey)
+{
+    QObject *item = main.findByViewKey(viewKey);
+    return item ? item->property("text").toString() : QString();
+}
+
+void saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(300);
+    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
+}
+
+QString shownToasts(LauncherController *controller)
+{
+    QStringList texts;
+    for (const Notification &note : controller->notifier()->toasts()->entries())
+        texts << note.lines.join(u'\n');
+    return texts.join(u" / "_qs);
+}
+
+bool toastShows(LauncherController *controller, const QString &text)
+{
+    for (const Notification &note : controller->notifier()->toasts()->entries()) {
+        if (note.lines.join(u'\n') == text)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The member closes the remote window while billing runs and opens it again from the
+// notice, through the real window against the stand-in service and connector.
+class TestReopenRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandinFixture> m_service;
+    std::optional<ScopedTimings> m_timings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<EngineSupervisor> m_engine;
+
+    void useScenario(const QStringList &steps)
+    {
+        const QString scenario = m_folder->filePath(u"scenario.txt"_qs);
+        QFile file(scenario);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(steps.join(u'\n').toUtf8());
+        file.close();
+        qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(scenario));
+    }
+
+    const StandinSeatSession *onlySession() const
+    {
+        const QList<StandinSeatSession> &sessions = m_service->state().seatSessions();
+        return sessions.size() == 1 ? &sessions.constFirst() : nullptr;
+    }
+
+    StandinSeatSession *liveRecord()
+    {
+        const StandinSeatSession *session = onlySession();
+        return session ? m_service->state().seatSession(session->sessionKey) : nullptr;
+    }
+
+    // Connects in `mode`, waits for billing, then lets the member close the remote window
+    // and waits for the notice.
+    void closeWhileBilling(const LoadedMainWindow &main, int mode)
+    {
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_engine.get());
+        logIn(main);
+        if (QTest::currentTestFailed())
+            return;
+        controller->chooseGameMode(mode);
+        QCOMPARE(controller->gameMode(), mode);
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
+        const StandinSeatSession *session = onlySession();
+        QVERIFY(session);
+        QVERIFY(m_service->state().isBilling(*session));
+
+        QFile cue(m_folder->filePath(closeCue));
+        QVERIFY(cue.open(QIODevice::WriteOnly));
+        cue.close();
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"detached-notice-header"_qs)), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-notice-value-현재 상태"_qs),
+                                  u"서버 과금 계속 진행 중"_qs, 10000);
+        QTRY_VERIFY(
+            main.findByViewKey(u"detached-reopen-button"_qs)->property("hasAction").toBool());
+        // The member's billed clock keeps counting while the window is closed.
+        QVERIFY(controller->seat()->billedTime().stopwatch.isValid());
+    }
+
+    void pressReopen(const LoadedMainWindow &main)
+    {
+        click(itemOf(main.findByViewKey(u"detached-reopen-button"_qs)));
+    }
+
+    void stopConnector(LauncherController *controller)
+    {
+        if (!m_engine->process())
+            return;
+        controller->seat()->currentSession().failureLatch = true;
+        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
+    }
+
+    void verifySessionLiveAndBilling()
+    {
+        const StandinSeatSession *session = onlySession();
+        QVERIFY(session);
+        QVERIFY(!session->ended);
+        QCOMPARE(session->endRequests, 0);
+        QVERIFY(m_service->state().isBilling(*session));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SessionEventLedger::instance()->setLogFolder(QString());
+        waitForTask(getClientMacAddress());
+    }
+
+    void init()
+    {
+        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+            deleteLauncherSetting(name);
+        m_timings.emplace();
+        timings().loginMinimum = 50ms;
+        timings().heartbeatInterval = 200ms;
+        timings().billingCheckInterval = 50ms;
+        timings().watchdogStartupCheck = 5000ms;
+        timings().watchdogConnectLimit = 10000ms;
+        timings().viewerCommandWait = 1500ms;
+        timings().viewerGracefulExitWait = 600ms;
+        m_service = std::make_unique<StandinFixture>(demoState(), StandinPart::seat);
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+    }
+
+    void cleanup()
+    {
+        qunsetenv("KAVNIR_STANDIN_SCENARIO");
+        m_engine.reset();
+        m_service.reset();
+        m_folder.reset();
+        m_timings.reset();
+    }
+
+    // A viewer of mode 21 outlives its window and is shown again in place; one that will
+    // not show again ends in order and the seat gets one new connector; in a direct mode
+    // the viewer went with its window and the same seat gets a new connector under the
+    // reopen's own watchdog.
+    void reopenBringsTheStreamBack_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("viewerAnswers");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("viewer stays, mode 21") << 21 << QStringList() << true;
+        QTest::newRow("viewer refuses the restore, mode 21")
+            << 21 << QStringList{u"answer RESTORE BUSY window is locked"_qs} << false;
+        QTest::newRow("direct, mode 11") << 11 << QStringList() << false;
+    }
+
+    void reopenBringsTheStreamBack()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, viewerAnswers);
+        QFETCH(bool, inPlace);
+        useScenario(viewerAnswers + QStringList{u"preset member-closes-window"_qs});
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        closeWhileBilling(main, mode);
+        if (QTest::currentTestFailed())
+            return;
+        LauncherController *controller = controllerOf(main);
+        QCOMPARE(
+            main.findByViewKey(u"detached-usage-orbit-opacity"_qs)->property("opacity").toReal(),
+            1.0);
+        verifySessionLiveAndBilling();
+        saveScreenshot(main.window(), u"remote-closed-"_qs + QString::number(mode) + u".png"_qs);
+
+        QPointer<QProcess> keptViewer = m_engine->process();
+        QCOMPARE(keptViewer != nullptr, mode == 21);
+        const int attemptBefore = controller->seat()->connectionScreen().attempt;
+
+        pressReopen(main);
+        QTRY_VERIFY_WITH_TIMEOUT(!isShown(main.findByViewKey(u"detached-notice-header"_qs)), 10000);
+        if (!inPlace) {
+            QCOMPARE(controller->seat()->connectionScreen().progressLimitSeconds, 15);
+            QCOMPARE(controller->seat()->connectionScreen().attempt, attemptBefore + 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->connectionScreen().connected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  10000);
+        QVERIFY(m_engine->process());
+        if (!inPlace)
+            QVERIFY(m_engine->process() != keptViewer.data());
+        if (inPlace) {
+            QCOMPARE(m_engine->process(), keptViewer.data());
+            QCOMPARE(controller->seat()->connectionScreen().statusText,
+                     u"기존 GFE 연결의 원격 화면을 다시 열었습니다."_qs);
+            QCOMPARE(controller->seat()->connectionScreen().attempt, attemptBefore);
+            QVERIFY(!m_engine->gfeViewerClosed());
+        }
+        QVERIFY(!controller->seat()->isConnecting());
+        QCOMPARE(onlySession()->reopenChecks, 1);
+        QCOMPARE(m_service->state().seatSessions().size(), 1);
+        verifySessionLiveAndBilling();
+        stopConnector(controller);
+    }
+
+    // Program exit 1 from the notice ends the session on the service as an ordinary end,
+    // without a program-exit intent, and then closes the launcher.
+    void exitFromNoticeEndsTheSession()
+    {
+        useScenario({u"preset member-closes-window"_qs});
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        closeWhileBilling(main, 21);
+        if (QTest::currentTestFailed())
+            return;
+        LauncherController *controller = controllerOf(main);
+        int exits = 0;
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        QObject *exitButton = main.findByViewKey(u"detached-logout-button"_qs);
+        QVERIFY(exitButton->property("hasAction").toBool());
+
+        click(itemOf(exitButton));
+        QTRY_VERIFY_WITH_TIMEOUT(onlySession()->ended, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        const StandinSeatSession *session = onlySession();
+        QCOMPARE(session->endRequests, 1);
+        QCOMPARE(session->endKind, u"normal"_qs);
+        QVERIFY(!session->endedByProgramExit);
+        QVERIFY(!m_engine->process());
+    }
+
+    // A seat the service will not reopen keeps the notice and starts nothing; a second
+    // press right after it is only told to wait and asks the service nothing.
+    void refusedReopenAndSecondPress()
+    {
+        useScenario({u"preset member-closes-window"_qs});
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        closeWhileBilling(main, 11);
+        if (QTest::currentTestFailed())
+            return;
+        LauncherController *controller = controllerOf(main);
+        QTRY_VERIFY(!m_engine->process());
+        liveRecord()->reopenRefused = true;
+
+        pressReopen(main);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            toastShows(controller,
+                       u"좌석 온라인 · 동일 PC 재열기 가능. 잠시 후 상태를 다시 확인해 주세요."_qs),
+            qPrintable(shownToasts(controller)), 5000);
+        QTRY_VERIFY(!controller->isBusy());
+        QCOMPARE(onlySession()->reopenChecks, 1);
+        QVERIFY(!m_engine->process());
+        QVERIFY(isShown(main.findByViewKey(u"detached-notice-header"_qs)));
+        QVERIFY(!controller->seat()->isConnecting());
+
+        pressReopen(main);
+        QTRY_VERIFY(
+            toastShows(controller, u"재열기 요청을 처리했습니다. 잠시 후 다시 눌러 주세요."_qs));
+        QTest::qWait(300);
+        QCOMPARE(onlySession()->reopenChecks, 1);
+        QVERIFY(!m_engine->process());
+        QVERIFY(isShown(main.findByViewKey(u"detached-notice-header"_qs)));
+        verifySessionLiveAndBilling();
+    }
+
+    // A kept viewer that refuses to show again and then does not end after acknowledging
+    // its graceful exit is left running, the seat is not paired again, and the screen
+    // shows 4402.
+    void viewerThatWillNotEndBlocksTheRelaunch()
+    {
+        QStringList steps{u"answer RESTORE BUSY window is locked"_qs,
+                          u"keep-running-after-exit"_qs};
+        steps << u"preset member-closes-window"_qs;
+        useScenario(steps);
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        closeWhileBilling(main, 21);
+        if (QTest::currentTestFailed())
+            return;
+        LauncherController *controller = controllerOf(main);
+        QPointer<QProcess> keptViewer = m_engine->process();
+        QVERIFY(keptViewer);
+
+        pressReopen(main);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->seat()->connectionScreen().errorCode, 4402, 10000);
+        QTRY_VERIFY(!controller->isBusy());
+        const ConnectionScreenState &screen = controller->seat()->connectionScreen();
+        QCOMPARE(screen.errorMessage,
+                 u"GFE 정상 종료 응답 뒤 프로세스가 4초 안에 종료되지 않았습니다."_qs);
+        QCOMPARE(screen.statusText,
+                 u"기존 GFE 연결을 안전하게 정리하지 못해 재실행하지 않았습니다."_qs);
+        QVERIFY(toastShows(controller, screen.errorMessage));
+        QVERIFY(isShown(main.findByViewKey(u"detached-notice-header"_qs)));
+        QTest::qWait(500);
+        // The same viewer, still running, and no second one.
+        QVERIFY(keptViewer && keptViewer->state() == QProcess::Running);
+        QCOMPARE(m_engine->process(), keptViewer.data());
+        QVERIFY(!controller->seat()->isConnecting());
+        verifySessionLiveAndBilling();
+        stopConnector(controller);
+    }
+};
+
+QTEST_MAIN(TestReopenRoad)
+#include "tst_reopenroad.moc"
