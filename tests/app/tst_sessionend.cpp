@@ -166,7 +166,8 @@ private Q_SLOTS:
             sessionKey = *controller->seat()->currentSession().session->sessionKey;
 
             delayNextEnds(*m_service, 60s);
-            controller->sessionEnd()->exitConnectedProgram();
+            press(main, u"connected-full-exit-button"_qs);
+            press(main, u"connection-end-yes-button"_qs);
 
             // The record is on disk before anything else is known.
             QTRY_VERIFY_WITH_TIMEOUT(storedIntent().has_value(), 5000);
@@ -272,6 +273,9 @@ private Q_SLOTS:
             stopConnector(controller);
         } else {
             press(main, u"connection-notice-secondary"_qs);
+            QTRY_VERIFY(controller->exitConfirmation()->isOpen());
+            QCOMPARE(controller->exitConfirmation()->view().title, u"프로그램 종료①"_qs);
+            press(main, u"connection-end-yes-button"_qs);
             QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
             QVERIFY(entrySince(from, u"고객이 접속기 완전 종료를 확인함"_qs));
             QCOMPARE(m_service->state().seatSessions().size(), 1);
