@@ -19,7 +19,7 @@ Popup {
 
     readonly property color accent: view.accent
     readonly property color lightAccent: view.lightAccent
-    readonly property real contentWidth: Math.max(520, Math.min(610, view.yesWidth + 180 + 40))
+    readonly property real bodyWidth: Math.max(520, Math.min(610, view.yesWidth + 180 + 40))
     readonly property color bulletGreen: "#2FBF71"
 
     function tint(colour, alpha) {
@@ -29,6 +29,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Takes the keyboard while open, so that Escape reaches it.
+    focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 0
 
@@ -51,7 +53,7 @@ Popup {
 
         Rectangle {
             objectName: "session-exit-dialog-header"
-            width: dialog.contentWidth + 48
+            width: dialog.bodyWidth + 48
             height: 84
             color: dialog.tint(dialog.accent, 0.12)
 
@@ -110,7 +112,7 @@ Popup {
 
         Flickable {
             id: scroller
-            width: dialog.contentWidth + 48
+            width: dialog.bodyWidth + 48
             height: Math.min(content.implicitHeight, 460)
             contentHeight: content.implicitHeight
             clip: true
@@ -119,7 +121,7 @@ Popup {
             Column {
                 id: content
                 x: 24
-                width: dialog.contentWidth
+                width: dialog.bodyWidth
                 topPadding: 22
                 bottomPadding: 22
                 spacing: 0
@@ -249,7 +251,7 @@ Popup {
         }
 
         Item {
-            width: dialog.contentWidth + 48
+            width: dialog.bodyWidth + 48
             height: 52 + 24
 
             Rectangle {

@@ -72,15 +72,16 @@ std::optional<SessionEvent> entryTitled(const QString &title)
     return std::nullopt;
 }
 
-QByteArray viewClosedScenario()
+// The member closes the streaming window with its own close button.
+QByteArray memberClosesViewScenario()
 {
-    return "out KAVNIR_EVENT:PROCESS_READY\n"
-           "out KAVNIR_EVENT:FIRST_FRAME\n"
-           "sleep 300\n"
-           "out KAVNIR_EVENT:VISUAL_OK|0|picture confirmed\n"
-           "sleep 1500\n"
-           "out KAVNIR_EVENT:VIEW_CLOSED|4400|viewer window closed by member\n"
-           "hang\n";
+    return QByteArray("out KAVNIR_EVENT:PROCESS_READY\n"
+                      "out KAVNIR_EVENT:FIRST_FRAME\n"
+                      "sleep 300\n"
+                      "out KAVNIR_EVENT:VISUAL_OK|0|picture confirmed\n"
+                      "sleep 1500\n"
+                      "out KAVNIR_EVENT:VIEW_CLOSED|4400|") +
+           u"사용자가 원격 화면 닫기 버튼을 눌렀습니다."_qs.toUtf8() + "\nhang\n";
 }
 
 } // namespace
@@ -444,17 +445,17 @@ private Q_SLOTS:
     void operatorExitOnRemoteCloseAsksNothing()
     {
         m_service->state().member(u"demo1234"_qs)->logoutOnRemoteClose = true;
-        useScenario(viewClosedScenario());
+        useScenario(memberClosesViewScenario());
         LoadedMainWindow main;
         QVERIFY(main.window());
         ExitSeen seen;
         watchExit(main, seen);
         logInAndConnect(main, m_engine.get());
         LauncherController *controller = controllerOf(main);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->hasSession(), 15000);
-        const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
-
+        QVERIFY(controller);
         QTRY_COMPARE_WITH_TIMEOUT(seen.calls, 1, 20000);
+        QCOMPARE(m_service->state().seatSessions().size(), 1);
+        const QString sessionKey = m_service->state().seatSessions().constFirst().sessionKey;
         QCOMPARE(seen.code, 0);
         QVERIFY(!controller->exitConfirmation()->isOpen());
         QVERIFY(
