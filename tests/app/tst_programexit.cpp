@@ -62,6 +62,17 @@ QString dailyLedgerText(const QString &folder)
     return text;
 }
 
+// Saved only when a folder for the pictures is given.
+void saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(300);
+    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
+}
+
 std::optional<SessionEvent> entryTitled(const QString &title)
 {
     const QList<SessionEvent> entries = ledgerEntries();
@@ -243,6 +254,7 @@ private Q_SLOTS:
         QVERIFY(!isShown(main.findByViewKey(u"connection-end-summary"_qs)));
         QCOMPARE(itemOf(main.findByViewKey(u"connection-end-yes-button"_qs))->width(), 230.0);
         QVERIFY(!main.findByViewKey(u"session-exit-question-dot-0"_qs));
+        saveScreenshot(main.window(), u"exit-dialog-plain.png"_qs);
 
         // A second close while the question stands neither stacks nor answers it.
         QVERIFY(!main.window()->close());
@@ -310,6 +322,7 @@ private Q_SLOTS:
         QVERIFY(isShown(main.findByViewKey(u"session-exit-question-dot-1"_qs)));
         QCOMPARE(textOf(main, u"session-exit-question-item-0"_qs),
                  u"접속된 세션을 완전히 종료하고"_qs);
+        saveScreenshot(main.window(), u"exit-dialog-full.png"_qs);
 
         if (!yes) {
             press(main, u"connection-end-no-button"_qs);
@@ -438,6 +451,42 @@ private Q_SLOTS:
         QVERIFY(record->endedByProgramExit);
         QCOMPARE(record->endKind, u"normal"_qs);
         QVERIFY(!m_engine->process());
+    }
+
+    // The orange park dialog asks its own question in the real window; its yes button
+    // is the wide one and every other way out is a no.
+    void parkDialogAsksItsOwnQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes") << u"park-exit-yes-button"_qs;
+        QTest::newRow("no") << u"park-exit-no-button"_qs;
+        QTest::newRow("escape") << QString();
+    }
+
+    void parkDialogAsksItsOwnQuestion()
+    {
+        QFETCH(QString, answer);
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        QCoro::Task<bool> asking = controller->exitConfirmation()->confirmParkExit();
+        QTRY_VERIFY(dialogShown(main));
+        QCOMPARE(dialogTitle(main), u"프로그램 종료②"_qs);
+        QVERIFY(isShown(main.findByViewKey(u"park-exit-summary"_qs)));
+        QVERIFY(isShown(main.findByViewKey(u"session-exit-question-dot-3"_qs)));
+        QVERIFY(!main.findByViewKey(u"session-exit-question-dot-4"_qs));
+        QCOMPARE(textOf(main, u"session-exit-question-item-2"_qs),
+                 u"이후 다시 접속하면 사용하던 원격 PC에\n"
+                 u"그대로 연결되어 게임을 이어서 할 수 있습니다."_qs);
+        QCOMPARE(itemOf(main.findByViewKey(u"park-exit-yes-button"_qs))->width(), 390.0);
+        saveScreenshot(main.window(), u"exit-dialog-park.png"_qs);
+
+        if (answer.isEmpty())
+            QTest::keyClick(main.window(), Qt::Key_Escape);
+        else
+            press(main, answer);
+        QCOMPARE(waitForTask(std::move(asking), 5s), answer == u"park-exit-yes-button"_qs);
+        QTRY_VERIFY(!dialogShown(main));
     }
 
     // The operator turns a closed remote window into program exit 1: nobody is asked,
