@@ -1,4 +1,5 @@
 #include "common/timings.h"
+#include "continuity/parkedsessionticket.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
@@ -93,6 +94,13 @@ QByteArray memberClosesViewScenario()
                       "sleep 1500\n"
                       "out KAVNIR_EVENT:VIEW_CLOSED|4400|") +
            u"사용자가 원격 화면 닫기 버튼을 눌렀습니다."_qs.toUtf8() + "\nhang\n";
+}
+
+// Stands in for the parking flow's close of a kept seat: notes what it was asked.
+QCoro::Task<bool> noteKeepParkClose(QStringList *asked, QString detail)
+{
+    asked->append(detail);
+    co_return true;
 }
 
 } // namespace
@@ -451,6 +459,58 @@ private Q_SLOTS:
         QVERIFY(record->endedByProgramExit);
         QCOMPARE(record->endKind, u"normal"_qs);
         QVERIFY(!m_engine->process());
+    }
+
+    // A kept seat: the parked lobby holds the close button; from another view the close
+    // button asks to leave the seat running and hands the exit to the parking flow,
+    // without a word to the service about ending it.
+    void closeWithKeptSeatLeavesItRunning()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        logIn(main);
+        QStringList asked;
+        controller->programExit()->setKeepParkClose(
+            [&asked](QString detail) { return noteKeepParkClose(&asked, std::move(detail)); });
+        ParkedSessionTicket ticket;
+        ticket.state = ParkedSessionTicketState::parked;
+        ticket.userId = u"demo1234"_qs;
+        ticket.sessionKey = u"kept-session"_qs;
+        controller->mutableContinuity().parkedTicket = ticket;
+        controller->rebuild();
+
+        QCOMPARE(controller->viewIndex(), 1);
+        QVERIFY(!controller->isCloseEnabled());
+        QVERIFY(!main.window()->close());
+        QTest::qWait(100);
+        QVERIFY(!dialogShown(main));
+
+        controller->setViewIndex(2);
+        QTRY_VERIFY(controller->isCloseEnabled());
+        press(main, u"caption-close-button"_qs);
+        QTRY_VERIFY(dialogShown(main));
+        QCOMPARE(dialogTitle(main), u"프로그램 종료②"_qs);
+        QCOMPARE(textOf(main, u"session-exit-question-text"_qs),
+                 u"원격 PC와 과금은 계속 유지됩니다.\n접속기 프로그램만 종료할까요?"_qs);
+        QVERIFY(isShown(main.findByViewKey(u"connection-end-summary"_qs)));
+        QCOMPARE(itemOf(main.findByViewKey(u"connection-end-yes-button"_qs))->width(), 390.0);
+        const QList<SessionEvent> before = ledgerEntries();
+        const qint64 yesAt = before.isEmpty() ? 0 : before.constLast().sequence;
+        press(main, u"connection-end-yes-button"_qs);
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked.constFirst(),
+                 u"창 X에서 보존된 원격 PC·과금·복구표를 유지하고 접속기만 종료"_qs);
+        QVERIFY(m_service->requestsOf(u"end"_qs).isEmpty());
+        // The close of the first kind writes its entry; this one left that to the flow.
+        const std::optional<SessionEvent> closeEntry =
+            entryTitled(u"창 닫기 버튼으로 프로그램 종료"_qs);
+        QVERIFY(!closeEntry || closeEntry->sequence < yesAt);
+
+        // Without the parking flow nothing could keep the seat: the button rests.
+        controller->programExit()->setKeepParkClose({});
+        controller->rebuild();
+        QVERIFY(!controller->isCloseEnabled());
     }
 
     // The orange park dialog asks its own question in the real window; its yes button
