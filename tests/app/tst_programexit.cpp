@@ -513,6 +513,35 @@ private Q_SLOTS:
         QVERIFY(!controller->isCloseEnabled());
     }
 
+    // The seat-reassignment panel's "프로그램 종료" is program exit 1 behind the same
+    // question; with no seat held nothing goes to the service.
+    void reassignmentPanelExitAsksFirst()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        ExitSeen seen;
+        watchExit(main, seen);
+        LauncherController *controller = controllerOf(main);
+        logIn(main);
+        controller->seat()->connectionScreen().reassignmentText = u"다른 좌석 배정"_qs;
+        controller->seat()->connectionScreen().reassignmentSeconds = 12;
+        controller->setViewIndex(2);
+        controller->seat()->rebuild();
+        QTRY_COMPARE(controller->sessionPage()->view().pane, u"reassignment"_qs);
+
+        press(main, u"connection-notice-secondary"_qs);
+        QTRY_VERIFY(dialogShown(main));
+        QCOMPARE(dialogTitle(main), u"프로그램 종료①"_qs);
+        press(main, u"connection-end-yes-button"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.calls, 1, 5000);
+        const std::optional<SessionEvent> entry =
+            entryTitled(u"고객이 접속기 완전 종료를 확인함"_qs);
+        QVERIFY(entry);
+        QCOMPARE(entry->detail, u"다른 좌석 재배정 안내 화면에서 프로그램 종료"_qs);
+        QVERIFY(seen.ledgerOnDisk.contains(u"서버 세션과 원격 엔진 정리 완료"_qs));
+        QVERIFY(m_service->requestsOf(u"end"_qs).isEmpty());
+    }
+
     // The orange park dialog asks its own question in the real window; its yes button
     // is the wide one and every other way out is a no.
     void parkDialogAsksItsOwnQuestion_data()
