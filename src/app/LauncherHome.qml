@@ -99,8 +99,11 @@ Item {
         host: home
     }
 
-    ProgramExitQuestion {
-        controller: controller
+    ExitConfirmationDialog {
+        objectName: "exit-confirmation-dialog"
+        shown: controller.exitConfirmation.open
+        view: controller.exitConfirmation.view
+        onAnswered: yes => controller.exitConfirmation.answer(yes)
     }
 
     EndRetryQuestion {

@@ -86,6 +86,16 @@ Rectangle {
                 onConnectNowRequested: root.waitQueue.requestConnectNow()
                 onCancelQueueRequested: root.waitQueue.confirmCancelQueueReservation()
                 onExitKeepingQueueRequested: root.waitQueue.exitKeepingQueueReservation()
+                // Both exits of a kept seat belong to the parking flows.
+                parkedExitAvailable: !!root.controller.parking
+                onEndParkedSessionRequested: {
+                    if (root.controller.parking)
+                        root.controller.parking.endParkedSessionFromLobby()
+                }
+                onParkExitRequested: {
+                    if (root.controller.parking)
+                        root.controller.parking.parkExitFromLobby()
+                }
                 onBackRequested: root.loginPage.logout()
                 onConnectRequested: root.controller.requestConnect()
                 onGameModeChosen: mode => root.controller.chooseGameMode(mode)
@@ -119,9 +129,20 @@ Rectangle {
                         root.controller.sessionEnd.exitAfterServerEnd()
                     else if (view.pane === "remoteScreenClosed")
                         root.controller.remoteScreen.exitFromNotice()
+                    else if (view.pane === "reassignment")
+                        root.controller.sessionEnd.exitFromReassignment()
                 }
                 onNoticeParkRequested: {
                     if (view.pane === "remoteScreenClosed" && root.controller.parking)
+                        root.controller.parking.parkAndExit()
+                }
+                fullExitEnabled: root.controller.programExit.connectedFullExitEnabled
+                // Parking arrives with its own binding; until then program exit 2 rests.
+                parkExitEnabled: !!root.controller.parking
+                                 && root.controller.parking.canParkFromConnectedScreen === true
+                onFullExitRequested: root.controller.sessionEnd.exitConnectedProgram()
+                onParkExitRequested: {
+                    if (root.controller.parking)
                         root.controller.parking.parkAndExit()
                 }
                 onTimeSyncRequested: root.controller.sessionPage.resyncClock()

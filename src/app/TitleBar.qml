@@ -155,6 +155,7 @@ Rectangle {
             onClicked: root.Window.window.showMinimized()
         }
         WindowButton {
+            objectName: "caption-close-button"
             glyph: "✕"
             hoverColor: "#C42B1C"
             Accessible.name: "닫기"

@@ -55,6 +55,8 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_watch(*this)
     , m_update(*this)
     , m_remoteScreen(*this)
+    , m_exitConfirmation([this] { return m_mounted; }, this)
+    , m_programExitBinding(*this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {
@@ -173,14 +175,8 @@ bool LauncherController::isCloseEnabled() const
     const ContinuityState &continuity = m_continuity;
     CloseButtonFacts facts;
     facts.remoteScreenClosedNoticeShown = isRemoteClosedNoticeShown(m_seat.connectionScreen());
-    // The full close decision joins with the session flows; these are the states known
-    // so far in which the close event is answered `disabled`.
     facts.closeActionDisabled =
-        m_login.loginInFlight || m_views.spectatingPageIndex != 0 ||
-        continuity.startupRecoveryCheckRunning || continuity.parkedCheckRunning ||
-        m_seat.isConnecting() || m_seat.connectionScreen().failureNotice ||
-        continuity.parkedLobbyEndRunning || continuity.parkPreparationRunning ||
-        continuity.resumeRunning || continuity.hasParkedTicket();
+        m_programExitBinding.closeAction() == MainWindowCloseAction::disabled;
     facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
     facts.loginInFlight = m_login.loginInFlight;
     facts.connecting = m_seat.isConnecting();
@@ -241,23 +237,7 @@ void LauncherController::runAfterFirstFrame(std::function<void()> callback)
 
 void LauncherController::onWindowClose()
 {
-    // A plain program-exit question until the close decision of the session flows
-    // lands.
-    if (m_exit.exiting || m_exit.exitDialogOpen)
-        return;
-    m_exit.exitDialogOpen = true;
-    rebuild();
-}
-
-void LauncherController::answerExitQuestion(bool yes)
-{
-    if (!m_exit.exitDialogOpen)
-        return;
-    m_exit.exitDialogOpen = false;
-    m_exit.exiting = yes;
-    rebuild();
-    if (yes)
-        m_sessionEnd.hideFlushAndExit();
+    m_programExitBinding.onWindowClose();
 }
 
 LauncherController::Snapshot LauncherController::snapshot() const
@@ -279,7 +259,6 @@ LauncherController::Snapshot LauncherController::snapshot() const
     now.connectionStarting = isConnectionStarting();
     now.lobbyBackEnabled = isLobbyBackEnabled();
     now.closeEnabled = isCloseEnabled();
-    now.exitQuestionOpen = m_exit.exitDialogOpen;
     return now;
 }
 
@@ -299,8 +278,7 @@ void LauncherController::rebuild()
     if (!(before.remainingTime == now.remainingTime))
         Q_EMIT remainingTimeChanged();
     if (before.busy != now.busy || before.connectionStarting != now.connectionStarting ||
-        before.lobbyBackEnabled != now.lobbyBackEnabled ||
-        before.closeEnabled != now.closeEnabled || before.exitQuestionOpen != now.exitQuestionOpen)
+        before.lobbyBackEnabled != now.lobbyBackEnabled || before.closeEnabled != now.closeEnabled)
         Q_EMIT controlsChanged();
     Q_EMIT stateChanged();
 }
@@ -469,10 +447,12 @@ void LauncherController::showTimedMessage(const QString &text, std::chrono::mill
     m_notifier.showTimedMessage(text, duration, title);
 }
 
-void LauncherController::exitProgramFully(const QString &, const QString &, int)
+void LauncherController::exitProgramFully(const QString &detail, const QString &endKind,
+                                          int exitCode)
 {
-    // Program exit of the first kind arrives with the exit dialogs; until then the
-    // operator setting that asks for it keeps the session instead.
+    // The seat session asks for this only when the operator turns a closed remote
+    // window into program exit 1: nobody is asked.
+    m_sessionEnd.exitProgramFully(detail, endKind, exitCode, true, true);
 }
 
 void LauncherController::closeWatchViewer()

@@ -2,13 +2,15 @@
 
 #include "account/loginformstate.h"
 #include "account/memberstate.h"
+#include "continuity/continuitystate.h"
 #include "continuity/recoverystore.h"
 #include "controller/busystate.h"
-#include "continuity/continuitystate.h"
 #include "controller/controllerenvironment.h"
+#include "controller/exitconfirmationbinding.h"
 #include "controller/exitstate.h"
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
+#include "controller/programexitbinding.h"
 #include "controller/programexitstate.h"
 #include "controller/remotescreenbinding.h"
 #include "controller/sessionendbinding.h"
@@ -81,7 +83,8 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(QVariantList sidebarEntries READ sidebarEntries CONSTANT)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString supportPhone READ supportPhone CONSTANT)
-    Q_PROPERTY(bool exitQuestionOpen READ isExitQuestionOpen NOTIFY controlsChanged)
+    Q_PROPERTY(kavnir::ExitConfirmationBinding *exitConfirmation READ exitConfirmation CONSTANT)
+    Q_PROPERTY(kavnir::ProgramExitBinding *programExit READ programExit CONSTANT)
 
 public:
     explicit LauncherController(QObject *parent = nullptr);
@@ -127,7 +130,8 @@ public:
     QVariantList sidebarEntries() const;
     QString versionText() const;
     QString supportPhone() const;
-    bool isExitQuestionOpen() const { return m_exit.exitDialogOpen; }
+    ExitConfirmationBinding *exitConfirmation() { return &m_exitConfirmation; }
+    ProgramExitBinding *programExit() { return &m_programExitBinding; }
     bool isMounted() const override { return m_mounted; }
     bool isExiting() const override { return m_exit.exiting; }
 
@@ -158,7 +162,6 @@ public:
     Q_INVOKABLE void onFirstFrame();
     // The window's close button, taken over from the window manager.
     Q_INVOKABLE void onWindowClose();
-    Q_INVOKABLE void answerExitQuestion(bool yes);
 
     // Runs `action` only while mounted and while no other action holds the lock. A
     // second action meanwhile is dropped; an error releases the lock and is passed on.
@@ -201,6 +204,7 @@ private:
     friend class SessionEndBinding;
     friend class WatchBinding;
     friend class UpdateBinding;
+    friend class ProgramExitBinding;
 
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
@@ -247,7 +251,6 @@ private:
         bool connectionStarting = false;
         bool lobbyBackEnabled = false;
         bool closeEnabled = false;
-        bool exitQuestionOpen = false;
         friend bool operator==(const Snapshot &, const Snapshot &) = default;
     };
     Snapshot snapshot() const;
@@ -286,6 +289,8 @@ private:
     WatchBinding m_watch;
     UpdateBinding m_update;
     RemoteScreenBinding m_remoteScreen;
+    ExitConfirmationBinding m_exitConfirmation;
+    ProgramExitBinding m_programExitBinding;
 };
 
 } // namespace kavnir

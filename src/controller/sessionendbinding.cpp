@@ -3,6 +3,8 @@
 #include "common/logcategories.h"
 #include "common/signalwait.h"
 #include "continuity/exitintentstartresend.h"
+#include "continuity/parkedartifactcleanup.h"
+#include "controller/exitfailuretexts.h"
 #include "controller/launchercontroller.h"
 #include "controller/mainwindowmanager.h"
 #include "ledger/logsessionevent.h"
@@ -21,10 +23,6 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds ledgerFlushLimit = 3000ms;
 // The retry question waits for the member in short steps, each with its deadline.
 constexpr std::chrono::milliseconds answerPollStep = 500ms;
-
-const QString unconfirmedExitMessage = u"서버에서 접속 종료를 확인하지 못했습니다.\n원격 PC와 "
-                                       u"과금이 계속될 수 있습니다.\n잠시 후 다시 "
-                                       u"종료를 시도해 주세요."_qs;
 
 // A flow started from a button has nobody awaiting it: its failure is logged here.
 QCoro::Task<> logFailureOf(QCoro::Task<> task, const char *what)
@@ -143,10 +141,10 @@ QCoro::Task<bool> SessionEndBinding::endWithRetry(QString label, QString detail,
 }
 
 void SessionEndBinding::exitProgramFully(const QString &reason, const QString &endKind,
-                                         int legacyCode, bool programExit1)
+                                         int legacyCode, bool programExit1, bool skipConfirmation)
 {
     logFailureOf(exitProgramFlow(QPointer<SessionEndBinding>(this), reason, endKind, legacyCode,
-                                 programExit1),
+                                 programExit1, skipConfirmation),
                  "program exit");
 }
 
@@ -155,13 +153,56 @@ void SessionEndBinding::exitConnectedProgram()
     exitProgramFully(u"고객이 접속 성공 화면에서 프로그램 종료①을 누름"_qs, u"normal"_qs, 0, true);
 }
 
-QCoro::Task<> SessionEndBinding::exitProgramFlow(QPointer<SessionEndBinding> self, QString reason,
-                                                 QString endKind, int legacyCode, bool programExit1)
+void SessionEndBinding::exitFromReassignment()
 {
-    LauncherController &c = self->m_controller;
+    if (m_controller.m_seat.connectionScreen().reassignmentText.isEmpty())
+        return;
+    exitProgramFully(u"다른 좌석 재배정 안내 화면에서 프로그램 종료"_qs, u"window_close"_qs, 0,
+                     false);
+}
+
+QCoro::Task<> SessionEndBinding::exitProgramFlow(QPointer<SessionEndBinding> self, QString reason,
+                                                 QString endKind, int legacyCode, bool programExit1,
+                                                 bool skipConfirmation)
+{
+    const LauncherController &c = self->m_controller;
     if (c.m_views.spectatingPageIndex != 0 || self->m_exitConfirmationRunning ||
         c.m_programExit.sessionEndInProgress || c.m_exit.exiting)
         co_return;
+    QCoro::Task<bool> asking = confirmExit(self, skipConfirmation);
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes || self->m_controller.m_exit.exiting)
+        co_return;
+    co_await endAndExit(self, std::move(reason), std::move(endKind), legacyCode, programExit1);
+}
+
+QCoro::Task<bool> SessionEndBinding::confirmExit(QPointer<SessionEndBinding> self,
+                                                 bool skipConfirmation)
+{
+    if (skipConfirmation)
+        co_return true;
+    self->m_exitConfirmationRunning = true;
+    bool yes = false;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<bool> asking = self->m_controller.m_exitConfirmation.confirmFullExit();
+        yes = co_await std::move(asking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->m_exitConfirmationRunning = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return yes &&self;
+}
+
+QCoro::Task<> SessionEndBinding::endAndExit(QPointer<SessionEndBinding> self, QString reason,
+                                            QString endKind, int legacyCode, bool programExit1)
+{
+    LauncherController &c = self->m_controller;
+    const ServiceSession *session = c.m_seat.currentSession().session.get();
+    const std::optional<QString> sessionKey = session ? session->sessionKey : std::nullopt;
     c.m_exit.exiting = true;
     std::optional<int> code;
     if (legacyCode != 0)
@@ -176,15 +217,29 @@ QCoro::Task<> SessionEndBinding::exitProgramFlow(QPointer<SessionEndBinding> sel
     if (!self)
         co_return;
     if (!confirmed) {
-        self->m_controller.m_exit.exiting = false;
-        self->m_controller.m_seat.reportSessionEndFailure(u"접속 종료 중 서버 응답 미확인"_qs,
-                                                          unconfirmedExitMessage);
-        self->m_controller.rebuild();
+        self->reportEndFailure(u"접속 종료 중 서버 응답 미확인"_qs, unconfirmedExitMessage());
+        co_return;
+    }
+    LauncherController &after = self->m_controller;
+    CurrentSessionState &current = after.m_seat.currentSession();
+    const std::optional<QString> endedKey = sessionKey ? sessionKey : current.lastEndedSessionKey;
+    current.lastEndedSessionKey = endedKey;
+    if (!cleanUpParkedArtifactAfterEnd(after.m_continuity, endedKey,
+                                       [&after] { after.rebuild(); })) {
+        self->reportEndFailure(u"접속 종료 후 복구 정보 정리 필요"_qs,
+                               parkedCleanUpFailedMessage());
         co_return;
     }
     logSessionEvent(u"APP_EXIT"_qs, u"서버 세션과 원격 엔진 정리 완료"_qs, QString(), std::nullopt,
                     SessionEventLevel::success);
     self->hideFlushAndExit();
+}
+
+void SessionEndBinding::reportEndFailure(const QString &title, const QString &message)
+{
+    m_controller.m_exit.exiting = false;
+    m_controller.m_seat.reportSessionEndFailure(title, message);
+    m_controller.rebuild();
 }
 
 void SessionEndBinding::reconnectAfterServerEnd()

@@ -53,13 +53,15 @@ public:
     QCoro::Task<bool> endWithRetry(QString label, QString detail, QString endKind, int exitCode = 0,
                                    bool exitIntent = false);
 
-    // Program exit of the first kind once the member confirmed it: ends the session
-    // (as program exit 1 when asked) and closes the launcher when the end is
-    // confirmed. The exit buttons of the screens call this after their question.
+    // Program exit of the first kind: asks the member (unless told to skip the
+    // question), ends the session (as program exit 1 when asked) and closes the
+    // launcher once the end is confirmed and no parked ticket of it is left.
     Q_INVOKABLE void exitProgramFully(const QString &reason, const QString &endKind, int legacyCode,
-                                      bool programExit1);
+                                      bool programExit1, bool skipConfirmation = false);
     // The connected screen's program exit 1.
     Q_INVOKABLE void exitConnectedProgram();
+    // The seat-reassignment panel's program exit.
+    Q_INVOKABLE void exitFromReassignment();
     Q_INVOKABLE void answerRetryQuestion(bool yes);
 
     // The server-ended notice: a new seat, or program exit.
@@ -78,7 +80,12 @@ Q_SIGNALS:
 
 private:
     static QCoro::Task<> exitProgramFlow(QPointer<SessionEndBinding> self, QString reason,
-                                         QString endKind, int legacyCode, bool programExit1);
+                                         QString endKind, int legacyCode, bool programExit1,
+                                         bool skipConfirmation);
+    static QCoro::Task<bool> confirmExit(QPointer<SessionEndBinding> self, bool skipConfirmation);
+    static QCoro::Task<> endAndExit(QPointer<SessionEndBinding> self, QString reason,
+                                    QString endKind, int legacyCode, bool programExit1);
+    void reportEndFailure(const QString &title, const QString &message);
     static QCoro::Task<bool> askRetry(QPointer<SessionEndBinding> self, EndRetryQuestion question);
     static QCoro::Task<> flushAndExit(QPointer<SessionEndBinding> self);
     EndRetryPort retryPort();

@@ -21,6 +21,12 @@ Item {
     signal noticePrimaryRequested
     signal noticeSecondaryRequested
     signal noticeParkRequested
+    signal fullExitRequested
+    signal parkExitRequested
+
+    // The success pane's two exits.
+    property bool fullExitEnabled: false
+    property bool parkExitEnabled: false
 
     // The inquiry flows arrive with the customer inquiry; until then both buttons rest.
     property bool inquiriesAvailable: false
@@ -265,7 +271,16 @@ Item {
 
         Item {
             width: parent.width
-            height: 60
+            height: root.succeeded ? 82 : 60
+            ConnectedExitButtons {
+                objectName: "connected-exit-buttons"
+                visible: root.succeeded
+                anchors.right: parent.right
+                exit1Enabled: root.fullExitEnabled
+                exit2Enabled: root.parkExitEnabled
+                onExit1Requested: root.fullExitRequested()
+                onExit2Requested: root.parkExitRequested()
+            }
             Row {
                 visible: root.failed
                 anchors.right: parent.right

@@ -44,6 +44,8 @@ Item {
     property string ticketMemberId: ""
     property string parkedStatusMessage: ""
     property date retentionDeadline: new Date(NaN)
+    // Whether the flows behind the kept seat's two exits are there to start.
+    property bool parkedExitAvailable: false
 
     signal backRequested
     signal connectRequested
@@ -190,8 +192,8 @@ Item {
                 id: exitButtons
                 visible: root.hasTicket
                 width: parent.width
-                exit1Enabled: root.parkedExitEnabled
-                exit2Enabled: root.parkedExitEnabled
+                exit1Enabled: root.parkedExitEnabled && root.parkedExitAvailable
+                exit2Enabled: root.parkedExitEnabled && root.parkedExitAvailable
                 onExit1Requested: root.endParkedSessionRequested()
                 onExit2Requested: root.parkExitRequested()
             }

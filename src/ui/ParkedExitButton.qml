@@ -11,6 +11,9 @@ Item {
     property string icon: "✖"
     property string label: ""
     property string contentKey: ""
+    // The kept-seat lobby's size; the connected screen draws its pair smaller.
+    property real labelSize: 16.5
+    property real labelLineHeight: 1.32
 
     readonly property bool hovered: pointer.hovered
     readonly property bool pressed: pointer.pressed
@@ -62,9 +65,9 @@ Item {
                 text: root.label
                 color: root.look.text
                 horizontalAlignment: Text.AlignHCenter
-                lineHeight: 1.32
+                lineHeight: root.labelLineHeight
                 font.family: Theme.fontFamily
-                font.pointSize: 16.5 * 72 / 96 // Fractional sizes go through points at the logical 96 dpi.
+                font.pointSize: root.labelSize * 72 / 96 // Fractional sizes go through points at the logical 96 dpi.
                 font.weight: Font.Bold
             }
         }

@@ -68,14 +68,16 @@ void TestMainWindow::closeButtonAsksInsteadOfClosing()
     QVERIFY(controller);
     QTRY_VERIFY(window->isVisible());
 
+    QTRY_VERIFY(controller->isCloseEnabled());
     QVERIFY(!window->close());
     QVERIFY(window->isVisible());
-    QVERIFY(controller->isExitQuestionOpen());
-    QTRY_VERIFY(loaded.findByViewKey(u"program-exit-question"_qs)->property("opened").toBool());
+    QTRY_VERIFY(controller->exitConfirmation()->isOpen());
+    QTRY_VERIFY(loaded.findByViewKey(u"exit-confirmation-dialog"_qs)->property("opened").toBool());
 
-    controller->answerExitQuestion(false);
-    QVERIFY(!controller->isExitQuestionOpen());
+    controller->exitConfirmation()->answer(false);
+    QTRY_VERIFY(!controller->exitConfirmation()->isOpen());
     QVERIFY(window->isVisible());
+    QVERIFY(!controller->isExiting());
 }
 
 void TestMainWindow::toastShowsItsLinesAndLeaves()

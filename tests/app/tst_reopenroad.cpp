@@ -1,4 +1,5 @@
 #include "common/timings.h"
+#include "controller/exitconfirmationbinding.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
@@ -262,6 +263,13 @@ private Q_SLOTS:
         QVERIFY(exitButton->property("hasAction").toBool());
 
         click(itemOf(exitButton));
+        // It asks first, as every program exit 1 does.
+        QTRY_VERIFY(controller->exitConfirmation()->isOpen());
+        QCOMPARE(controller->exitConfirmation()->view().title, u"프로그램 종료①"_qs);
+        QVERIFY(!onlySession()->ended);
+        QObject *yes = main.findByViewKey(u"connection-end-yes-button"_qs);
+        QTRY_VERIFY(yes && isShown(yes));
+        click(itemOf(yes));
         QTRY_VERIFY_WITH_TIMEOUT(onlySession()->ended, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
         const StandinSeatSession *session = onlySession();

@@ -184,7 +184,8 @@ private Q_SLOTS:
             sessionKey = *controller->seat()->currentSession().session->sessionKey;
 
             delayNextEnds(*m_service, 60s);
-            controller->sessionEnd()->exitConnectedProgram();
+            press(main, u"connected-full-exit-button"_qs);
+            press(main, u"connection-end-yes-button"_qs);
 
             // The record is on disk before anything else is known.
             QTRY_VERIFY_WITH_TIMEOUT(storedIntent().has_value(), 5000);
@@ -256,7 +257,8 @@ private Q_SLOTS:
         controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
         reachBilling(main);
         const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
-        controller->sessionEnd()->exitConnectedProgram();
+        press(main, u"connected-full-exit-button"_qs);
+        press(main, u"connection-end-yes-button"_qs);
 
         QTRY_VERIFY_WITH_TIMEOUT(storedIntent().has_value(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_engine->process(), 10000);
@@ -386,6 +388,9 @@ private Q_SLOTS:
             stopConnector(controller);
         } else {
             press(main, u"connection-notice-secondary"_qs);
+            QTRY_VERIFY(controller->exitConfirmation()->isOpen());
+            QCOMPARE(controller->exitConfirmation()->view().title, u"프로그램 종료①"_qs);
+            press(main, u"connection-end-yes-button"_qs);
             QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
             QVERIFY(entrySince(from, u"고객이 접속기 완전 종료를 확인함"_qs));
             QCOMPARE(m_service->state().seatSessions().size(), 1);

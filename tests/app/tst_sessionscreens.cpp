@@ -386,6 +386,9 @@ private Q_SLOTS:
         LauncherController *controller = controllerOf(main);
         QObject *value = main.findByViewKey(u"member-elapsed-value"_qs);
         QTRY_COMPARE(value->property("text").toString(), u"약 1분 미만"_qs);
+        // Rows place their children when the scene is next drawn; a picture draws it now,
+        // so the places read below are the ones the member sees.
+        main.window()->grabWindow();
         QQuickItem *row = itemOf(main.findByViewKey(u"member-elapsed-row"_qs));
         QQuickItem *label = nullptr;
         for (QQuickItem *child : row->childItems()) {

@@ -224,6 +224,7 @@ void TestPages::lobbyParkedExitButtonsFollowTheTicketOwner()
             objectName: "lobby"; anchors.fill: parent
             memberId: "kim01"; ticketMemberId: "lee02"
             hasTicket: true; parkedState: true; parkedConfirmed: true
+            parkedExitAvailable: true
             parkedStatusMessage: "사용하던 PC가 켜져 있습니다."
         })qml"_qs);
     QQuickItem *lobby = harness.object(u"lobby"_qs);
@@ -235,6 +236,11 @@ void TestPages::lobbyParkedExitButtonsFollowTheTicketOwner()
     lobby->setProperty("ticketMemberId", u"kim01"_qs);
     QVERIFY(full->property("hasAction").toBool());
     QVERIFY(park->property("hasAction").toBool());
+    // Without the flows behind them both rest, whoever owns the ticket.
+    lobby->setProperty("parkedExitAvailable", false);
+    QVERIFY(!full->property("hasAction").toBool());
+    QVERIFY(!park->property("hasAction").toBool());
+    lobby->setProperty("parkedExitAvailable", true);
     lobby->setProperty("blocking", true);
     QVERIFY(!full->property("hasAction").toBool());
 
