@@ -106,18 +106,31 @@ Rectangle {
             ConnectionScreen {
                 objectName: "connection-screen"
                 view: root.controller.sessionPage.view
+                endReservation: root.controller.endReservation
                 onBackToLobbyRequested: root.controller.sessionPage.backToLobby()
                 onNoticePrimaryRequested: {
                     if (view.pane === "serverEnded")
                         root.controller.sessionEnd.reconnectAfterServerEnd()
+                    else if (view.pane === "reassignment")
+                        root.controller.alternateSeat.retryWithAlternateSeat()
                 }
                 onNoticeSecondaryRequested: {
                     if (view.pane === "serverEnded")
                         root.controller.sessionEnd.exitAfterServerEnd()
+                    else if (view.pane === "reassignment")
+                        root.controller.alternateSeat.exitProgram()
                 }
                 onTimeSyncRequested: root.controller.sessionPage.resyncClock()
             }
         }
+    }
+
+    EndReservationDialog {
+        binding: root.controller.endReservation
+    }
+
+    EndReservationCancelDialog {
+        binding: root.controller.endReservation
     }
 
     CancelQueueDialog {

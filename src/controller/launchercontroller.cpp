@@ -53,6 +53,9 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_waitQueue(*this)
     , m_sessionEnd(*this)
     , m_watch(*this)
+    , m_controlSocket(m_seat, this)
+    , m_endReservation(*this)
+    , m_alternateSeat(*this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {

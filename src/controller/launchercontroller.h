@@ -3,9 +3,12 @@
 #include "account/loginformstate.h"
 #include "account/memberstate.h"
 #include "continuity/recoverystore.h"
+#include "controller/alternateseatbinding.h"
 #include "controller/busystate.h"
 #include "continuity/continuitystate.h"
 #include "controller/controllerenvironment.h"
+#include "controller/controlsocketbinding.h"
+#include "controller/endreservationbinding.h"
 #include "controller/exitstate.h"
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
@@ -58,6 +61,8 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::WaitQueue *waitQueue READ waitQueue CONSTANT)
     Q_PROPERTY(kavnir::SessionEndBinding *sessionEnd READ sessionEnd CONSTANT)
     Q_PROPERTY(kavnir::WatchBinding *watch READ watch CONSTANT)
+    Q_PROPERTY(kavnir::EndReservationBinding *endReservation READ endReservation CONSTANT)
+    Q_PROPERTY(kavnir::AlternateSeatBinding *alternateSeat READ alternateSeat CONSTANT)
     Q_PROPERTY(kavnir::WatchViewportController *watchViewport READ watchViewport NOTIFY
                    watchViewportChanged)
     Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
@@ -103,6 +108,9 @@ public:
     WaitQueue *waitQueue() { return m_waitQueue.queue(); }
     SessionEndBinding *sessionEnd() { return &m_sessionEnd; }
     WatchBinding *watch() { return &m_watch; }
+    EndReservationBinding *endReservation() { return &m_endReservation; }
+    AlternateSeatBinding *alternateSeat() { return &m_alternateSeat; }
+    ControlSocketBinding *controlSocket() { return &m_controlSocket; }
     WatchViewportController *watchViewport() const { return m_watch.viewport(); }
     const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
@@ -276,6 +284,9 @@ private:
     WaitQueueBinding m_waitQueue;
     SessionEndBinding m_sessionEnd;
     WatchBinding m_watch;
+    ControlSocketBinding m_controlSocket;
+    EndReservationBinding m_endReservation;
+    AlternateSeatBinding m_alternateSeat;
 };
 
 } // namespace kavnir

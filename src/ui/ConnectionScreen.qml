@@ -24,6 +24,8 @@ Item {
 
     // The inquiry flows arrive with the customer inquiry; until then both buttons rest.
     property bool inquiriesAvailable: false
+    // The end-reservation box of the success state; none hides it.
+    property EndReservationBinding endReservation: null
 
     readonly property bool failed: view.state === "failure"
     readonly property bool succeeded: view.state === "success"
@@ -262,7 +264,19 @@ Item {
 
         Item {
             width: parent.width
-            height: 60
+            height: root.succeeded ? 82 : 60
+            EndReservationControls {
+                visible: root.succeeded && root.endReservation !== null
+                anchors.left: parent.left
+                hasReservation: root.endReservation ? root.endReservation.hasReservation : false
+                timeText: root.endReservation ? root.endReservation.timeText : ""
+                setEnabled: root.endReservation ? root.endReservation.setEnabled : false
+                cancelEnabled: root.endReservation ? root.endReservation.cancelEnabled : false
+                cancelHighlighted: root.endReservation ? root.endReservation.cancelHighlighted : false
+                busy: root.endReservation ? root.endReservation.busy : false
+                onSetRequested: root.endReservation.setEndReservation()
+                onCancelRequested: root.endReservation.cancelEndReservation()
+            }
             Row {
                 visible: root.failed
                 anchors.right: parent.right
