@@ -88,7 +88,8 @@ QJsonObject start(StandinService &service, const StandinRequest &request, Standi
         if (!failed || failed->userId != member.userId)
             return StandinService::refusal(
                 QStringLiteral("ALTERNATE_RETRY_INVALID"),
-                QStringLiteral("다른 좌석 재배정 정보가 만료되었습니다.|대기실에서 다시 접속해 주세요."));
+                QStringLiteral(
+                    "다른 좌석 재배정 정보가 만료되었습니다.|대기실에서 다시 접속해 주세요."));
         if (!failed->ended)
             return StandinService::refusal(
                 QStringLiteral("ALTERNATE_RETRY_WAIT"),

@@ -105,8 +105,7 @@ public:
     StandinSeatSession *seatSessionByStartKey(const QString &startRequestKey);
     // Takes the first free seat for the member; none when every seat is taken.
     StandinSeatSession *startSeatSession(const StandinMember &member,
-                                         const QString &startRequestKey,
-                                         qsizetype avoidSeat = -1);
+                                         const QString &startRequestKey, qsizetype avoidSeat = -1);
     const QList<StandinSeatSession> &seatSessions() const { return m_seatSessions; }
 
     // `ready` arrived: billing starts now, or after as many heartbeats as set.
