@@ -116,6 +116,7 @@ Rectangle {
             ConnectionScreen {
                 objectName: "connection-screen"
                 view: root.controller.sessionPage.view
+                endReservation: root.controller.endReservation
                 onBackToLobbyRequested: root.controller.sessionPage.backToLobby()
                 parkAvailable: !!root.controller.parking
                 onNoticePrimaryRequested: {
@@ -123,6 +124,8 @@ Rectangle {
                         root.controller.sessionEnd.reconnectAfterServerEnd()
                     else if (view.pane === "remoteScreenClosed")
                         root.controller.remoteScreen.reopen()
+                    else if (view.pane === "reassignment")
+                        root.controller.alternateSeat.retryWithAlternateSeat()
                 }
                 onNoticeSecondaryRequested: {
                     if (view.pane === "serverEnded")
@@ -148,6 +151,14 @@ Rectangle {
                 onTimeSyncRequested: root.controller.sessionPage.resyncClock()
             }
         }
+    }
+
+    EndReservationDialog {
+        binding: root.controller.endReservation
+    }
+
+    EndReservationCancelDialog {
+        binding: root.controller.endReservation
     }
 
     CancelQueueDialog {

@@ -65,6 +65,8 @@ struct Timings
     milliseconds waitQueuePollSecond = 1000ms;
     milliseconds controlSocketConnect = 8000ms;
     milliseconds controlSocketPing = 25000ms;
+    // One second of the control socket's reconnect waits (1, 2, 5, 10, 15 of them).
+    milliseconds controlSocketReconnectSecond = 1000ms;
     // The member's end action waits at least this long before asking to retry.
     milliseconds endRetryGuard = 8000ms;
 

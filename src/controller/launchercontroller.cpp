@@ -57,6 +57,9 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_remoteScreen(*this)
     , m_exitConfirmation([this] { return m_mounted; }, this)
     , m_programExitBinding(*this)
+    , m_controlSocket(m_seat, this)
+    , m_endReservation(*this)
+    , m_alternateSeat(*this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {

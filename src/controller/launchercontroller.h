@@ -4,9 +4,12 @@
 #include "account/memberstate.h"
 #include "continuity/continuitystate.h"
 #include "continuity/recoverystore.h"
+#include "controller/alternateseatbinding.h"
 #include "controller/busystate.h"
 #include "controller/controllerenvironment.h"
 #include "controller/exitconfirmationbinding.h"
+#include "controller/controlsocketbinding.h"
+#include "controller/endreservationbinding.h"
 #include "controller/exitstate.h"
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
@@ -63,6 +66,8 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::SessionEndBinding *sessionEnd READ sessionEnd CONSTANT)
     Q_PROPERTY(kavnir::WatchBinding *watch READ watch CONSTANT)
     Q_PROPERTY(kavnir::RemoteScreenBinding *remoteScreen READ remoteScreen CONSTANT)
+    Q_PROPERTY(kavnir::EndReservationBinding *endReservation READ endReservation CONSTANT)
+    Q_PROPERTY(kavnir::AlternateSeatBinding *alternateSeat READ alternateSeat CONSTANT)
     Q_PROPERTY(kavnir::WatchViewportController *watchViewport READ watchViewport NOTIFY
                    watchViewportChanged)
     Q_PROPERTY(kavnir::UpdateBinding *selfUpdate READ selfUpdate CONSTANT)
@@ -111,6 +116,9 @@ public:
     SessionEndBinding *sessionEnd() { return &m_sessionEnd; }
     WatchBinding *watch() { return &m_watch; }
     RemoteScreenBinding *remoteScreen() { return &m_remoteScreen; }
+    EndReservationBinding *endReservation() { return &m_endReservation; }
+    AlternateSeatBinding *alternateSeat() { return &m_alternateSeat; }
+    ControlSocketBinding *controlSocket() { return &m_controlSocket; }
     WatchViewportController *watchViewport() const { return m_watch.viewport(); }
     UpdateBinding *selfUpdate() { return &m_update; }
     const SeatSession &seatSession() const { return m_seat; }
@@ -291,6 +299,9 @@ private:
     RemoteScreenBinding m_remoteScreen;
     ExitConfirmationBinding m_exitConfirmation;
     ProgramExitBinding m_programExitBinding;
+    ControlSocketBinding m_controlSocket;
+    EndReservationBinding m_endReservation;
+    AlternateSeatBinding m_alternateSeat;
 };
 
 } // namespace kavnir

@@ -14,6 +14,8 @@ struct ConnectionScreenState
     std::unique_ptr<QTimer> watchdogTickTimer;
     std::unique_ptr<QTimer> reassignmentTimer;
     QString reassignmentText;
+    // The session_key of the failed seat the retry must avoid; empty without a panel.
+    QString reassignmentSessionKey;
     int reassignmentSeconds = 0;
     int attempt = 0;
     int elapsedSeconds = 0;

@@ -1,5 +1,6 @@
 #include "seat/heartbeatreply.h"
 
+#include "seat/endreservationreply.h"
 #include "seat/seatlaunchinfo.h"
 #include "service/serviceformaterror.h"
 
@@ -143,7 +144,26 @@ HeartbeatReplyEffect applyHeartbeatReply(ServiceSession &session, const QJsonObj
 {
     HeartbeatReplyEffect effect = readHeartbeatReply(session, reply);
     applyHeartbeatEffect(session, effect);
+    applyEndReservationUpdate(session, effect);
     return effect;
+}
+
+void applyEndReservationUpdate(ServiceSession &session, const HeartbeatReplyEffect &effect)
+{
+    switch (effect.endReservation) {
+    case HeartbeatReplyEffect::EndReservationUpdate::keep:
+        return;
+    case HeartbeatReplyEffect::EndReservationUpdate::clear:
+        session.endReservation.reset();
+        return;
+    case HeartbeatReplyEffect::EndReservationUpdate::parse:
+        try {
+            session.endReservation = parseEndReservation(effect.endReservationValue);
+        } catch (const ServiceFormatError &) {
+            // The reservation the service reported last still stands.
+        }
+        return;
+    }
 }
 
 } // namespace kavnir

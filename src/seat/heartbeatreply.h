@@ -62,4 +62,7 @@ void applyHeartbeatEffect(ServiceSession &session, const HeartbeatReplyEffect &e
 // session.
 HeartbeatReplyEffect applyHeartbeatReply(ServiceSession &session, const QJsonObject &reply);
 
+// The reply's word on the end reservation; a malformed one keeps the reservation as it was.
+void applyEndReservationUpdate(ServiceSession &session, const HeartbeatReplyEffect &effect);
+
 } // namespace kavnir

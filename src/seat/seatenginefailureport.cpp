@@ -1,6 +1,7 @@
 #include "seat/seatenginefailureport.h"
 
 #include "common/clock.h"
+#include "seat/alternateseatretry.h"
 #include "seat/connectflow.h"
 #include "seat/enginefailureflow.h"
 #include "seat/seatsession.h"
@@ -152,9 +153,10 @@ void SeatEngineFailurePort::showConnectFailure(int legacyCode, const QString &me
     kavnir::showConnectFailure(m_seat, legacyCode, message, detail);
 }
 
-void SeatEngineFailurePort::startAlternateSeatCountdown(const QString &)
+void SeatEngineFailurePort::startAlternateSeatCountdown(const QString &failedSessionKey)
 {
-    showOwnerConflictWithoutSeatSwitch();
+    if (!kavnir::startAlternateSeatCountdown(m_seat, failedSessionKey))
+        showOwnerConflictWithoutSeatSwitch();
 }
 
 void SeatEngineFailurePort::showOwnerConflictWithoutSeatSwitch()

@@ -41,9 +41,9 @@ public:
     void showConnectFailure(int legacyCode, const QString &message, const QString &detail) override;
     void startAlternateSeatCountdown(const QString &failedSessionKey) override;
 
-    // Stands in for the countdown to another seat until that retry exists: the owner
-    // conflict is shown as the ordinary failure it is, and the member connects again
-    // by hand. The failed session is already ended on the service.
+    // A failed session key the countdown cannot use: the owner conflict is shown as the
+    // ordinary failure it is, and the member connects again by hand. The failed session
+    // is already ended on the service.
     void showOwnerConflictWithoutSeatSwitch();
 
 private:

@@ -166,6 +166,7 @@ void SeatSession::forgetReassignmentPanel()
 {
     stopTimer(m_screen.reassignmentTimer);
     m_screen.reassignmentText.clear();
+    m_screen.reassignmentSessionKey.clear();
     m_screen.reassignmentSeconds = 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/sharedresult.h"
+#include "service/endreservation.h"
 
 #include <QMap>
 #include <QString>
@@ -67,6 +68,7 @@ struct ServiceSession
     QString exactSeatMessage;
     QString socketUrl;
     QString socketTicket;
+    std::optional<EndReservation> endReservation;
 };
 
 ServiceSession initServiceSession(const QString &memberId, const QString &password,

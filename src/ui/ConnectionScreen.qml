@@ -32,6 +32,8 @@ Item {
     property bool inquiriesAvailable: false
     // Program exit 2 needs the park flow beside the controller; without it the button rests.
     property bool parkAvailable: false
+    // The end-reservation box of the success state; none hides it.
+    property EndReservationBinding endReservation: null
 
     readonly property bool failed: view.state === "failure"
     readonly property bool succeeded: view.state === "success"
@@ -280,6 +282,18 @@ Item {
                 exit2Enabled: root.parkExitEnabled
                 onExit1Requested: root.fullExitRequested()
                 onExit2Requested: root.parkExitRequested()
+            }
+            EndReservationControls {
+                visible: root.succeeded && root.endReservation !== null
+                anchors.left: parent.left
+                hasReservation: root.endReservation ? root.endReservation.hasReservation : false
+                timeText: root.endReservation ? root.endReservation.timeText : ""
+                setEnabled: root.endReservation ? root.endReservation.setEnabled : false
+                cancelEnabled: root.endReservation ? root.endReservation.cancelEnabled : false
+                cancelHighlighted: root.endReservation ? root.endReservation.cancelHighlighted : false
+                busy: root.endReservation ? root.endReservation.busy : false
+                onSetRequested: root.endReservation.setEndReservation()
+                onCancelRequested: root.endReservation.cancelEndReservation()
             }
             Row {
                 visible: root.failed

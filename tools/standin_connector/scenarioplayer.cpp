@@ -115,6 +115,15 @@ bool ScenarioPlayer::playStep(const QString &verb, const QString &rest, int &exi
         }
         exitCode = play(steps);
         return false;
+    } else if (verb == u"on-pin") {
+        // A step that only the seat of one PIN plays: one seat of the fixture can fail
+        // while the others work.
+        const QString step = afterFirstWord.trimmed();
+        if (m_context.optionList.contains(u"/pincode="_qs + firstWord)) {
+            const qsizetype space = step.indexOf(u' ');
+            return playStep(space < 0 ? step : step.left(space),
+                            space < 0 ? QString() : step.mid(space + 1), exitCode);
+        }
     } else if (verb == u"serve") {
         serve();
     } else if (verb == u"await-file") {

@@ -1,7 +1,9 @@
 #include "standinseathandlers.h"
 
 #include "buildsettings.h"
+#include "standincontrolhandlers.h"
 #include "standinendhandler.h"
+#include "standinendreservation.h"
 #include "standinservice.h"
 #include "standinwaitqueuehandlers.h"
 
@@ -48,9 +50,8 @@ QJsonObject startReply(StandinService &service, const StandinSeatSession &sessio
         {QStringLiteral("sunshine_udp_video_port"), base + 9},
         {QStringLiteral("sunshine_udp_control_port"), base + 10},
         {QStringLiteral("sunshine_udp_audio_port"), base + 11},
-        {QStringLiteral("socket_url"),
-         QStringLiteral("wss://127.0.0.1:%1/client/kavnirv4/ws").arg(service.port())},
-        {QStringLiteral("socket_ticket"), QUuid::createUuid().toString(QUuid::Id128)},
+        {QStringLiteral("socket_url"), service.socketUrl()},
+        {QStringLiteral("socket_ticket"), service.state().issueSocketTicket(session.sessionKey)},
         {QStringLiteral("shop_code"), seat.shopCode},
         {QStringLiteral("shop_name"), seat.shopName},
         {QStringLiteral("pc_no"), seat.seatNumber},
@@ -81,7 +82,22 @@ QJsonObject start(StandinService &service, const StandinRequest &request, Standi
         if (const auto refused = refuseQueueClaim(service, member, *offerToken))
             return *refused;
     }
-    StandinSeatSession *session = state.startSeatSession(member, startKey);
+    qsizetype avoidSeat = -1;
+    if (const auto failedKey = request.value(QStringLiteral("retry_failed_session_key"))) {
+        const StandinSeatSession *failed = state.seatSession(*failedKey);
+        if (!failed || failed->userId != member.userId)
+            return StandinService::refusal(
+                QStringLiteral("ALTERNATE_RETRY_INVALID"),
+                QStringLiteral(
+                    "다른 좌석 재배정 정보가 만료되었습니다.|대기실에서 다시 접속해 주세요."));
+        if (!failed->ended)
+            return StandinService::refusal(
+                QStringLiteral("ALTERNATE_RETRY_WAIT"),
+                QStringLiteral("이전 좌석을 안전하게 정리하고 있습니다.|30초 안내가 끝난 뒤 다시 "
+                               "시도해 주세요."));
+        avoidSeat = failed->seatIndex;
+    }
+    StandinSeatSession *session = state.startSeatSession(member, startKey, avoidSeat);
     if (!session)
         return noFreeSeatRefusal(service, member);
     session->startReply =
@@ -115,6 +131,7 @@ QJsonObject sessionStatus(StandinState &state, const StandinSeatSession &session
                       {QStringLiteral("seat_health"),
                        session.ended ? QStringLiteral("ended") : session.seatHealth},
                       {QStringLiteral("paid_park_schema"), 1}};
+    reply.insert(QStringLiteral("end_reservation"), endReservationObject(state, session));
     if (session.ended) {
         reply.insert(QStringLiteral("ended"), true);
         reply.insert(QStringLiteral("reason"), session.endReason);
@@ -148,6 +165,7 @@ QJsonObject heartbeat(StandinService &service, const StandinRequest &request, St
     if (!session)
         return sessionGone();
     service.state().recordHeartbeat(*session);
+    endAtReservedTime(service.state(), *session);
     QJsonObject reply = sessionStatus(service.state(), *session, request);
     if (request.value(QStringLiteral("reopen_check")) == QStringLiteral("1") && !session->ended &&
         reply.value(QStringLiteral("ok")).toBool()) {
@@ -179,6 +197,8 @@ void installSeatHandlers(StandinService &service)
     service.setSessionHandler(QStringLiteral("ready"), ready);
     service.setSessionHandler(QStringLiteral("heartbeat"), heartbeat);
     installEndHandler(service);
+    installControlHandlers(service);
+    installEndReservationHandlers(service);
 }
 
 } // namespace kavnir::standin

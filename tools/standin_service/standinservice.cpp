@@ -89,7 +89,12 @@ bool hasCommonFields(const StandinRequest &request, bool sessionCapability)
 StandinService::StandinService(StandinState state, QObject *parent)
     : QObject(parent)
     , m_state(std::move(state))
+    , m_controlChannel(std::make_unique<StandinControlChannel>(m_server, m_state))
 {
+    // The server upgrades only a request that some route takes; the socket itself then
+    // goes to the push channel, so the route answers nothing.
+    m_server.route(clientPath + QStringLiteral("ws"), QHttpServerRequest::Method::Get,
+                   [](const QHttpServerRequest &, QHttpServerResponder &&) {});
     for (const QString &file : {loginFile, sessionFile, waitQueueFile}) {
         m_server.route(
             clientPath + file, QHttpServerRequest::Method::Post,
@@ -115,6 +120,11 @@ bool StandinService::listen(quint16 port, const QString &certificateFile, const 
 QUrl StandinService::baseUrl() const
 {
     return QUrl(QStringLiteral("https://127.0.0.1:") + QString::number(m_port));
+}
+
+QString StandinService::socketUrl() const
+{
+    return QStringLiteral("wss://127.0.0.1:%1/client/kavnirv4/ws").arg(m_port);
 }
 
 void StandinService::setSessionHandler(const QString &op, Handler handler)

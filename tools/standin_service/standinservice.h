@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standincontrolchannel.h"
 #include "standinfault.h"
 #include "standinrequest.h"
 #include "standinstate.h"
@@ -41,6 +42,9 @@ public:
     QUrl baseUrl() const;
 
     StandinState &state() { return m_state; }
+    // The push channel on the same port, and its address as the service hands it out.
+    StandinControlChannel &controlChannel() { return *m_controlChannel; }
+    QString socketUrl() const;
 
     // Operations of `api_session.php` and `api_wait_queue.php`; an op without a
     // handler is refused.
@@ -93,6 +97,7 @@ private:
     QHash<QString, Handler> m_waitQueueHandlers;
     QHash<QString, StandinFault> m_faults;
     QList<StandinRequest> m_requests;
+    std::unique_ptr<StandinControlChannel> m_controlChannel;
 };
 
 } // namespace kavnir::standin

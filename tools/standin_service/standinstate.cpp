@@ -105,10 +105,11 @@ StandinSeatSession *StandinState::seatSessionByStartKey(const QString &startRequ
 }
 
 StandinSeatSession *StandinState::startSeatSession(const StandinMember &member,
-                                                   const QString &startRequestKey)
+                                                   const QString &startRequestKey,
+                                                   qsizetype avoidSeat)
 {
     for (qsizetype i = 0; i < m_seats.size(); ++i) {
-        if (!m_seats[i].free)
+        if (!m_seats[i].free || i == avoidSeat)
             continue;
         m_seats[i].free = false;
         StandinSeatSession session;
@@ -189,6 +190,26 @@ void StandinState::endSeatSession(StandinSeatSession &session, const QString &re
     if (session.seatIndex >= 0 && session.seatIndex < m_seats.size())
         m_seats[session.seatIndex].free = true;
     m_waitQueue.advance(m_seats);
+}
+
+QString StandinState::issueSocketTicket(const QString &sessionKey)
+{
+    StandinSeatSession *session = seatSession(sessionKey);
+    if (!session)
+        return {};
+    const QString ticket = QStringLiteral("v1.") + QUuid::createUuid().toString(QUuid::Id128) +
+                           u'.' + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    session->socketTickets.append(ticket);
+    return ticket;
+}
+
+StandinSeatSession *StandinState::seatSessionOfTicket(const QString &ticket)
+{
+    for (StandinSeatSession &session : m_seatSessions) {
+        if (session.socketTickets.contains(ticket))
+            return &session;
+    }
+    return nullptr;
 }
 
 void StandinState::freeSeat(qsizetype seatIndex)

@@ -69,6 +69,25 @@ struct StandinSeatSession
     // The reopen checks the session received; a refused seat answers can_reopen false.
     int reopenChecks = 0;
     bool reopenRefused = false;
+
+    // The push channel: the tickets handed out for it and the `socket_access` requests.
+    QStringList socketTickets;
+    int socketAccessRequests = 0;
+    // The `control_ack` requests received: command id and ack state, in order.
+    QList<std::pair<QString, QString>> controlAcks;
+    // The `handoff_release_ack` requests received: command id and ack state.
+    QList<std::pair<QString, QString>> releaseAcks;
+
+    // The end reservation: active while set and not cancelled; the member sees
+    // `reservationAtMs`, the session ends at `reservationDueMs` (sooner when billed
+    // time runs fast).
+    bool reservationActive = false;
+    int reservationNo = 0;
+    qint64 reservationAtMs = 0;
+    qint64 reservationDueMs = 0;
+    int reservationSets = 0;
+    int reservationCancels = 0;
+    QStringList reservationRequestKeys;
 };
 
 // What the stand-in service knows, seeded from a JSON fixture.
@@ -89,7 +108,7 @@ public:
     StandinSeatSession *seatSessionByStartKey(const QString &startRequestKey);
     // Takes the first free seat for the member; none when every seat is taken.
     StandinSeatSession *startSeatSession(const StandinMember &member,
-                                         const QString &startRequestKey);
+                                         const QString &startRequestKey, qsizetype avoidSeat = -1);
     const QList<StandinSeatSession> &seatSessions() const { return m_seatSessions; }
 
     // `ready` arrived: billing starts now, or after as many heartbeats as set.
@@ -107,6 +126,7 @@ public:
     // second; 1/60 is real time), when billing starts after `ready` (0 at once, n at
     // the n-th heartbeat, -1 never), and refusals the next requests of an op receive.
     void setMinutesPerSecond(double factor) { m_minutesPerSecond = factor; }
+    double minutesPerSecond() const { return m_minutesPerSecond; }
     void setBillingAfterHeartbeats(int heartbeats) { m_billingAfterHeartbeats = heartbeats; }
     void refuseNext(const QString &op, const QString &code, int times = 1);
     std::optional<QString> takeRefusal(const QString &op);
@@ -117,6 +137,11 @@ public:
     void setSeatHealth(const QString &sessionKey, const QString &health);
 
     StandinWaitQueue &waitQueue() { return m_waitQueue; }
+
+    // A new push-channel ticket of the service's three-part form for the session.
+    QString issueSocketTicket(const QString &sessionKey);
+    // The session a ticket was handed out for.
+    StandinSeatSession *seatSessionOfTicket(const QString &ticket);
     // A seat comes free (a test's stand-in for a PC bang customer leaving); the queue
     // moves up.
     void freeSeat(qsizetype seatIndex);

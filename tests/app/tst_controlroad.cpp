@@ -1,0 +1,373 @@
+#include "common/clock.h"
+#include "common/timings.h"
+#include "controller/launchercontroller.h"
+#include "engine/enginesupervisor.h"
+#include "ledger/sessioneventledger.h"
+#include "qmltestsupport.h"
+#include "service/serviceendpoint.h"
+#include "standinendhandler.h"
+#include "standinseathandlers.h"
+#include "standinservice.h"
+#include "system/launchersettings.h"
+#include "system/macaddress.h"
+#include "taskwait.h"
+#include "testenvironment.h"
+#include "ui/connectiondatetime.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace kavnir::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Acks = QList<std::pair<QString, QString>>;
+
+QString textOf(const LoadedMainWindow &main, const QString &viewKey)
+{
+    QObject *item = main.findByViewKey(viewKey);
+    return item ? item->property("text").toString() : QString();
+}
+
+QJsonObject terminateCommand(const QString &sessionKey, const QString &commandId, qint64 ts,
+                             int ttl = 60)
+{
+    return QJsonObject{
+        {u"type"_qs, u"command"_qs},
+        {u"action"_qs, u"terminate_session"_qs},
+        {u"ts"_qs, double(ts)},
+        {u"data"_qs, QJsonObject{{u"command_id"_qs, commandId},
+                                 {u"ttl_sec"_qs, ttl},
+                                 {u"targets"_qs, QJsonObject{{u"session_key"_qs, sessionKey}}}}}};
+}
+
+QByteArray healthySteps()
+{
+    return "out KAVNIR_EVENT:PROCESS_READY\n"
+           "sleep 100\n"
+           "out KAVNIR_EVENT:FIRST_FRAME\n"
+           "sleep 200\n"
+           "out KAVNIR_EVENT:VISUAL_OK|0|picture confirmed\n"
+           "serve\n";
+}
+
+} // namespace
+
+// The push control socket, the seat-reassignment retry and the end reservation through
+// the real window, against the stand-in service (with its push channel on its own TLS
+// port) and the real stand-in connector.
+class TestControlRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandinService> m_service;
+    std::optional<ScopedTimings> m_timings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<EngineSupervisor> m_engine;
+
+    void useScenario(const QByteArray &steps)
+    {
+        const QString scenario = m_folder->filePath(u"scenario.txt"_qs);
+        QFile file(scenario);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(steps);
+        file.close();
+        qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(scenario));
+    }
+
+    void stopConnector(LauncherController *controller)
+    {
+        if (!m_engine->process())
+            return;
+        controller->seat()->currentSession().failureLatch = true;
+        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
+    }
+
+    // Connects, waits for billing and for the push channel's hello; the session's key.
+    QString connectWithSocket(const LoadedMainWindow &main)
+    {
+        useScenario(healthySteps());
+        logInAndConnect(main, m_engine.get());
+        LauncherController *controller = controllerOf(main);
+        if (QTest::currentTestFailed())
+            return {};
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_service->controlChannel().hellos().isEmpty(), 10000);
+        }();
+        const QList<StandinSeatSession> &sessions = m_service->state().seatSessions();
+        return sessions.isEmpty() ? QString() : sessions.constLast().sessionKey;
+    }
+
+    void chooseOneMinuteAndConfirm(const LoadedMainWindow &main)
+    {
+        EndReservationBinding *binding = controllerOf(main)->endReservation();
+        click(itemOf(main.findByViewKey(u"connected-end-reservation-set"_qs)));
+        QTRY_VERIFY(binding->isDialogOpen());
+        QTRY_VERIFY(isShown(main.findByViewKey(u"session-end-reservation-next"_qs)));
+        // What the two selectors hand over.
+        binding->chooseHours(0);
+        binding->chooseMinutes(1);
+        QTRY_VERIFY(
+            main.findByViewKey(u"session-end-reservation-next"_qs)->property("hasAction").toBool());
+        click(itemOf(main.findByViewKey(u"session-end-reservation-next"_qs)));
+        QTRY_VERIFY(isShown(main.findByViewKey(u"session-end-reservation-confirm"_qs)));
+        click(itemOf(main.findByViewKey(u"session-end-reservation-confirm"_qs)));
+        QTRY_VERIFY(!binding->isDialogOpen());
+    }
+
+    StandinSeatSession *record(const QString &sessionKey)
+    {
+        return m_service->state().seatSession(sessionKey);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SessionEventLedger::instance()->setLogFolder(QString());
+        test::waitForTask(getClientMacAddress());
+    }
+
+    void init()
+    {
+        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+            deleteLauncherSetting(name);
+        m_timings.emplace();
+        timings().loginMinimum = 50ms;
+        timings().heartbeatInterval = 200ms;
+        timings().billingCheckInterval = 50ms;
+        timings().watchdogStartupCheck = 5000ms;
+        timings().watchdogConnectLimit = 8000ms;
+        timings().controlSocketReconnectSecond = 40ms;
+        timings().controlAckRetryPause = 20ms;
+        timings().endReservationRetryPause = 20ms;
+        timings().seatReassignmentWait = 900ms;
+        timings().endRetryPause = 10ms;
+        QString error;
+        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
+        QVERIFY2(state, qPrintable(error));
+        m_service = std::make_unique<StandinService>(std::move(*state));
+        installSeatHandlers(*m_service);
+        QVERIFY(m_service->listen(0));
+        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
+        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+    }
+
+    void cleanup()
+    {
+        qunsetenv("KAVNIR_STANDIN_SCENARIO");
+        m_engine.reset();
+        m_service.reset();
+        m_folder.reset();
+        m_timings.reset();
+    }
+
+    // An administrator's end pushed over the socket: the launcher ends the session as
+    // the service's own end, shows the notice, and acknowledges "received" then
+    // "applied" exactly once, although the command arrives twice.
+    void pushedTerminateIsAppliedAndAcknowledgedOnce()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        const QString key = connectWithSocket(main);
+        QVERIFY(!key.isEmpty());
+        LauncherController *controller = controllerOf(main);
+        const StandinControlChannel::Hello hello =
+            m_service->controlChannel().hellos().constFirst();
+        QVERIFY(hello.text.startsWith(R"({"type":"hello","ticket":")"));
+        QVERIFY(hello.text.endsWith(R"(","nickname":"kavnir-client"})"));
+
+        // The service ends the seat and tells the launcher.
+        endSessionServerSide(m_service->state(), key, 9, u"ADMIN_REQUEST"_qs,
+                             u"관리자에 의해 접속이 종료되었습니다."_qs);
+        const QJsonObject command =
+            terminateCommand(key, u"ADMIN-KICK-0001"_qs, QDateTime::currentMSecsSinceEpoch());
+        QCOMPARE(m_service->controlChannel().push(key, command), 1);
+        m_service->controlChannel().push(key, command);
+
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seatSession().connectionScreen().serverEndedNotice,
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(record(key)->controlAcks.size(), 2, 10000);
+        QTest::qWait(300);
+        QCOMPARE(record(key)->controlAcks, (Acks{{u"admin-kick-0001"_qs, u"received"_qs},
+                                                 {u"admin-kick-0001"_qs, u"applied"_qs}}));
+        QCOMPARE(textOf(main, u"connection-notice-title"_qs),
+                 u"원격 사용 세션이 종료 처리되었습니다."_qs);
+        QVERIFY(!controller->seatSession().currentSession().session);
+        // The service ended it; the launcher sent no end of its own.
+        QCOMPARE(record(key)->endRequests, 0);
+        // The socket is closed with the session.
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->controlChannel().openSockets(key), 0, 5000);
+        QVERIFY(!controller->controlSocket()->client());
+        stopConnector(controller);
+    }
+
+    // Commands that fail their checks change nothing and get no answer.
+    void staleFarFutureAndForeignCommandsAreDropped()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        const QString key = connectWithSocket(main);
+        QVERIFY(!key.isEmpty());
+        LauncherController *controller = controllerOf(main);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        m_service->controlChannel().push(key,
+                                         terminateCommand(key, u"stale-0001"_qs, now - 61'000));
+        m_service->controlChannel().push(key,
+                                         terminateCommand(key, u"future-0001"_qs, now + 120'000));
+        m_service->controlChannel().push(
+            key,
+            terminateCommand(u"00000000-0000-0000-0000-000000000000"_qs, u"other-0001"_qs, now));
+        m_service->controlChannel().pushBinary(key, QByteArray("{\"type\":\"command\xff"));
+        QTest::qWait(800);
+        QVERIFY(record(key)->controlAcks.isEmpty());
+        QVERIFY(controller->seatSession().currentSession().session);
+        QVERIFY(!controller->seatSession().connectionScreen().serverEndedNotice);
+
+        // The same socket still takes a valid one.
+        m_service->controlChannel().push(
+            key, terminateCommand(key, u"fresh-0001"_qs, QDateTime::currentMSecsSinceEpoch()));
+        QTRY_COMPARE_WITH_TIMEOUT(record(key)->controlAcks.size(), 2, 10000);
+        stopConnector(controller);
+    }
+
+    // The service drops the socket: the launcher fetches a fresh ticket and says hello
+    // with it on a new socket, which then carries commands.
+    void droppedSocketReconnectsWithAFreshTicket()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        const QString key = connectWithSocket(main);
+        QVERIFY(!key.isEmpty());
+        LauncherController *controller = controllerOf(main);
+        StandinControlChannel &channel = m_service->controlChannel();
+        const QString firstTicket = channel.hellos().constFirst().ticket;
+
+        channel.drop(key);
+        QTRY_COMPARE_WITH_TIMEOUT(channel.hellos().size(), 2, 10000);
+        QCOMPARE(record(key)->socketAccessRequests, 1);
+        const QString secondTicket = channel.hellos().constLast().ticket;
+        QVERIFY(secondTicket != firstTicket);
+        QVERIFY(record(key)->socketTickets.contains(secondTicket));
+        QTRY_COMPARE_WITH_TIMEOUT(channel.openSockets(key), 1, 5000);
+
+        channel.drop(key);
+        QTRY_COMPARE_WITH_TIMEOUT(channel.hellos().size(), 3, 10000);
+        QCOMPARE(record(key)->socketAccessRequests, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(channel.openSockets(key), 1, 5000);
+        channel.push(
+            key, terminateCommand(key, u"after-drop-01"_qs, QDateTime::currentMSecsSinceEpoch()));
+        QTRY_COMPARE_WITH_TIMEOUT(record(key)->controlAcks.size(), 2, 10000);
+        stopConnector(controller);
+    }
+
+    // A seat that refuses its owner: the failed session is ended, the panel counts down
+    // with its retry disabled, and its one retry names the failed session, so the
+    // service gives another seat and the picture comes up there.
+    void ownerConflictRetriesOnAnotherSeat()
+    {
+        useScenario("on-pin 4821 preset owner-ack-timeout\n" + healthySteps());
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        logInAndConnect(main, m_engine.get());
+        LauncherController *controller = controllerOf(main);
+        const ConnectionScreenState &screen = controller->seatSession().connectionScreen();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.reassignmentText.isEmpty(), 15000);
+        QObject *retry = main.findByViewKey(u"connection-notice-primary"_qs);
+        QVERIFY(isShown(retry));
+        if (screen.reassignmentSeconds >= 1) {
+            QVERIFY(!retry->property("hasAction").toBool());
+            click(itemOf(retry));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-notice-title"_qs),
+                                  u"이제 다시 접속을 시도해 보세요."_qs, 5000);
+        QCOMPARE(m_service->state().seatSessions().size(), 1);
+        const StandinSeatSession failed = m_service->state().seatSessions().constFirst();
+        QVERIFY(failed.ended);
+        QCOMPARE(failed.endKind, u"launch_failed"_qs);
+        QCOMPARE(failed.seatIndex, 0);
+
+        QVERIFY(retry->property("hasAction").toBool());
+        click(itemOf(retry));
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
+        QVERIFY(screen.reassignmentText.isEmpty());
+        QCOMPARE(m_service->state().seatSessions().size(), 2);
+        const StandinSeatSession &second = m_service->state().seatSessions().constLast();
+        QVERIFY(second.seatIndex != 0);
+        QVERIFY(!second.ended);
+        QList<StandinRequest> starts;
+        for (const StandinRequest &request : m_service->requests()) {
+            if (request.op() == u"start")
+                starts << request;
+        }
+        QCOMPARE(starts.size(), 2);
+        QVERIFY(!starts.constFirst().value(u"retry_failed_session_key"_qs));
+        QCOMPARE(starts.constLast().value(u"retry_failed_session_key"_qs),
+                 std::optional(failed.sessionKey));
+        stopConnector(controller);
+    }
+
+    // The connected screen's box: a reservation set and cancelled by its buttons, each
+    // as the service records it; then one that the service carries out at its time.
+    void endReservationIsSetCancelledAndCarriedOut()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        const QString key = connectWithSocket(main);
+        QVERIFY(!key.isEmpty());
+        LauncherController *controller = controllerOf(main);
+        QObject *setButton = main.findByViewKey(u"connected-end-reservation-set"_qs);
+        QObject *cancelButton = main.findByViewKey(u"connected-end-reservation-cancel"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(setButton) && setButton->property("hasAction").toBool(),
+                                 5000);
+        QVERIFY(!cancelButton->property("hasAction").toBool());
+
+        chooseOneMinuteAndConfirm(main);
+        QTRY_COMPARE_WITH_TIMEOUT(record(key)->reservationSets, 1, 5000);
+        QVERIFY(record(key)->reservationActive);
+        const QString timeText =
+            u"⏰ "_qs +
+            formatShortDateTime(QDateTime::fromMSecsSinceEpoch(record(key)->reservationAtMs)) +
+            u"에 자동 종료됩니다."_qs;
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connected-end-reservation-time"_qs), timeText,
+                                  5000);
+        QVERIFY(isShown(main.findByViewKey(u"connected-end-reservation-time"_qs)));
+
+        QTRY_VERIFY(cancelButton->property("hasAction").toBool());
+        click(itemOf(cancelButton));
+        QTRY_VERIFY(controller->endReservation()->isCancelQuestionOpen());
+        QTRY_VERIFY(isShown(main.findByViewKey(u"session-end-reservation-cancel-yes"_qs)));
+        click(itemOf(main.findByViewKey(u"session-end-reservation-cancel-yes"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(record(key)->reservationCancels, 1, 5000);
+        QVERIFY(!record(key)->reservationActive);
+        QTRY_VERIFY(!isShown(main.findByViewKey(u"connected-end-reservation-time"_qs)));
+        QTRY_VERIFY(!cancelButton->property("hasAction").toBool());
+
+        // Billed time now runs 30 times as fast: the reserved minute passes in 2 s.
+        m_service->state().setMinutesPerSecond(30);
+        chooseOneMinuteAndConfirm(main);
+        QTRY_COMPARE_WITH_TIMEOUT(record(key)->reservationSets, 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seatSession().connectionScreen().serverEndedNotice,
+                                 15000);
+        QVERIFY(record(key)->ended);
+        QCOMPARE(record(key)->detailCode, u"END_RESERVATION"_qs);
+        // One end, the service's own: the launcher did not end it a second time.
+        QCOMPARE(record(key)->endRequests, 0);
+        stopConnector(controller);
+    }
+};
+
+QTEST_MAIN(TestControlRoad)
+#include "tst_controlroad.moc"
