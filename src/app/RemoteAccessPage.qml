@@ -11,6 +11,7 @@ Rectangle {
     required property bool firstFrameDrawn
     readonly property LoginPageBinding loginPage: controller.loginPage
     readonly property WaitQueue waitQueue: controller.waitQueue
+    readonly property ParkingBinding parking: controller.parking
     readonly property int view: controller.viewIndex === 1 || controller.viewIndex === 2
                                 ? controller.viewIndex : 0
 
@@ -82,12 +83,21 @@ Rectangle {
                 offerCountdownText: ViewFormat.offerCountdown(root.waitQueue.offerClockKnown,
                                                               root.waitQueue.offerRemainingMs)
                 queueBusy: root.waitQueue.operationRunning || root.controller.connectionStarting
+                hasTicket: root.parking.hasTicket
+                parkedState: root.parking.parkedState
+                parkedConfirmed: root.parking.parkedConfirmed
+                checking: root.parking.checking
+                recovering: root.parking.recovering
+                blocking: root.parking.blocking
+                ticketMemberId: root.parking.ticketMemberId
+                parkedStatusMessage: root.parking.statusMessage
+                retentionDeadline: root.parking.retentionDeadline
 
                 onConnectNowRequested: root.waitQueue.requestConnectNow()
                 onCancelQueueRequested: root.waitQueue.confirmCancelQueueReservation()
                 onExitKeepingQueueRequested: root.waitQueue.exitKeepingQueueReservation()
                 onBackRequested: root.loginPage.logout()
-                onConnectRequested: root.controller.requestConnect()
+                onConnectRequested: root.parking.runLobbyAction()
                 onGameModeChosen: mode => root.controller.chooseGameMode(mode)
                 onPresetChosen: presetId => root.controller.chooseStreamingPreset(presetId)
             }

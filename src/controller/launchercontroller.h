@@ -9,6 +9,7 @@
 #include "controller/exitstate.h"
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
+#include "controller/parkingbinding.h"
 #include "controller/programexitstate.h"
 #include "controller/sessionendbinding.h"
 #include "controller/sessionlogbinding.h"
@@ -58,6 +59,7 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::WaitQueue *waitQueue READ waitQueue CONSTANT)
     Q_PROPERTY(kavnir::SessionEndBinding *sessionEnd READ sessionEnd CONSTANT)
     Q_PROPERTY(kavnir::WatchBinding *watch READ watch CONSTANT)
+    Q_PROPERTY(kavnir::ParkingBinding *parking READ parking CONSTANT)
     Q_PROPERTY(kavnir::WatchViewportController *watchViewport READ watchViewport NOTIFY
                    watchViewportChanged)
     Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
@@ -103,6 +105,7 @@ public:
     WaitQueue *waitQueue() { return m_waitQueue.queue(); }
     SessionEndBinding *sessionEnd() { return &m_sessionEnd; }
     WatchBinding *watch() { return &m_watch; }
+    ParkingBinding *parking() { return &m_parking; }
     WatchViewportController *watchViewport() const { return m_watch.viewport(); }
     const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
@@ -194,6 +197,7 @@ private:
     friend class WaitQueueBinding;
     friend class SessionEndBinding;
     friend class WatchBinding;
+    friend class ParkingBinding;
 
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
@@ -276,6 +280,7 @@ private:
     WaitQueueBinding m_waitQueue;
     SessionEndBinding m_sessionEnd;
     WatchBinding m_watch;
+    ParkingBinding m_parking;
 };
 
 } // namespace kavnir

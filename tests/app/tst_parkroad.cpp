@@ -1,0 +1,355 @@
+#include "common/timings.h"
+#include "continuity/parkedsessionticket.h"
+#include "continuity/recoverystore.h"
+#include "controller/launchercontroller.h"
+#include "controller/parkingbinding.h"
+#include "engine/enginesupervisor.h"
+#include "ledger/sessioneventledger.h"
+#include "qmltestsupport.h"
+#include "standinfixture.h"
+#include "standinparkhandlers.h"
+#include "system/launchersettings.h"
+#include "system/macaddress.h"
+#include "taskwait.h"
+#include "testenvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace kavnir::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString textOf(const LoadedMainWindow &main, const QString &viewKey)
+{
+    QObject *item = main.findByViewKey(viewKey);
+    return item ? item->property("text").toString() : QString();
+}
+
+ParkedTicketArtifactRead storedTicket()
+{
+    return readParkedArtifact(openRecoveryStore());
+}
+
+std::optional<ParkedSessionTicketState> storedState()
+{
+    const ParkedTicketArtifactRead read = storedTicket();
+    return read.record ? std::optional(read.record->state) : std::nullopt;
+}
+
+bool toastShown(LauncherController *controller, const QString &part)
+{
+    for (const Notification &toast : controller->notifier()->toasts()->entries()) {
+        if (toast.lines.join(u'\n').contains(part))
+            return true;
+    }
+    return false;
+}
+
+// Program exit 2 as the screens call it: through the controller's `parking` property.
+void callParking(LauncherController *controller, const char *method)
+{
+    auto *parking = controller->property("parking").value<QObject *>();
+    QVERIFY(parking);
+    QVERIFY(QMetaObject::invokeMethod(parking, method));
+}
+
+} // namespace
+
+// Program exit 2 and the resume of the kept seat, through the real window, the stand-in
+// service and the real stand-in connector, with one user folder across two windows.
+class TestParkRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandinFixture> m_service;
+    std::optional<ScopedTimings> m_timings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QTemporaryDir> m_userFolder;
+    std::unique_ptr<EngineSupervisor> m_engine;
+    QByteArray m_savedLocalAppData;
+
+    void stopConnector(LauncherController *controller)
+    {
+        if (!m_engine->process())
+            return;
+        controller->seat()->currentSession().failureLatch = true;
+        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
+    }
+
+    // Logs in, connects and waits until the service bills the seat and offers the park.
+    void reachBilling(const LoadedMainWindow &main)
+    {
+        logInAndConnect(main, m_engine.get());
+        LauncherController *controller = controllerOf(main);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkOffered(), 5000);
+    }
+
+    StandinParkRecord *record(const QString &sessionKey)
+    {
+        return m_service->parkBook()->recordOfSession(sessionKey);
+    }
+
+    const StandinSeatSession *seatSession(const QString &sessionKey)
+    {
+        return m_service->state().seatSession(sessionKey);
+    }
+
+    void forgetLoginFields()
+    {
+        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+            deleteLauncherSetting(name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SessionEventLedger::instance()->setLogFolder(QString());
+        waitForTask(getClientMacAddress());
+    }
+
+    void init()
+    {
+        forgetLoginFields();
+        m_timings.emplace();
+        timings().loginMinimum = 50ms;
+        timings().heartbeatInterval = 200ms;
+        timings().billingCheckInterval = 50ms;
+        timings().watchdogStartupCheck = 5000ms;
+        timings().watchdogConnectLimit = 8000ms;
+        timings().watchdogResumeLimit = 8000ms;
+        timings().parkPrepareRetryPause = 300ms;
+        m_service =
+            std::make_unique<StandinFixture>(demoState(), StandinPart::seat | StandinPart::parking);
+        m_service->state().setMinutesPerSecond(60.0);
+        // The recovery store of this test alone: the member's user folder.
+        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
+        m_userFolder = std::make_unique<QTemporaryDir>();
+        qputenv("LOCALAPPDATA", m_userFolder->path().toUtf8());
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_service.reset();
+        m_folder.reset();
+        m_userFolder.reset();
+        if (m_savedLocalAppData.isEmpty())
+            qunsetenv("LOCALAPPDATA");
+        else
+            qputenv("LOCALAPPDATA", m_savedLocalAppData);
+        m_timings.reset();
+    }
+
+    // Program exit 2 keeps the seat billing with its ticket on disk; a new window logs
+    // in, shows the kept seat and resumes the same seat with a rotated token.
+    void parkedSeatIsResumedInANewWindow()
+    {
+        QString sessionKey;
+        QString firstToken;
+        int exits = 0;
+        {
+            LoadedMainWindow main;
+            QVERIFY(main.window());
+            LauncherController *controller = controllerOf(main);
+            controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
+            reachBilling(main);
+            sessionKey = *controller->seat()->currentSession().session->sessionKey;
+
+            // What is on disk at the moment the window goes away.
+            std::optional<ParkedSessionTicketState> atHide;
+            bool hidden = false;
+            QObject::connect(main.window(), &QWindow::visibleChanged, main.window(),
+                             [&](bool visible) {
+                                 if (!visible && !hidden) {
+                                     hidden = true;
+                                     atHide = storedState();
+                                 }
+                             });
+            callParking(controller, "parkAndExit");
+            QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+            QVERIFY(hidden);
+            QCOMPARE(atHide, std::optional(ParkedSessionTicketState::parked));
+            QVERIFY(!m_engine->process());
+
+            const ParkedTicketArtifactRead stored = storedTicket();
+            QCOMPARE(stored.status, ParkedSessionArtifactStatus::valid);
+            QCOMPARE(stored.record->sessionKey, sessionKey);
+            QCOMPARE(stored.record->userId, u"demo1234"_qs);
+            firstToken = stored.record->resumeToken;
+            QVERIFY(record(sessionKey));
+            QCOMPARE(record(sessionKey)->stage, StandinParkRecord::Stage::parked);
+            QCOMPARE(record(sessionKey)->resumeToken, firstToken);
+            QCOMPARE(record(sessionKey)->intentId, stored.record->intentId);
+        }
+
+        // No launcher is attached, and the service keeps billing the seat.
+        const qint64 billedBefore = m_service->state().billedSeconds(*seatSession(sessionKey));
+        QTest::qWait(1100);
+        QVERIFY(!seatSession(sessionKey)->ended);
+        QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
+        QVERIFY(m_service->state().billedSeconds(*seatSession(sessionKey)) > billedBefore);
+
+        forgetLoginFields();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
+        QVERIFY(controller->parking()->hasTicket());
+        controller->seat()->useSupervisor(m_engine.get());
+        logIn(main);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
+        QCOMPARE(controller->parking()->statusMessage(),
+                 u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs);
+        QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).size(), 1);
+        QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
+
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume"_qs).size(), 1, 10000);
+        QCOMPARE(m_service->requestsOf(u"resume"_qs).constFirst().value(u"resume_token"_qs),
+                 std::optional(firstToken));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QCOMPARE(*controller->seat()->currentSession().session->sessionKey, sessionKey);
+        QCOMPARE(record(sessionKey)->resumes, 1);
+        QVERIFY(record(sessionKey)->resumeToken != firstToken);
+        QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
+        QVERIFY(!seatSession(sessionKey)->ended);
+
+        // The ready carries the resume's key; the service clears the park and the ticket
+        // is removed.
+        QTRY_COMPARE_WITH_TIMEOUT(record(sessionKey)->stage, StandinParkRecord::Stage::cleared,
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedTicket().status, ParkedSessionArtifactStatus::absent,
+                                  10000);
+        QVERIFY(!controller->parking()->hasTicket());
+        QCOMPARE(exits, 1);
+        stopConnector(controller);
+    }
+
+    // A park refused while the seat's app context is set up is asked three times, a
+    // pause apart, and then fails with its code; the launcher stays with a draft.
+    void prepareRetriesOnlyItsCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("prepares");
+        QTest::newRow("auth required") << u"APP_CONTEXT_AUTH_REQUIRED"_qs << 3;
+        QTest::newRow("other refusal") << u"PARK_NOT_ALLOWED"_qs << 1;
+    }
+
+    void prepareRetriesOnlyItsCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, prepares);
+        int exits = 0;
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        m_service->state().refuseNext(u"park_prepare"_qs, code, 3);
+
+        QElapsedTimer clock;
+        clock.start();
+        callParking(controller, "parkAndExit");
+        QTRY_VERIFY_WITH_TIMEOUT(toastShown(controller, u"["_qs + code + u"] "_qs), 10000);
+        QCOMPARE(m_service->requestsOf(u"park_prepare"_qs).size(), prepares);
+        QVERIFY(clock.elapsed() >= (prepares - 1) * 300);
+        QVERIFY(m_service->requestsOf(u"park_commit"_qs).isEmpty());
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::draft));
+        QCOMPARE(exits, 0);
+        QVERIFY(m_engine->process());
+        QVERIFY(!controller->continuity().parkPreparationRunning);
+        stopConnector(controller);
+    }
+
+    // A refused commit leaves the stream closed and the prepared ticket; program exit 2
+    // again sends no second prepare and the same commit key.
+    void retryAfterARefusedCommitReusesThePreparedTicket()
+    {
+        int exits = 0;
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
+
+        callParking(controller, "parkAndExit");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            toastShown(controller,
+                       u"보존 확정 응답을 받지 못했습니다. 프로그램은 종료하지 않았습니다."_qs),
+            10000);
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::prepared));
+        QVERIFY(controller->seat()->connectionScreen().remoteClosedNotice);
+        QVERIFY(!m_engine->process());
+        QCOMPARE(exits, 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkOffered(), 5000);
+        callParking(controller, "parkAndExit");
+        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        QCOMPARE(m_service->requestsOf(u"park_prepare"_qs).size(), 1);
+        const QList<StandinRequest> commits = m_service->requestsOf(u"park_commit"_qs);
+        QCOMPARE(commits.size(), 2);
+        QCOMPARE(commits.at(0).value(u"event_key"_qs), commits.at(1).value(u"event_key"_qs));
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
+    }
+
+    // A kept seat the service let go of is forgotten at the next login; a refusal that is
+    // not a gone code keeps the ticket.
+    void goneCodesRemoveTheTicket_data()
+    {
+        QTest::addColumn<QString>("probeCode");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("expired") << u"PARK_EXPIRED"_qs << false;
+        QTest::newRow("expired in lower case") << u"park_expired"_qs << true;
+        QTest::newRow("network busy") << u"SERVER_BUSY"_qs << true;
+    }
+
+    void goneCodesRemoveTheTicket()
+    {
+        QFETCH(QString, probeCode);
+        QFETCH(bool, kept);
+        int exits = 0;
+        {
+            LoadedMainWindow main;
+            QVERIFY(main.window());
+            LauncherController *controller = controllerOf(main);
+            controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+            reachBilling(main);
+            callParking(controller, "parkAndExit");
+            QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        }
+        m_service->state().refuseNext(u"resume_probe"_qs, probeCode);
+        forgetLoginFields();
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_engine.get());
+        logIn(main);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume_probe"_qs).size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->parking()->isChecking(), 10000);
+        QVERIFY(!controller->parking()->isParkedConfirmed());
+        QCOMPARE(controller->parking()->hasTicket(), kept);
+        QCOMPARE(storedTicket().status,
+                 kept ? ParkedSessionArtifactStatus::valid : ParkedSessionArtifactStatus::absent);
+        QCOMPARE(controller->seat()->connectBlockers().parkedTicketHeld, kept);
+    }
+};
+
+QTEST_MAIN(TestParkRoad)
+#include "tst_parkroad.moc"
