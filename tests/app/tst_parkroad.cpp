@@ -6,6 +6,7 @@
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
+#include "standinendhandler.h"
 #include "standinfixture.h"
 #include "standinparkhandlers.h"
 #include "system/launchersettings.h"
@@ -104,6 +105,32 @@ private:
     const StandinSeatSession *seatSession(const QString &sessionKey)
     {
         return m_service->state().seatSession(sessionKey);
+    }
+
+    // Parks a billed seat from a window of its own, which then goes away.
+    void parkInAWindow(QString &sessionKey, QString &token)
+    {
+        int exits = 0;
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        sessionKey = *controller->seat()->currentSession().session->sessionKey;
+        callParking(controller, "parkAndExit");
+        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        token = storedTicket().record->resumeToken;
+        // The next window meets the login form as the first did.
+        forgetLoginFields();
+    }
+
+    // A second window that logged in and shows the kept seat.
+    void logInToTheKeptSeat(const LoadedMainWindow &main)
+    {
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_engine.get());
+        logIn(main);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
     }
 
     void forgetLoginFields()
@@ -348,6 +375,122 @@ private Q_SLOTS:
         QCOMPARE(storedTicket().status,
                  kept ? ParkedSessionArtifactStatus::valid : ParkedSessionArtifactStatus::absent);
         QCOMPARE(controller->seat()->connectBlockers().parkedTicketHeld, kept);
+    }
+    // A rotated token of the wrong form is refused and the old one kept with the
+    // resume's key; the next login offers the safe recovery without a probe, and the
+    // recovery sends the same key.
+    void badRotatedTokenKeepsTheOldTokenAndTheKey()
+    {
+        QString sessionKey;
+        QString firstToken;
+        parkInAWindow(sessionKey, firstToken);
+        if (QTest::currentTestFailed())
+            return;
+        m_service->parkBook()->rotatedTokenLength = 63;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            toastShown(controller, u"복구 보안표 형식이 올바르지 않습니다."_qs), 10000);
+        const QList<StandinRequest> first = m_service->requestsOf(u"resume"_qs);
+        QCOMPARE(first.size(), 1);
+        const QString eventKey = first.constFirst().value(u"event_key"_qs).value_or(QString());
+        const ParkedTicketArtifactRead kept = storedTicket();
+        QCOMPARE(kept.record->state, ParkedSessionTicketState::resuming);
+        QCOMPARE(kept.record->resumeToken, firstToken);
+        QCOMPARE(kept.record->resumeEventKey, eventKey);
+        QVERIFY(!controller->seat()->hasSession());
+        QVERIFY(!controller->seat()->isConnecting());
+        QVERIFY(!controller->parking()->isResumeRunning());
+
+        // The lobby checks again first: the kept key asks for the safe recovery, and no
+        // probe goes out.
+        m_service->parkBook()->rotatedTokenLength = 64;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isRecovering(), 10000);
+        QCOMPARE(controller->parking()->statusMessage(),
+                 u"이전 재연결 응답을 안전하게 복구해야 합니다. 재연결 응답 안전 복구 버튼을 "
+                 u"눌러 주세요."_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->parking()->isChecking(), 5000);
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume"_qs).size(), 2, 10000);
+        QCOMPARE(m_service->requestsOf(u"resume"_qs).at(1).value(u"event_key"_qs),
+                 std::optional(eventKey));
+        QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QCOMPARE(*controller->seat()->currentSession().session->sessionKey, sessionKey);
+        stopConnector(controller);
+    }
+
+    // An answer to a resume that was overtaken meanwhile is kept (its rotated token on
+    // disk) and the seat it reopened is ended as a cancelled resume.
+    void overtakenResumeIsSavedAndEnded()
+    {
+        QString sessionKey;
+        QString firstToken;
+        parkInAWindow(sessionKey, firstToken);
+        if (QTest::currentTestFailed())
+            return;
+        StandinFault slow;
+        slow.delay = 1500ms;
+        slow.times = 1;
+        m_service->setFault(u"api_session.php:resume"_qs, slow);
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isResumeRunning(), 5000);
+        // Whatever overtakes a resume raises its generation.
+        ++controller->mutableContinuity().resumeGeneration;
+
+        QTRY_VERIFY_WITH_TIMEOUT(seatSession(sessionKey)->ended, 10000);
+        QCOMPARE(billingRecord(m_service->state(), sessionKey)->endKind, u"resume_cancel"_qs);
+        const ParkedTicketArtifactRead kept = storedTicket();
+        QCOMPARE(kept.record->state, ParkedSessionTicketState::resuming);
+        QVERIFY(kept.record->resumeToken != firstToken);
+        QCOMPARE(kept.record->resumeToken, record(sessionKey)->resumeToken);
+        // The launcher hears the end confirmed, forgets the seat and keeps new seats
+        // blocked until the ticket is checked again.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            controller->parking()->statusMessage(),
+            u"취소된 재연결 세션은 종료됐습니다. 복구 정보를 다시 확인해 주세요."_qs, 10000);
+        QVERIFY(!controller->seat()->hasSession());
+        QVERIFY(!m_engine->process());
+        QVERIFY(controller->seat()->connectBlockers().recoveryCleanUpOutstanding);
+        QVERIFY(controller->seat()->connectBlockers().parkedTicketHeld);
+    }
+
+    // A ticket file that cannot be read may be another seat's only key: the park is
+    // refused and the file stays as it was.
+    void unreadableTicketIsNeverOverwritten()
+    {
+        int exits = 0;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        const QString path = openRecoveryStore().parkedArtifactPath();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a protected ticket");
+        }
+        callParking(controller, "parkAndExit");
+        QTRY_VERIFY_WITH_TIMEOUT(toastShown(controller, u"읽을 수 없어 보존할 수 없습니다"_qs),
+                                 10000);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("not a protected ticket"));
+        QVERIFY(m_service->requestsOf(u"park_prepare"_qs).isEmpty());
+        QCOMPARE(exits, 0);
+        QVERIFY(m_engine->process());
+        stopConnector(controller);
     }
 };
 

@@ -186,6 +186,13 @@ QJsonObject resume(StandinParkBook &book, StandinService &service, const Standin
     QJsonObject payload = session.startReply;
     payload.insert(QStringLiteral("resume_existing_app"), true);
     payload.insert(QStringLiteral("viewer_state"), QStringLiteral("reopening"));
+    if (book.rotatedTokenLength != 64) {
+        return QJsonObject{
+            {QStringLiteral("ok"), true},
+            {QStringLiteral("resumed"), true},
+            {QStringLiteral("reopen_payload"), payload},
+            {QStringLiteral("rotated_resume_token"), freshToken().left(book.rotatedTokenLength)}};
+    }
     record->resumeToken = freshToken();
     record->stage = Stage::resumed;
     ++record->resumes;

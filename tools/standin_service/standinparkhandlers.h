@@ -56,6 +56,9 @@ public:
 
     // How long a park is held.
     qint64 holdMs = 30 * 60 * 1000;
+    // Any other length answers resumes with a rotated token the client must refuse; the
+    // service then keeps the seat's current token.
+    int rotatedTokenLength = 64;
 
 private:
     QHash<QString, StandinParkRecord> m_records; // by session key
