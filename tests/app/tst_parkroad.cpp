@@ -492,6 +492,61 @@ private Q_SLOTS:
         QVERIFY(m_engine->process());
         stopConnector(controller);
     }
+    // The launcher goes away in the middle of a park, before its ticket says `parked`:
+    // after the next login the seat is a kept seat again, never a billed seat that no
+    // ticket knows.
+    void interruptedParkIsFinishedAfterLogin_data()
+    {
+        QTest::addColumn<bool>("commitDone");
+        QTest::newRow("gone after the prepare") << false;
+        QTest::newRow("gone after the commit, before the ticket") << true;
+    }
+
+    void interruptedParkIsFinishedAfterLogin()
+    {
+        QFETCH(bool, commitDone);
+        QString sessionKey;
+        int exits = 0;
+        {
+            LoadedMainWindow main;
+            LauncherController *controller = controllerOf(main);
+            controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+            reachBilling(main);
+            sessionKey = *controller->seat()->currentSession().session->sessionKey;
+            if (commitDone) {
+                StandinFault late;
+                late.delay = 3000ms;
+                late.times = 1;
+                m_service->setFault(u"api_session.php:park_commit"_qs, late);
+            } else {
+                m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
+            }
+            callParking(controller, "parkAndExit");
+            QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"park_commit"_qs).size(), 1, 10000);
+            QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::prepared));
+            QCOMPARE(record(sessionKey)->stage, commitDone ? StandinParkRecord::Stage::parked
+                                                           : StandinParkRecord::Stage::prepared);
+            stopConnector(controller);
+            // The window goes away with nothing after it run, as a killed process would.
+        }
+        QCOMPARE(exits, 0);
+        QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
+
+        forgetLoginFields();
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<StandinRequest> commits = m_service->requestsOf(u"park_commit"_qs);
+        QCOMPARE(commits.size(), 2);
+        QCOMPARE(commits.at(0).value(u"event_key"_qs), commits.at(1).value(u"event_key"_qs));
+        QCOMPARE(m_service->requestsOf(u"park_prepare"_qs).size(), 1);
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
+        QCOMPARE(record(sessionKey)->stage, StandinParkRecord::Stage::parked);
+        QVERIFY(!seatSession(sessionKey)->ended);
+        QVERIFY(controller->parking()->hasTicket());
+    }
 };
 
 QTEST_MAIN(TestParkRoad)
