@@ -547,6 +547,46 @@ private Q_SLOTS:
         QVERIFY(!seatSession(sessionKey)->ended);
         QVERIFY(controller->parking()->hasTicket());
     }
+    // The parked lobby's program exit 2 sends nothing to the service and closes only the
+    // launcher; its program exit 1 ends the kept seat and removes the ticket.
+    void parkedLobbyExits_data()
+    {
+        QTest::addColumn<bool>("endSeat");
+        QTest::newRow("program exit 2") << false;
+        QTest::newRow("program exit 1") << true;
+    }
+
+    void parkedLobbyExits()
+    {
+        QFETCH(bool, endSeat);
+        QString sessionKey;
+        QString token;
+        parkInAWindow(sessionKey, token);
+        if (QTest::currentTestFailed())
+            return;
+        int exits = 0;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        const qsizetype requestsBefore = m_service->requests().size();
+
+        callParking(controller, endSeat ? "endParkedSessionFromLobby" : "parkExitFromLobby");
+        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        if (!endSeat) {
+            QCOMPARE(m_service->requests().size(), requestsBefore);
+            QVERIFY(!seatSession(sessionKey)->ended);
+            QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
+            QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
+            return;
+        }
+        QVERIFY(seatSession(sessionKey)->ended);
+        QCOMPARE(billingRecord(m_service->state(), sessionKey)->endKind, u"parked_lobby_end"_qs);
+        QCOMPARE(storedTicket().status, ParkedSessionArtifactStatus::absent);
+        QVERIFY(!controller->parking()->hasTicket());
+    }
 };
 
 QTEST_MAIN(TestParkRoad)
