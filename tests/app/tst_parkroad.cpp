@@ -587,6 +587,37 @@ private Q_SLOTS:
         QCOMPARE(storedTicket().status, ParkedSessionArtifactStatus::absent);
         QVERIFY(!controller->parking()->hasTicket());
     }
+    // The service ends a session whose park was left half done: the notice's new
+    // connection removes the ticket of the ended session before it asks for a seat.
+    void newConnectAfterServerEndSettlesTheTicket()
+    {
+        int exits = 0;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
+        m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
+        callParking(controller, "parkAndExit");
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->connectionScreen().remoteClosedNotice, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->continuity().parkPreparationRunning, 5000);
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::prepared));
+
+        m_service->state().endSeatSession(*m_service->state().seatSession(sessionKey),
+                                          u"관리자 종료"_qs, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->connectionScreen().serverEndedNotice, 10000);
+        QObject *primary = main.findByViewKey(u"connection-notice-primary"_qs);
+        QVERIFY(primary);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(primary), 5000);
+        click(itemOf(primary));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"start"_qs).size(), 2, 10000);
+        QCOMPARE(storedTicket().status, ParkedSessionArtifactStatus::absent);
+        QVERIFY(!controller->parking()->hasTicket());
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QCOMPARE(exits, 0);
+        stopConnector(controller);
+    }
 };
 
 QTEST_MAIN(TestParkRoad)
