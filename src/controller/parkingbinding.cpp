@@ -152,8 +152,7 @@ bool ParkingBinding::canExitKeepingParkedSeat() const
 {
     const CurrentSessionState &current = m_seat.currentSession();
     return !current.serverEnded && !m_seat.isConnecting() && !m_state.resumeRunning &&
-           m_seat.connectionScreen().remoteClosedNotice &&
-           !const_cast<SeatSession &>(m_seat).supervisor().process() &&
+           m_seat.connectionScreen().remoteClosedNotice && !m_seat.supervisor().process() &&
            !m_state.recoveryCleanUpOutstanding && m_state.parkedTicket &&
            isParkedOrResuming(*m_state.parkedTicket);
 }

@@ -89,13 +89,12 @@ public:
     bool isResumedPark(const ServiceSession &session) const override;
     QCoro::Task<> finishParkedResume(std::shared_ptr<ServiceSession> session) override;
 
-    // The flows' pure parts, named so that tests can reach them.
-    static QString prepareFailureText(const QString &code, const QString &message);
-
 Q_SIGNALS:
     void changed();
 
 private:
+    // "[code] message" of a prepare that did not grant the park.
+    static QString prepareFailureText(const QString &code, const QString &message);
     static QCoro::Task<> parkAndExitFlow(QPointer<ParkingBinding> self);
     static QCoro::Task<> parkSeat(QPointer<ParkingBinding> self,
                                   std::shared_ptr<ServiceSession> session);
