@@ -11,6 +11,7 @@ Rectangle {
     required property bool firstFrameDrawn
     readonly property LoginPageBinding loginPage: controller.loginPage
     readonly property WaitQueue waitQueue: controller.waitQueue
+    readonly property ParkingBinding parking: controller.parking
     readonly property int view: controller.viewIndex === 1 || controller.viewIndex === 2
                                 ? controller.viewIndex : 0
 
@@ -82,6 +83,15 @@ Rectangle {
                 offerCountdownText: ViewFormat.offerCountdown(root.waitQueue.offerClockKnown,
                                                               root.waitQueue.offerRemainingMs)
                 queueBusy: root.waitQueue.operationRunning || root.controller.connectionStarting
+                hasTicket: root.parking.hasTicket
+                parkedState: root.parking.parkedState
+                parkedConfirmed: root.parking.parkedConfirmed
+                checking: root.parking.checking
+                recovering: root.parking.recovering
+                blocking: root.parking.blocking
+                ticketMemberId: root.parking.ticketMemberId
+                parkedStatusMessage: root.parking.statusMessage
+                retentionDeadline: root.parking.retentionDeadline
 
                 onConnectNowRequested: root.waitQueue.requestConnectNow()
                 onCancelQueueRequested: root.waitQueue.confirmCancelQueueReservation()
@@ -97,7 +107,7 @@ Rectangle {
                         root.controller.parking.parkExitFromLobby()
                 }
                 onBackRequested: root.loginPage.logout()
-                onConnectRequested: root.controller.requestConnect()
+                onConnectRequested: root.parking.runLobbyAction()
                 onGameModeChosen: mode => root.controller.chooseGameMode(mode)
                 onPresetChosen: presetId => root.controller.chooseStreamingPreset(presetId)
             }
@@ -140,9 +150,7 @@ Rectangle {
                         root.controller.parking.parkAndExit()
                 }
                 fullExitEnabled: root.controller.programExit.connectedFullExitEnabled
-                // Parking arrives with its own binding; until then program exit 2 rests.
-                parkExitEnabled: !!root.controller.parking
-                                 && root.controller.parking.canParkFromConnectedScreen === true
+                parkExitEnabled: !!root.controller.parking && root.controller.parking.parkOffered
                 onFullExitRequested: root.controller.sessionEnd.exitConnectedProgram()
                 onParkExitRequested: {
                     if (root.controller.parking)

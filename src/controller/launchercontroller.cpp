@@ -60,17 +60,22 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_controlSocket(m_seat, this)
     , m_endReservation(*this)
     , m_alternateSeat(*this)
+    , m_parking(*this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {
         ConnectBlockers blockers = m_sessionEnd.connectBlockers();
         m_waitQueue.addConnectBlockers(blockers);
+        m_parking.addConnectBlockers(blockers);
         return blockers;
     });
+    m_seat.setParkedResume(&m_parking);
     connect(&m_watch, &WatchBinding::changed, this, &LauncherController::watchViewportChanged);
     connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
     m_sessionPage.setBusyLockSource([this] { return m_busy.lockHeld; });
+    m_sessionPage.setParkOfferedSource([this] { return m_parking.isParkOffered(); });
+    connect(&m_parking, &ParkingBinding::changed, &m_sessionPage, &SessionPageBinding::refresh);
     connect(this, &LauncherController::controlsChanged, &m_sessionPage,
             &SessionPageBinding::refresh);
 }
@@ -384,8 +389,7 @@ QCoro::Task<void> LauncherController::routeAfterLoginSteps(QPointer<LauncherCont
 
 QCoro::Task<void> LauncherController::checkParkedSessionAfterLogin()
 {
-    // The parked-session check on the service arrives with the continuity work.
-    co_return;
+    co_await m_parking.checkParkedSessionAfterLogin();
 }
 
 QCoro::Task<bool> LauncherController::checkHandoffAfterLogin()
@@ -480,9 +484,7 @@ bool LauncherController::isResumeAttemptCurrent(quint64 attempt, const QString &
 
 void LauncherController::loadParkedArtifactStatus()
 {
-    // Reading the parked-session record arrives with the continuity work; with no
-    // store there is nothing to read, so the start-up check is over.
-    m_continuity.startupRecoveryCheckRunning = false;
+    m_parking.loadParkedArtifactStatus();
 }
 
 void LauncherController::resendStoredExitIntentOnStart()

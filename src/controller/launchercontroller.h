@@ -14,6 +14,7 @@
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
 #include "controller/programexitbinding.h"
+#include "controller/parkingbinding.h"
 #include "controller/programexitstate.h"
 #include "controller/remotescreenbinding.h"
 #include "controller/sessionendbinding.h"
@@ -68,6 +69,7 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::RemoteScreenBinding *remoteScreen READ remoteScreen CONSTANT)
     Q_PROPERTY(kavnir::EndReservationBinding *endReservation READ endReservation CONSTANT)
     Q_PROPERTY(kavnir::AlternateSeatBinding *alternateSeat READ alternateSeat CONSTANT)
+    Q_PROPERTY(kavnir::ParkingBinding *parking READ parking CONSTANT)
     Q_PROPERTY(kavnir::WatchViewportController *watchViewport READ watchViewport NOTIFY
                    watchViewportChanged)
     Q_PROPERTY(kavnir::UpdateBinding *selfUpdate READ selfUpdate CONSTANT)
@@ -119,6 +121,7 @@ public:
     EndReservationBinding *endReservation() { return &m_endReservation; }
     AlternateSeatBinding *alternateSeat() { return &m_alternateSeat; }
     ControlSocketBinding *controlSocket() { return &m_controlSocket; }
+    ParkingBinding *parking() { return &m_parking; }
     WatchViewportController *watchViewport() const { return m_watch.viewport(); }
     UpdateBinding *selfUpdate() { return &m_update; }
     const SeatSession &seatSession() const { return m_seat; }
@@ -213,6 +216,7 @@ private:
     friend class WatchBinding;
     friend class UpdateBinding;
     friend class ProgramExitBinding;
+    friend class ParkingBinding;
 
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
@@ -302,6 +306,7 @@ private:
     ControlSocketBinding m_controlSocket;
     EndReservationBinding m_endReservation;
     AlternateSeatBinding m_alternateSeat;
+    ParkingBinding m_parking;
 };
 
 } // namespace kavnir

@@ -247,6 +247,11 @@ void SessionEndBinding::reconnectAfterServerEnd()
     LauncherController &c = m_controller;
     if (!c.m_seat.connectionScreen().serverEndedNotice || c.m_busy.lockHeld)
         return;
+    // A kept seat's ticket is settled before a new seat is asked for.
+    if (c.m_continuity.hasParkedTicket() || c.m_continuity.recoveryCleanUpOutstanding) {
+        c.m_parking.cleanUpBeforeNewConnect();
+        return;
+    }
     logSessionEvent(u"SESSION"_qs, u"서버 종료 후 새 접속 요청"_qs,
                     u"새 좌석 배정 흐름으로 전환"_qs, std::nullopt, SessionEventLevel::system);
     ConnectionScreenState &screen = c.m_seat.connectionScreen();

@@ -42,6 +42,8 @@ public:
     QString retryYesText() const { return endRetryQuestion().yesText; }
 
     ExitIntentResender &exitIntents() { return m_resender; }
+    // How an end the member asked for asks again after an unconfirmed attempt.
+    EndRetryPort endRetryPort() { return retryPort(); }
     // What the program-exit intent keeps from a new seat.
     ConnectBlockers connectBlockers() const;
 

@@ -30,9 +30,16 @@ void SessionPageBinding::setBusyLockSource(std::function<bool()> source)
     refresh();
 }
 
+void SessionPageBinding::setParkOfferedSource(std::function<bool()> source)
+{
+    m_parkOffered = std::move(source);
+    refresh();
+}
+
 void SessionPageBinding::refresh()
 {
-    ConnectionScreenView view = connectionScreenViewOf(m_seat, m_busyLockHeld && m_busyLockHeld());
+    ConnectionScreenView view = connectionScreenViewOf(
+        m_seat, m_busyLockHeld && m_busyLockHeld(), m_parkOffered && m_parkOffered());
     if (view == m_view)
         return;
     m_view = std::move(view);
@@ -71,7 +78,8 @@ void SessionPageBinding::checkServerTime(bool elapsedMode)
     m_seat.checkServerTime(elapsedMode);
 }
 
-ConnectionScreenView connectionScreenViewOf(const SeatSession &seat, bool busyLockHeld)
+ConnectionScreenView connectionScreenViewOf(const SeatSession &seat, bool busyLockHeld,
+                                           bool parkOffered)
 {
     const ConnectionScreenState &screen = seat.connectionScreen();
     ConnectionScreenInputs inputs;
@@ -82,11 +90,12 @@ ConnectionScreenView connectionScreenViewOf(const SeatSession &seat, bool busyLo
         inputs.shortLabel = seat.engineFailureShortLabel(screen.errorCode);
     }
     if (screen.remoteClosedNotice)
-        inputs.remoteClosed = remoteClosedInputsOf(seat, busyLockHeld);
+        inputs.remoteClosed = remoteClosedInputsOf(seat, busyLockHeld, parkOffered);
     return buildConnectionScreenView(inputs);
 }
 
-RemoteClosedInputs remoteClosedInputsOf(const SeatSession &seat, bool busyLockHeld)
+RemoteClosedInputs remoteClosedInputsOf(const SeatSession &seat, bool busyLockHeld,
+                                        bool parkOffered)
 {
     const CurrentSessionState &current = seat.currentSession();
     const ConnectionScreenState &screen = seat.connectionScreen();
@@ -100,9 +109,7 @@ RemoteClosedInputs remoteClosedInputsOf(const SeatSession &seat, bool busyLockHe
     inputs.launchOptionsKnown = current.launchOptions.has_value();
     inputs.serverEnded = current.serverEnded;
     inputs.busyLockHeld = busyLockHeld;
-    // Program exit 2 from this notice arrives with the park flow; until then it is not
-    // offered.
-    inputs.parkAllowed = false;
+    inputs.parkAllowed = parkOffered;
     inputs.closeTimeText = formatLocalDateTime(
         screen.remoteClosedTime.isValid() ? std::optional(screen.remoteClosedTime) : std::nullopt);
     inputs.closeCount = screen.remoteClosedCount;

@@ -26,6 +26,8 @@ public:
 
     // Whether the controller's busy lock is held; the notice's actions wait for it.
     void setBusyLockSource(std::function<bool()> source);
+    // Whether program exit 2 may keep the seat now; the notice offers it only then.
+    void setParkOfferedSource(std::function<bool()> source);
     void refresh();
 
     Q_INVOKABLE void backToLobby();
@@ -40,14 +42,17 @@ Q_SIGNALS:
 private:
     SeatSession &m_seat;
     std::function<bool()> m_busyLockHeld;
+    std::function<bool()> m_parkOffered;
     ConnectionScreenView m_view;
 };
 
 // The connection screen's view of a seat session's state.
-ConnectionScreenView connectionScreenViewOf(const SeatSession &seat, bool busyLockHeld = false);
+ConnectionScreenView connectionScreenViewOf(const SeatSession &seat, bool busyLockHeld = false,
+                                           bool parkOffered = false);
 
 // What the remote-screen-closed notice shows of the seat session.
-RemoteClosedInputs remoteClosedInputsOf(const SeatSession &seat, bool busyLockHeld);
+RemoteClosedInputs remoteClosedInputsOf(const SeatSession &seat, bool busyLockHeld,
+                                        bool parkOffered = false);
 
 // The remote-screen-closed notice is what the connection screen shows.
 bool isRemoteClosedNoticeShown(const ConnectionScreenState &screen);

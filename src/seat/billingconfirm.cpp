@@ -40,7 +40,7 @@ void showPictureConfirmed(SeatSession &seat)
 QCoro::Task<> billingStarted(SeatSession *seat, std::shared_ptr<ServiceSession> session)
 {
     startBilledTimeClock(*seat);
-    if (seat->isResumedPark(*session) && !session->parkCleared) {
+    if (seat->isResumedPark(*session)) {
         co_await seat->finishParkedResume(session);
     }
 }

@@ -84,7 +84,7 @@ QCoro::Task<> heartbeatTick(SeatSession *seat)
         co_return;
     }
     logBillingStartOnce(*session, !seat->currentSession().serverEnded);
-    if (seat->isResumedPark(*session) && !session->parkCleared) {
+    if (seat->isResumedPark(*session)) {
         co_await seat->finishParkedResume(session);
     }
 }

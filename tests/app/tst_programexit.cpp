@@ -424,10 +424,13 @@ private Q_SLOTS:
 
         QObject *parkExit = main.findByViewKey(u"connected-park-exit-button"_qs);
         QVERIFY(isShown(parkExit));
-        QVERIFY(!parkExit->property("hasAction").toBool());
+        // Program exit 2 is offered beside it; its question answered no keeps the seat.
+        QTRY_VERIFY(parkExit->property("hasAction").toBool());
         click(itemOf(parkExit));
-        QTest::qWait(100);
-        QVERIFY(!dialogShown(main));
+        QTRY_VERIFY(isShown(main.findByViewKey(u"park-exit-no-button"_qs)));
+        click(itemOf(main.findByViewKey(u"park-exit-no-button"_qs)));
+        QTRY_VERIFY(!dialogShown(main));
+        QVERIFY(m_service->requestsOf(u"park_prepare"_qs).isEmpty());
 
         QVERIFY(
             main.findByViewKey(u"connected-full-exit-button"_qs)->property("hasAction").toBool());

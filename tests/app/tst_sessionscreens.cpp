@@ -209,12 +209,14 @@ private Q_SLOTS:
             QVERIFY2(isShown(button), qPrintable(key));
             QVERIFY2(button->property("hasAction").toBool(), qPrintable(key));
         }
-        // Program exit 2 arrives with the park flow: disabled, and a press does nothing.
+        // Program exit 2 is offered too; its question answered no leaves the notice as it was.
         QObject *parkButton = main.findByViewKey(u"detached-park-exit-button"_qs);
         QVERIFY(isShown(parkButton));
-        QVERIFY(!parkButton->property("hasAction").toBool());
+        QTRY_VERIFY(parkButton->property("hasAction").toBool());
         click(itemOf(parkButton));
-        QTest::qWait(300);
+        QTRY_VERIFY(isShown(main.findByViewKey(u"park-exit-no-button"_qs)));
+        click(itemOf(main.findByViewKey(u"park-exit-no-button"_qs)));
+        QTRY_VERIFY(!isShown(main.findByViewKey(u"park-exit-no-button"_qs)));
         QVERIFY(isShown(main.findByViewKey(u"detached-notice-header"_qs)));
         const StandinSeatSession *session = onlySession(*m_service);
         QVERIFY(session);

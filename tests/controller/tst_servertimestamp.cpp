@@ -1,5 +1,5 @@
 #include "common/launchererror.h"
-#include "controller/servertimestamp.h"
+#include "common/servertimestamp.h"
 
 #include <QTest>
 

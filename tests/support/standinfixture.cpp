@@ -76,6 +76,9 @@ void StandinFixture::install(StandinParts parts)
     if (parts.testFlag(StandinPart::watch)) {
         standin::installWatchHandlers(*this);
     }
+    if (parts.testFlag(StandinPart::parking)) {
+        m_parkBook = standin::installParkHandlers(*this);
+    }
     if (parts.testFlag(StandinPart::updateSite)) {
         m_updateSite = new standin::StandinUpdateSite(*this);
     }

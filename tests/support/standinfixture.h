@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standinparkhandlers.h"
 #include "standinreporthandlers.h"
 #include "standinservice.h"
 #include "standinstate.h"
@@ -23,7 +24,8 @@ enum class StandinPart
     waitQueue = 0x2,  // probe, status and cancel
     reports = 0x4,    // failure and connection-error reports
     watch = 0x8,      // watch_revoke
-    updateSite = 0x10 // version.txt and the installer download
+    updateSite = 0x10, // version.txt and the installer download
+    parking = 0x20     // park prepare and commit, resume probe and resume
 };
 Q_DECLARE_FLAGS(StandinParts, StandinPart)
 Q_DECLARE_OPERATORS_FOR_FLAGS(StandinParts)
@@ -46,6 +48,9 @@ public:
     // Owned by the service; none without StandinPart::updateSite.
     standin::StandinUpdateSite *updateSite() const { return m_updateSite; }
 
+    // The service's parked seats; none without StandinPart::parking.
+    std::shared_ptr<standin::StandinParkBook> parkBook() const { return m_parkBook; }
+
     // The requests of one op received so far, in order.
     QList<standin::StandinRequest> requestsOf(const QString &op) const;
 
@@ -62,6 +67,7 @@ private:
     QList<SavedVariable> m_saved;
     std::shared_ptr<standin::StandinReportBook> m_reports;
     standin::StandinUpdateSite *m_updateSite = nullptr;
+    std::shared_ptr<standin::StandinParkBook> m_parkBook;
 };
 
 // One member, "demo1234" with password "demo5678" and 600 minutes, and one free seat

@@ -5,6 +5,7 @@
 // minute every real second). KAVNIR_STANDIN_PUBLISHED_VERSION publishes that version
 // text in version.txt (e.g. v260916a, newer than the launcher) with the signed stand-in
 // installer.
+#include "standinparkhandlers.h"
 #include "standinreporthandlers.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     }
     kavnir::standin::installReportHandlers(service);
     kavnir::standin::installWatchHandlers(service);
+    kavnir::standin::installParkHandlers(service);
     bool factorOk = false;
     const double factor =
         qEnvironmentVariable("KAVNIR_STANDIN_MINUTES_PER_SECOND").toDouble(&factorOk);

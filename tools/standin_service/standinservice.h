@@ -50,6 +50,8 @@ public:
     // handler is refused.
     void setSessionHandler(const QString &op, Handler handler);
     void setWaitQueueHandler(const QString &op, Handler handler);
+    // The session handler of `op`, empty when there is none; lets a later part wrap it.
+    Handler sessionHandler(const QString &op) const { return m_sessionHandlers.value(op); }
 
     // `target` is a file ("api_login_try.php") or a file and an op
     // ("api_session.php:heartbeat"); the more precise one wins.

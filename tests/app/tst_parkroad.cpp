@@ -1,0 +1,641 @@
+#include "common/timings.h"
+#include "continuity/parkedsessionticket.h"
+#include "continuity/recoverystore.h"
+#include "controller/launchercontroller.h"
+#include "controller/parkingbinding.h"
+#include "engine/enginesupervisor.h"
+#include "ledger/sessioneventledger.h"
+#include "qmltestsupport.h"
+#include "standinendhandler.h"
+#include "standinfixture.h"
+#include "standinparkhandlers.h"
+#include "system/launchersettings.h"
+#include "system/macaddress.h"
+#include "taskwait.h"
+#include "testenvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace kavnir::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString textOf(const LoadedMainWindow &main, const QString &viewKey)
+{
+    QObject *item = main.findByViewKey(viewKey);
+    return item ? item->property("text").toString() : QString();
+}
+
+ParkedTicketArtifactRead storedTicket()
+{
+    return readParkedArtifact(openRecoveryStore());
+}
+
+std::optional<ParkedSessionTicketState> storedState()
+{
+    const ParkedTicketArtifactRead read = storedTicket();
+    return read.record ? std::optional(read.record->state) : std::nullopt;
+}
+
+bool toastShown(LauncherController *controller, const QString &part)
+{
+    for (const Notification &toast : controller->notifier()->toasts()->entries()) {
+        if (toast.lines.join(u'\n').contains(part))
+            return true;
+    }
+    return false;
+}
+
+// The exit buttons of the screen the member is on, pressed and answered with yes.
+void pressExit(const LoadedMainWindow &main, const char *method)
+{
+    const QString name = QString::fromLatin1(method);
+    QString button;
+    QString yes = u"park-exit-yes-button"_qs;
+    if (name == u"parkExitFromLobby") {
+        button = u"parked-lobby-park-exit-button"_qs;
+    } else if (name == u"endParkedSessionFromLobby") {
+        button = u"parked-lobby-full-exit-button"_qs;
+        yes = u"connection-end-yes-button"_qs;
+    } else {
+        // The remote-screen-closed notice lies over the connected screen when it shows.
+        QObject *notice = main.findByViewKey(u"detached-park-exit-button"_qs);
+        button = notice && isShown(notice) ? u"detached-park-exit-button"_qs
+                                           : u"connected-park-exit-button"_qs;
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(isShown(main.findByViewKey(button)), qPrintable(button), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(itemOf(main.findByViewKey(button))->isEnabled(), qPrintable(button),
+                              5000);
+    click(itemOf(main.findByViewKey(button)));
+    QTRY_VERIFY2_WITH_TIMEOUT(isShown(main.findByViewKey(yes)), qPrintable(yes), 5000);
+    click(itemOf(main.findByViewKey(yes)));
+}
+
+} // namespace
+
+// Program exit 2 and the resume of the kept seat, through the real window, the stand-in
+// service and the real stand-in connector, with one user folder across two windows.
+class TestParkRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandinFixture> m_service;
+    std::optional<ScopedTimings> m_timings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QTemporaryDir> m_userFolder;
+    std::unique_ptr<EngineSupervisor> m_engine;
+    QByteArray m_savedLocalAppData;
+
+    void stopConnector(LauncherController *controller)
+    {
+        if (!m_engine->process())
+            return;
+        controller->seat()->currentSession().failureLatch = true;
+        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
+    }
+
+    // Logs in, connects and waits until the service bills the seat and offers the park.
+    void reachBilling(const LoadedMainWindow &main)
+    {
+        logInAndConnect(main, m_engine.get());
+        LauncherController *controller = controllerOf(main);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkOffered(), 5000);
+    }
+
+    StandinParkRecord *record(const QString &sessionKey)
+    {
+        return m_service->parkBook()->recordOfSession(sessionKey);
+    }
+
+    const StandinSeatSession *seatSession(const QString &sessionKey)
+    {
+        return m_service->state().seatSession(sessionKey);
+    }
+
+    // Parks a billed seat from a window of its own, which then goes away.
+    void parkInAWindow(QString &sessionKey, QString &token)
+    {
+        int exits = 0;
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        sessionKey = *controller->seat()->currentSession().session->sessionKey;
+        pressExit(main, "parkAndExit");
+        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        token = storedTicket().record->resumeToken;
+        // The next window meets the login form as the first did.
+        forgetLoginFields();
+    }
+
+    // A second window that logged in and shows the kept seat.
+    void logInToTheKeptSeat(const LoadedMainWindow &main)
+    {
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_engine.get());
+        logIn(main);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
+    }
+
+    void forgetLoginFields()
+    {
+        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
+            deleteLauncherSetting(name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SessionEventLedger::instance()->setLogFolder(QString());
+        waitForTask(getClientMacAddress());
+    }
+
+    void init()
+    {
+        forgetLoginFields();
+        m_timings.emplace();
+        timings().loginMinimum = 50ms;
+        timings().heartbeatInterval = 200ms;
+        timings().billingCheckInterval = 50ms;
+        timings().watchdogStartupCheck = 5000ms;
+        timings().watchdogConnectLimit = 8000ms;
+        timings().watchdogResumeLimit = 8000ms;
+        timings().parkPrepareRetryPause = 300ms;
+        m_service =
+            std::make_unique<StandinFixture>(demoState(), StandinPart::seat | StandinPart::parking);
+        m_service->state().setMinutesPerSecond(60.0);
+        // The recovery store of this test alone: the member's user folder.
+        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
+        m_userFolder = std::make_unique<QTemporaryDir>();
+        qputenv("LOCALAPPDATA", m_userFolder->path().toUtf8());
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_service.reset();
+        m_folder.reset();
+        m_userFolder.reset();
+        if (m_savedLocalAppData.isEmpty())
+            qunsetenv("LOCALAPPDATA");
+        else
+            qputenv("LOCALAPPDATA", m_savedLocalAppData);
+        m_timings.reset();
+    }
+
+    // Program exit 2 keeps the seat billing with its ticket on disk; a new window logs
+    // in, shows the kept seat and resumes the same seat with a rotated token.
+    void parkedSeatIsResumedInANewWindow()
+    {
+        QString sessionKey;
+        QString firstToken;
+        int exits = 0;
+        {
+            LoadedMainWindow main;
+            QVERIFY(main.window());
+            LauncherController *controller = controllerOf(main);
+            controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
+            reachBilling(main);
+            sessionKey = *controller->seat()->currentSession().session->sessionKey;
+
+            // What is on disk at the moment the window goes away.
+            std::optional<ParkedSessionTicketState> atHide;
+            bool hidden = false;
+            QObject::connect(main.window(), &QWindow::visibleChanged, main.window(),
+                             [&](bool visible) {
+                                 if (!visible && !hidden) {
+                                     hidden = true;
+                                     atHide = storedState();
+                                 }
+                             });
+            pressExit(main, "parkAndExit");
+            QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+            QVERIFY(hidden);
+            QCOMPARE(atHide, std::optional(ParkedSessionTicketState::parked));
+            QVERIFY(!m_engine->process());
+
+            const ParkedTicketArtifactRead stored = storedTicket();
+            QCOMPARE(stored.status, ParkedSessionArtifactStatus::valid);
+            QCOMPARE(stored.record->sessionKey, sessionKey);
+            QCOMPARE(stored.record->userId, u"demo1234"_qs);
+            firstToken = stored.record->resumeToken;
+            QVERIFY(record(sessionKey));
+            QCOMPARE(record(sessionKey)->stage, StandinParkRecord::Stage::parked);
+            QCOMPARE(record(sessionKey)->resumeToken, firstToken);
+            QCOMPARE(record(sessionKey)->intentId, stored.record->intentId);
+        }
+
+        // No launcher is attached, and the service keeps billing the seat.
+        const qint64 billedBefore = m_service->state().billedSeconds(*seatSession(sessionKey));
+        QTest::qWait(1100);
+        QVERIFY(!seatSession(sessionKey)->ended);
+        QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
+        QVERIFY(m_service->state().billedSeconds(*seatSession(sessionKey)) > billedBefore);
+
+        forgetLoginFields();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
+        QVERIFY(controller->parking()->hasTicket());
+        controller->seat()->useSupervisor(m_engine.get());
+        logIn(main);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
+        QCOMPARE(controller->parking()->statusMessage(),
+                 u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs);
+        QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).size(), 1);
+        QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
+
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume"_qs).size(), 1, 10000);
+        QCOMPARE(m_service->requestsOf(u"resume"_qs).constFirst().value(u"resume_token"_qs),
+                 std::optional(firstToken));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QCOMPARE(*controller->seat()->currentSession().session->sessionKey, sessionKey);
+        QCOMPARE(record(sessionKey)->resumes, 1);
+        QVERIFY(record(sessionKey)->resumeToken != firstToken);
+        QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
+        QVERIFY(!seatSession(sessionKey)->ended);
+
+        // The ready carries the resume's key; the service clears the park and the ticket
+        // is removed.
+        QTRY_COMPARE_WITH_TIMEOUT(record(sessionKey)->stage, StandinParkRecord::Stage::cleared,
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedTicket().status, ParkedSessionArtifactStatus::absent,
+                                  10000);
+        QVERIFY(!controller->parking()->hasTicket());
+        QCOMPARE(exits, 1);
+        stopConnector(controller);
+    }
+
+    // A park refused while the seat's app context is set up is asked three times, a
+    // pause apart, and then fails with its code; the launcher stays with a draft.
+    void prepareRetriesOnlyItsCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("prepares");
+        QTest::newRow("auth required") << u"APP_CONTEXT_AUTH_REQUIRED"_qs << 3;
+        QTest::newRow("other refusal") << u"PARK_NOT_ALLOWED"_qs << 1;
+    }
+
+    void prepareRetriesOnlyItsCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, prepares);
+        int exits = 0;
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        m_service->state().refuseNext(u"park_prepare"_qs, code, 3);
+
+        QElapsedTimer clock;
+        clock.start();
+        pressExit(main, "parkAndExit");
+        QTRY_VERIFY_WITH_TIMEOUT(toastShown(controller, u"["_qs + code + u"] "_qs), 10000);
+        QCOMPARE(m_service->requestsOf(u"park_prepare"_qs).size(), prepares);
+        QVERIFY(clock.elapsed() >= (prepares - 1) * 300);
+        QVERIFY(m_service->requestsOf(u"park_commit"_qs).isEmpty());
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::draft));
+        QCOMPARE(exits, 0);
+        QVERIFY(m_engine->process());
+        QVERIFY(!controller->continuity().parkPreparationRunning);
+        stopConnector(controller);
+    }
+
+    // A refused commit leaves the stream closed and the prepared ticket; program exit 2
+    // again sends no second prepare and the same commit key.
+    void retryAfterARefusedCommitReusesThePreparedTicket()
+    {
+        int exits = 0;
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
+
+        pressExit(main, "parkAndExit");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            toastShown(controller,
+                       u"보존 확정 응답을 받지 못했습니다. 프로그램은 종료하지 않았습니다."_qs),
+            10000);
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::prepared));
+        QVERIFY(controller->seat()->connectionScreen().remoteClosedNotice);
+        QVERIFY(!m_engine->process());
+        QCOMPARE(exits, 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkOffered(), 5000);
+        pressExit(main, "parkAndExit");
+        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        QCOMPARE(m_service->requestsOf(u"park_prepare"_qs).size(), 1);
+        const QList<StandinRequest> commits = m_service->requestsOf(u"park_commit"_qs);
+        QCOMPARE(commits.size(), 2);
+        QCOMPARE(commits.at(0).value(u"event_key"_qs), commits.at(1).value(u"event_key"_qs));
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
+    }
+
+    // A kept seat the service let go of is forgotten at the next login; a refusal that is
+    // not a gone code keeps the ticket.
+    void goneCodesRemoveTheTicket_data()
+    {
+        QTest::addColumn<QString>("probeCode");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("expired") << u"PARK_EXPIRED"_qs << false;
+        QTest::newRow("expired in lower case") << u"park_expired"_qs << true;
+        QTest::newRow("network busy") << u"SERVER_BUSY"_qs << true;
+    }
+
+    void goneCodesRemoveTheTicket()
+    {
+        QFETCH(QString, probeCode);
+        QFETCH(bool, kept);
+        int exits = 0;
+        {
+            LoadedMainWindow main;
+            QVERIFY(main.window());
+            LauncherController *controller = controllerOf(main);
+            controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+            reachBilling(main);
+            pressExit(main, "parkAndExit");
+            QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        }
+        m_service->state().refuseNext(u"resume_probe"_qs, probeCode);
+        forgetLoginFields();
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_engine.get());
+        logIn(main);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume_probe"_qs).size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->parking()->isChecking(), 10000);
+        QVERIFY(!controller->parking()->isParkedConfirmed());
+        QCOMPARE(controller->parking()->hasTicket(), kept);
+        QCOMPARE(storedTicket().status,
+                 kept ? ParkedSessionArtifactStatus::valid : ParkedSessionArtifactStatus::absent);
+        QCOMPARE(controller->seat()->connectBlockers().parkedTicketHeld, kept);
+    }
+    // A rotated token of the wrong form is refused and the old one kept with the
+    // resume's key; the next login offers the safe recovery without a probe, and the
+    // recovery sends the same key.
+    void badRotatedTokenKeepsTheOldTokenAndTheKey()
+    {
+        QString sessionKey;
+        QString firstToken;
+        parkInAWindow(sessionKey, firstToken);
+        if (QTest::currentTestFailed())
+            return;
+        m_service->parkBook()->rotatedTokenLength = 63;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            toastShown(controller, u"복구 보안표 형식이 올바르지 않습니다."_qs), 10000);
+        const QList<StandinRequest> first = m_service->requestsOf(u"resume"_qs);
+        QCOMPARE(first.size(), 1);
+        const QString eventKey = first.constFirst().value(u"event_key"_qs).value_or(QString());
+        const ParkedTicketArtifactRead kept = storedTicket();
+        QCOMPARE(kept.record->state, ParkedSessionTicketState::resuming);
+        QCOMPARE(kept.record->resumeToken, firstToken);
+        QCOMPARE(kept.record->resumeEventKey, eventKey);
+        QVERIFY(!controller->seat()->hasSession());
+        QVERIFY(!controller->seat()->isConnecting());
+        QVERIFY(!controller->parking()->isResumeRunning());
+
+        // The lobby checks again first: the kept key asks for the safe recovery, and no
+        // probe goes out.
+        m_service->parkBook()->rotatedTokenLength = 64;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isRecovering(), 10000);
+        QCOMPARE(controller->parking()->statusMessage(),
+                 u"이전 재연결 응답을 안전하게 복구해야 합니다. 재연결 응답 안전 복구 버튼을 "
+                 u"눌러 주세요."_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->parking()->isChecking(), 5000);
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume"_qs).size(), 2, 10000);
+        QCOMPARE(m_service->requestsOf(u"resume"_qs).at(1).value(u"event_key"_qs),
+                 std::optional(eventKey));
+        QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QCOMPARE(*controller->seat()->currentSession().session->sessionKey, sessionKey);
+        stopConnector(controller);
+    }
+
+    // An answer to a resume that was overtaken meanwhile is kept (its rotated token on
+    // disk) and the seat it reopened is ended as a cancelled resume.
+    void overtakenResumeIsSavedAndEnded()
+    {
+        QString sessionKey;
+        QString firstToken;
+        parkInAWindow(sessionKey, firstToken);
+        if (QTest::currentTestFailed())
+            return;
+        StandinFault slow;
+        slow.delay = 1500ms;
+        slow.times = 1;
+        m_service->setFault(u"api_session.php:resume"_qs, slow);
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isResumeRunning(), 5000);
+        // Whatever overtakes a resume raises its generation.
+        ++controller->mutableContinuity().resumeGeneration;
+
+        QTRY_VERIFY_WITH_TIMEOUT(seatSession(sessionKey)->ended, 10000);
+        QCOMPARE(billingRecord(m_service->state(), sessionKey)->endKind, u"resume_cancel"_qs);
+        const ParkedTicketArtifactRead kept = storedTicket();
+        QCOMPARE(kept.record->state, ParkedSessionTicketState::resuming);
+        QVERIFY(kept.record->resumeToken != firstToken);
+        QCOMPARE(kept.record->resumeToken, record(sessionKey)->resumeToken);
+        // The launcher hears the end confirmed, forgets the seat and keeps new seats
+        // blocked until the ticket is checked again.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            controller->parking()->statusMessage(),
+            u"취소된 재연결 세션은 종료됐습니다. 복구 정보를 다시 확인해 주세요."_qs, 10000);
+        QVERIFY(!controller->seat()->hasSession());
+        QVERIFY(!m_engine->process());
+        QVERIFY(controller->seat()->connectBlockers().recoveryCleanUpOutstanding);
+        QVERIFY(controller->seat()->connectBlockers().parkedTicketHeld);
+    }
+
+    // A ticket file that cannot be read may be another seat's only key: the park is
+    // refused and the file stays as it was.
+    void unreadableTicketIsNeverOverwritten()
+    {
+        int exits = 0;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        const QString path = openRecoveryStore().parkedArtifactPath();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a protected ticket");
+        }
+        pressExit(main, "parkAndExit");
+        QTRY_VERIFY_WITH_TIMEOUT(toastShown(controller, u"읽을 수 없어 보존할 수 없습니다"_qs),
+                                 10000);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("not a protected ticket"));
+        QVERIFY(m_service->requestsOf(u"park_prepare"_qs).isEmpty());
+        QCOMPARE(exits, 0);
+        QVERIFY(m_engine->process());
+        stopConnector(controller);
+    }
+    // The launcher goes away in the middle of a park, before its ticket says `parked`:
+    // after the next login the seat is a kept seat again, never a billed seat that no
+    // ticket knows.
+    void interruptedParkIsFinishedAfterLogin_data()
+    {
+        QTest::addColumn<bool>("commitDone");
+        QTest::newRow("gone after the prepare") << false;
+        QTest::newRow("gone after the commit, before the ticket") << true;
+    }
+
+    void interruptedParkIsFinishedAfterLogin()
+    {
+        QFETCH(bool, commitDone);
+        QString sessionKey;
+        int exits = 0;
+        {
+            LoadedMainWindow main;
+            LauncherController *controller = controllerOf(main);
+            controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+            reachBilling(main);
+            sessionKey = *controller->seat()->currentSession().session->sessionKey;
+            if (commitDone) {
+                StandinFault late;
+                late.delay = 3000ms;
+                late.times = 1;
+                m_service->setFault(u"api_session.php:park_commit"_qs, late);
+            } else {
+                m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
+            }
+            pressExit(main, "parkAndExit");
+            QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"park_commit"_qs).size(), 1, 10000);
+            QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::prepared));
+            QCOMPARE(record(sessionKey)->stage, commitDone ? StandinParkRecord::Stage::parked
+                                                           : StandinParkRecord::Stage::prepared);
+            stopConnector(controller);
+            // The window goes away with nothing after it run, as a killed process would.
+        }
+        QCOMPARE(exits, 0);
+        QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
+
+        forgetLoginFields();
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<StandinRequest> commits = m_service->requestsOf(u"park_commit"_qs);
+        QCOMPARE(commits.size(), 2);
+        QCOMPARE(commits.at(0).value(u"event_key"_qs), commits.at(1).value(u"event_key"_qs));
+        QCOMPARE(m_service->requestsOf(u"park_prepare"_qs).size(), 1);
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
+        QCOMPARE(record(sessionKey)->stage, StandinParkRecord::Stage::parked);
+        QVERIFY(!seatSession(sessionKey)->ended);
+        QVERIFY(controller->parking()->hasTicket());
+    }
+    // The parked lobby's program exit 2 sends nothing to the service and closes only the
+    // launcher; its program exit 1 ends the kept seat and removes the ticket.
+    void parkedLobbyExits_data()
+    {
+        QTest::addColumn<bool>("endSeat");
+        QTest::newRow("program exit 2") << false;
+        QTest::newRow("program exit 1") << true;
+    }
+
+    void parkedLobbyExits()
+    {
+        QFETCH(bool, endSeat);
+        QString sessionKey;
+        QString token;
+        parkInAWindow(sessionKey, token);
+        if (QTest::currentTestFailed())
+            return;
+        int exits = 0;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        const qsizetype requestsBefore = m_service->requests().size();
+
+        pressExit(main, endSeat ? "endParkedSessionFromLobby" : "parkExitFromLobby");
+        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        if (!endSeat) {
+            QCOMPARE(m_service->requests().size(), requestsBefore);
+            QVERIFY(!seatSession(sessionKey)->ended);
+            QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
+            QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
+            return;
+        }
+        QVERIFY(seatSession(sessionKey)->ended);
+        QCOMPARE(billingRecord(m_service->state(), sessionKey)->endKind, u"parked_lobby_end"_qs);
+        QCOMPARE(storedTicket().status, ParkedSessionArtifactStatus::absent);
+        QVERIFY(!controller->parking()->hasTicket());
+    }
+    // The service ends a session whose park was left half done: the notice's new
+    // connection removes the ticket of the ended session before it asks for a seat.
+    void newConnectAfterServerEndSettlesTheTicket()
+    {
+        int exits = 0;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachBilling(main);
+        const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
+        m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
+        pressExit(main, "parkAndExit");
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->connectionScreen().remoteClosedNotice, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->continuity().parkPreparationRunning, 5000);
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::prepared));
+
+        m_service->state().endSeatSession(*m_service->state().seatSession(sessionKey),
+                                          u"관리자 종료"_qs, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->connectionScreen().serverEndedNotice, 10000);
+        QObject *primary = main.findByViewKey(u"connection-notice-primary"_qs);
+        QVERIFY(primary);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(primary), 5000);
+        click(itemOf(primary));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"start"_qs).size(), 2, 10000);
+        QCOMPARE(storedTicket().status, ParkedSessionArtifactStatus::absent);
+        QVERIFY(!controller->parking()->hasTicket());
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QCOMPARE(exits, 0);
+        stopConnector(controller);
+    }
+};
+
+QTEST_MAIN(TestParkRoad)
+#include "tst_parkroad.moc"
