@@ -75,6 +75,8 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
     m_sessionPage.setBusyLockSource([this] { return m_busy.lockHeld; });
     m_sessionPage.setParkOfferedSource([this] { return m_parking.isParkOffered(); });
+    m_programExitBinding.setKeepParkClose(
+        [this](QString detail) { return m_parking.closeKeepingPark(std::move(detail)); });
     connect(&m_parking, &ParkingBinding::changed, &m_sessionPage, &SessionPageBinding::refresh);
     connect(this, &LauncherController::controlsChanged, &m_sessionPage,
             &SessionPageBinding::refresh);

@@ -577,6 +577,12 @@ QCoro::Task<> ParkingBinding::parkExitFromLobbyFlow(QPointer<ParkingBinding> sel
         self, nullptr, u"로그인 대기실에서 원격 PC와 과금을 유지하고 접속기만 종료"_qs);
 }
 
+QCoro::Task<bool> ParkingBinding::closeKeepingPark(QString detail)
+{
+    return closeConnectorKeepingPark(QPointer<ParkingBinding>(this), m_seat.currentSession().session,
+                                     std::move(detail));
+}
+
 void ParkingBinding::endParkedSessionFromLobby()
 {
     runDetached(endParkedSessionFlow(QPointer<ParkingBinding>(this)), lcContinuity,

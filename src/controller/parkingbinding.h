@@ -65,6 +65,8 @@ public:
     bool canParkFromConnectedScreen() const;
     bool canParkFromClosedScreen() const;
     bool canExitKeepingParkedSeat() const;
+    // The window close of a kept seat: only the launcher goes, the seat keeps running.
+    QCoro::Task<bool> closeKeepingPark(QString detail);
 
     // Program exit 2 of the connection screen and the remote-screen-closed notice, once
     // the member answered its question with yes.
