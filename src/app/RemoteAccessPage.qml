@@ -116,6 +116,9 @@ Rectangle {
                         root.controller.sessionEnd.exitAfterServerEnd()
                 }
                 onTimeSyncRequested: root.controller.sessionPage.resyncClock()
+                inquiriesAvailable: true
+                onFailureInquiryRequested: root.controller.inquiry.openInquiry("failure")
+                onGeneralInquiryRequested: root.controller.inquiry.openInquiry("general")
             }
         }
     }

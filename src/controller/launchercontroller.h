@@ -4,15 +4,18 @@
 #include "account/memberstate.h"
 #include "continuity/recoverystore.h"
 #include "controller/busystate.h"
+#include "controller/chargebinding.h"
 #include "continuity/continuitystate.h"
 #include "controller/controllerenvironment.h"
 #include "controller/exitstate.h"
+#include "controller/inquirybinding.h"
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
 #include "controller/programexitstate.h"
 #include "controller/sessionendbinding.h"
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
+#include "controller/signupbinding.h"
 #include "controller/viewstate.h"
 #include "controller/waitqueuebinding.h"
 #include "controller/watchbinding.h"
@@ -58,6 +61,9 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::WaitQueue *waitQueue READ waitQueue CONSTANT)
     Q_PROPERTY(kavnir::SessionEndBinding *sessionEnd READ sessionEnd CONSTANT)
     Q_PROPERTY(kavnir::WatchBinding *watch READ watch CONSTANT)
+    Q_PROPERTY(kavnir::SignUpBinding *signUp READ signUp CONSTANT)
+    Q_PROPERTY(kavnir::ChargeBinding *charge READ charge CONSTANT)
+    Q_PROPERTY(kavnir::InquiryBinding *inquiry READ inquiry CONSTANT)
     Q_PROPERTY(kavnir::WatchViewportController *watchViewport READ watchViewport NOTIFY
                    watchViewportChanged)
     Q_PROPERTY(QString memberId READ memberId NOTIFY memberChanged)
@@ -103,6 +109,9 @@ public:
     WaitQueue *waitQueue() { return m_waitQueue.queue(); }
     SessionEndBinding *sessionEnd() { return &m_sessionEnd; }
     WatchBinding *watch() { return &m_watch; }
+    SignUpBinding *signUp() { return &m_signUp; }
+    ChargeBinding *charge() { return &m_charge; }
+    InquiryBinding *inquiry() { return &m_inquiry; }
     WatchViewportController *watchViewport() const { return m_watch.viewport(); }
     const SeatSession &seatSession() const { return m_seat; }
     QString memberId() const { return m_member.memberId; }
@@ -146,8 +155,8 @@ public:
     Q_INVOKABLE void chooseStreamingPreset(int presetId);
     // The lobby's connect button: the connect flow under the busy lock.
     Q_INVOKABLE virtual void requestConnect();
-    // The time-credit button's action, which arrives with the time-credit purchase.
-    Q_INVOKABLE virtual void openTimeCredit() {}
+    // The time-credit button's action.
+    Q_INVOKABLE virtual void openTimeCredit();
     // Runs what waits for the first frame, in the order it was scheduled.
     Q_INVOKABLE void onFirstFrame();
     // The window's close button, taken over from the window manager.
@@ -276,6 +285,9 @@ private:
     WaitQueueBinding m_waitQueue;
     SessionEndBinding m_sessionEnd;
     WatchBinding m_watch;
+    SignUpBinding m_signUp;
+    ChargeBinding m_charge;
+    InquiryBinding m_inquiry;
 };
 
 } // namespace kavnir

@@ -22,7 +22,7 @@ Item {
     signal noticeSecondaryRequested
     signal noticeParkRequested
 
-    // The inquiry flows arrive with the customer inquiry; until then both buttons rest.
+    // Whether the inquiry buttons have a flow behind them where the screen is shown.
     property bool inquiriesAvailable: false
 
     readonly property bool failed: view.state === "failure"

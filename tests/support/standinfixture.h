@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standinaccountsite.h"
+#include "standininquiryhandler.h"
 #include "standinreporthandlers.h"
 #include "standinservice.h"
 #include "standinstate.h"
@@ -19,11 +21,13 @@ namespace kavnir::test {
 // stand-in refuses any op it has no handler for.
 enum class StandinPart
 {
-    seat = 0x1,       // start, ready, heartbeat and end
-    waitQueue = 0x2,  // probe, status and cancel
-    reports = 0x4,    // failure and connection-error reports
-    watch = 0x8,      // watch_revoke
-    updateSite = 0x10 // version.txt and the installer download
+    seat = 0x1,         // start, ready, heartbeat and end
+    waitQueue = 0x2,    // probe, status and cancel
+    reports = 0x4,      // failure and connection-error reports
+    watch = 0x8,        // watch_revoke
+    updateSite = 0x10,  // version.txt and the installer download
+    accountSite = 0x20, // sign-up, the game list and the time-credit files
+    inquiries = 0x40    // home_inquiry_login
 };
 Q_DECLARE_FLAGS(StandinParts, StandinPart)
 Q_DECLARE_OPERATORS_FOR_FLAGS(StandinParts)
@@ -45,6 +49,10 @@ public:
     std::shared_ptr<standin::StandinReportBook> reportBook() const { return m_reports; }
     // Owned by the service; none without StandinPart::updateSite.
     standin::StandinUpdateSite *updateSite() const { return m_updateSite; }
+    // Owned by the service; none without StandinPart::accountSite.
+    standin::StandinAccountSite *accountSite() const { return m_accountSite; }
+    // What the inquiry handler recorded; none without StandinPart::inquiries.
+    std::shared_ptr<standin::StandinInquiryBook> inquiryBook() const { return m_inquiries; }
 
     // The requests of one op received so far, in order.
     QList<standin::StandinRequest> requestsOf(const QString &op) const;
@@ -62,6 +70,8 @@ private:
     QList<SavedVariable> m_saved;
     std::shared_ptr<standin::StandinReportBook> m_reports;
     standin::StandinUpdateSite *m_updateSite = nullptr;
+    standin::StandinAccountSite *m_accountSite = nullptr;
+    std::shared_ptr<standin::StandinInquiryBook> m_inquiries;
 };
 
 // One member, "demo1234" with password "demo5678" and 600 minutes, and one free seat
