@@ -341,6 +341,32 @@ private Q_SLOTS:
         QVERIFY(controller->charge()->acceptedOrder().isEmpty());
     }
 
+    void chargeLoadTimeOutLeavesItsTextsAndReloads()
+    {
+        timings().chargeRequest = 300ms;
+        StandinAccountConfig &config = m_service->accountSite()->config();
+        config.delays.insert(u"api_charge_products.php"_qs, 3000ms);
+        config.delays.insert(u"api_cs_config.php"_qs, 3000ms);
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        logIn(main);
+        pressOnceDrawn(main, u"caption-charge-button"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"charge-offer-content"_qs)), 5000);
+        QVERIFY(isShown(main.findByViewKey(u"charge-products-missing"_qs)));
+        QVERIFY(controller->charge()->accounts().isEmpty());
+
+        config.delays.clear();
+        const qsizetype banksAsked =
+            m_service->accountSite()->requestsOf(u"api_cs_config.php"_qs).size();
+        click(control(main, u"charge-reload-button"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(controller->charge()->productRows().size(), 6, 5000);
+        QTRY_VERIFY(!controller->charge()->loading());
+        // Without accounts held the reload asks for them again.
+        QCOMPARE(m_service->accountSite()->requestsOf(u"api_cs_config.php"_qs).size(),
+                 banksAsked + 1);
+        QCOMPARE(controller->charge()->accounts(), config.banks);
+    }
+
     void chargeNeedsALogin()
     {
         LoadedMainWindow main;
