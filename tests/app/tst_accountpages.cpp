@@ -11,6 +11,7 @@
 #include "taskwait.h"
 #include "testenvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -58,6 +59,17 @@ QStringList toasts(LauncherController *controller)
                      .toStringList()
                      .join(u'|');
     return shown;
+}
+
+// For looking at the pages by hand: a PNG of the window when KAVNIR_SCREENSHOT_DIR is set.
+void saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(300);
+    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
 }
 
 // Presses a control that has just appeared once the window has laid it out: its
@@ -159,6 +171,7 @@ private Q_SLOTS:
 
     void newMemberSignsUpAndLogsIn()
     {
+        timings().registrationMessageClear = 400ms;
         LoadedMainWindow main;
         LauncherController *controller = controllerOf(main);
         QVERIFY(controller);
@@ -174,9 +187,16 @@ private Q_SLOTS:
                      u"이용약관과 개인정보 처리에 동의해 주세요."_qs);
         QTRY_VERIFY(isShown(main.findByViewKey(u"registration-message-overlay"_qs)));
         QVERIFY(m_service->accountSite()->requestsOf(u"api_register.php"_qs).isEmpty());
+        // A refusal's message goes by itself.
+        QTRY_VERIFY(!isShown(main.findByViewKey(u"registration-message-overlay"_qs)));
+        QCOMPARE(controller->signUp()->formMessage(), QString());
+        // The card's choice is the drop-down's too.
+        QCOMPARE(control(main, u"registration-game-dropdown"_qs)->property("displayText").toString(),
+                 u"200) 리니지 클래식"_qs);
 
         click(control(main, u"registration-agreement"_qs));
         QTRY_VERIFY(controller->signUp()->termsAgreed());
+        saveScreenshot(main.window(), u"signup.png"_qs);
         click(control(main, u"registration-submit-button"_qs));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->signUp()->isOpen(), 10000);
 
@@ -293,6 +313,7 @@ private Q_SLOTS:
         click(control(main, u"charge-account-1"_qs));
         QTRY_COMPARE(textOf(main, u"charge-selected-product"_qs), u"20,000원 · 1380분"_qs);
         click(control(main, u"charge-order-button"_qs));
+        saveScreenshot(main.window(), u"charge.png"_qs);
         QTRY_VERIFY(controller->charge()->confirmOpen());
         const QStringList banks = m_service->accountSite()->config().banks;
         QCOMPARE(controller->charge()->confirmLines(),
@@ -303,6 +324,7 @@ private Q_SLOTS:
         click(yes);
 
         QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"charge-order-summary"_qs)), 5000);
+        saveScreenshot(main.window(), u"charge-summary.png"_qs);
         QCOMPARE(m_service->accountSite()->orders().size(), 1);
         const StandinChargeOrder order = m_service->accountSite()->orders().constFirst();
         QCOMPARE(order.memberId, u"demo1234"_qs);
@@ -391,6 +413,7 @@ private Q_SLOTS:
         QQuickItem *question = control(main, u"customer-inquiry-question-input"_qs);
         QTRY_VERIFY(question && question->isVisible());
         QCOMPARE(question->property("text").toString(), u"155 접속오류났어요.\n해결해주세요."_qs);
+        saveScreenshot(main.window(), u"inquiry.png"_qs);
         click(control(main, u"customer-inquiry-send-button"_qs));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->inquiry()->dialogOpen(), 10000);
 
