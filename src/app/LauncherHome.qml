@@ -89,6 +89,26 @@ Item {
         }
     }
 
+    // The full-window pages of the account services, over the title bar and the
+    // workspace; each is built while it is open, so it starts from scratch every time.
+    Loader {
+        anchors.fill: parent
+        active: controller.signUp.open
+        sourceComponent: SignUpPage {
+            binding: controller.signUp
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: controller.charge.open
+        sourceComponent: TimeCreditScreen {
+            binding: controller.charge
+        }
+    }
+    InquiryDialog {
+        binding: controller.inquiry
+    }
+
     ToastLayer {
         anchors.fill: parent
         toasts: controller.notifier.toasts

@@ -157,6 +157,9 @@ Rectangle {
                         root.controller.parking.parkAndExit()
                 }
                 onTimeSyncRequested: root.controller.sessionPage.resyncClock()
+                inquiriesAvailable: true
+                onFailureInquiryRequested: root.controller.inquiry.openInquiry("failure")
+                onGeneralInquiryRequested: root.controller.inquiry.openInquiry("general")
             }
         }
     }

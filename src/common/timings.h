@@ -27,6 +27,13 @@ struct Timings
     milliseconds loginRefusalMessage = 3500ms;
     milliseconds loginFailureMessage = 3000ms;
     milliseconds signUpDoneToast = 5000ms;
+    // Sign-up and time credit. The account request and the charge requests have no limit
+    // of their own; without one a silent server would hold their pages for good.
+    milliseconds registrationGames = 8000ms;
+    milliseconds registrationSubmit = 15000ms;
+    milliseconds registrationMessageClear = 5000ms;
+    milliseconds registrationDoneMessage = 1800ms;
+    milliseconds chargeRequest = 15000ms;
 
     // Version check and self-update. The installer body has no limit of its own; the idle
     // and total limits keep a stalled or endless download from holding the launcher.

@@ -61,6 +61,11 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_endReservation(*this)
     , m_alternateSeat(*this)
     , m_parking(*this)
+    , m_signUp(m_notifier, this)
+    , m_charge(
+          m_notifier,
+          [this]() -> const MemberState * { return m_login.loggedIn ? &m_member : nullptr; }, this)
+    , m_inquiry(*this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {
@@ -118,6 +123,11 @@ void LauncherController::setWindow(QWindow *window)
         attachWindowListener();
     Q_EMIT windowChanged();
     rebuild();
+}
+
+void LauncherController::openTimeCredit()
+{
+    m_charge.openTimeCreditScreen();
 }
 
 void LauncherController::selectTab(int tabIndex)

@@ -6,20 +6,23 @@
 #include "continuity/recoverystore.h"
 #include "controller/alternateseatbinding.h"
 #include "controller/busystate.h"
+#include "controller/chargebinding.h"
 #include "controller/controllerenvironment.h"
-#include "controller/exitconfirmationbinding.h"
 #include "controller/controlsocketbinding.h"
 #include "controller/endreservationbinding.h"
+#include "controller/exitconfirmationbinding.h"
 #include "controller/exitstate.h"
+#include "controller/inquirybinding.h"
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
-#include "controller/programexitbinding.h"
 #include "controller/parkingbinding.h"
+#include "controller/programexitbinding.h"
 #include "controller/programexitstate.h"
 #include "controller/remotescreenbinding.h"
 #include "controller/sessionendbinding.h"
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
+#include "controller/signupbinding.h"
 #include "controller/updatebinding.h"
 #include "controller/viewstate.h"
 #include "controller/waitqueuebinding.h"
@@ -70,6 +73,9 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(kavnir::EndReservationBinding *endReservation READ endReservation CONSTANT)
     Q_PROPERTY(kavnir::AlternateSeatBinding *alternateSeat READ alternateSeat CONSTANT)
     Q_PROPERTY(kavnir::ParkingBinding *parking READ parking CONSTANT)
+    Q_PROPERTY(kavnir::SignUpBinding *signUp READ signUp CONSTANT)
+    Q_PROPERTY(kavnir::ChargeBinding *charge READ charge CONSTANT)
+    Q_PROPERTY(kavnir::InquiryBinding *inquiry READ inquiry CONSTANT)
     Q_PROPERTY(kavnir::WatchViewportController *watchViewport READ watchViewport NOTIFY
                    watchViewportChanged)
     Q_PROPERTY(kavnir::UpdateBinding *selfUpdate READ selfUpdate CONSTANT)
@@ -122,6 +128,9 @@ public:
     AlternateSeatBinding *alternateSeat() { return &m_alternateSeat; }
     ControlSocketBinding *controlSocket() { return &m_controlSocket; }
     ParkingBinding *parking() { return &m_parking; }
+    SignUpBinding *signUp() { return &m_signUp; }
+    ChargeBinding *charge() { return &m_charge; }
+    InquiryBinding *inquiry() { return &m_inquiry; }
     WatchViewportController *watchViewport() const { return m_watch.viewport(); }
     UpdateBinding *selfUpdate() { return &m_update; }
     const SeatSession &seatSession() const { return m_seat; }
@@ -167,8 +176,8 @@ public:
     Q_INVOKABLE void chooseStreamingPreset(int presetId);
     // The lobby's connect button: the connect flow under the busy lock.
     Q_INVOKABLE virtual void requestConnect();
-    // The time-credit button's action, which arrives with the time-credit purchase.
-    Q_INVOKABLE virtual void openTimeCredit() {}
+    // The time-credit button's action.
+    Q_INVOKABLE virtual void openTimeCredit();
     // Runs what waits for the first frame, in the order it was scheduled.
     Q_INVOKABLE void onFirstFrame();
     // The window's close button, taken over from the window manager.
@@ -307,6 +316,9 @@ private:
     EndReservationBinding m_endReservation;
     AlternateSeatBinding m_alternateSeat;
     ParkingBinding m_parking;
+    SignUpBinding m_signUp;
+    ChargeBinding m_charge;
+    InquiryBinding m_inquiry;
 };
 
 } // namespace kavnir

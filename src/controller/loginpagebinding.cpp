@@ -184,8 +184,7 @@ void LoginPageBinding::routeAfterLogin()
 
 QCoro::Task<std::optional<QString>> LoginPageBinding::openSignUpPage()
 {
-    // The sign-up page arrives with the sign-up work; until then nobody registers.
-    co_return std::nullopt;
+    return m_controller.m_signUp.openPage();
 }
 
 bool LoginPageBinding::isIdleForLogout() const

@@ -54,13 +54,16 @@ const Rule &addressRule()
     return ipv4;
 }
 
-const std::array<Rule, 6> &credentialRules()
+const std::array<Rule, 7> &credentialRules()
 {
-    static const std::array<Rule, 6> rules{
+    static const std::array<Rule, 7> rules{
         rule(u"(?:password|userpw|passwd|pass|pw|pincode|pin|session[_ -]?key|sessionkey|token|"
              u"authorization|cookie|비밀번호|세션키|인증토큰)\\s*(?::|=|\\s)\\s*[^\\s|,;]+",
              u"[보호된 인증정보]", true),
         rule(u"Bearer\\s+[^\\s|,;]+", u"[보호된 인증정보]", true),
+        // Any named key or secret, e.g. "api_key=..." or "client secret: ...": the
+        // export leaves the machine, and no key may leave with it.
+        rule(u"[a-z0-9_-]*(?:key|secret)\\s*(?::|=)\\s*[^\\s|,;]+", u"[보호된 인증정보]", true),
         rule(u"\\b[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\b",
              u"[보호된 세션식별자]", true),
         rule(u"\\b[0-9a-f]{64}\\b", u"[보호된 인증정보]", true),

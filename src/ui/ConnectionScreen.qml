@@ -28,7 +28,7 @@ Item {
     property bool fullExitEnabled: false
     property bool parkExitEnabled: false
 
-    // The inquiry flows arrive with the customer inquiry; until then both buttons rest.
+    // Whether the inquiry buttons have a flow behind them where the screen is shown.
     property bool inquiriesAvailable: false
     // Program exit 2 needs the park flow beside the controller; without it the button rests.
     property bool parkAvailable: false

@@ -91,6 +91,9 @@ void TestLedgerText::redactsExportLines_data()
     QTest::newRow("pin by space") << u"PIN 1234;다음"_qs << u"[보호된 인증정보];다음"_qs;
     QTest::newRow("session key") << u"session_key=AbC-1"_qs << u"[보호된 인증정보]"_qs;
     QTest::newRow("korean name") << u"세션키: 가나다"_qs << u"[보호된 인증정보]"_qs;
+    QTest::newRow("named key") << u"설정 api_key=ZX9q, 끝"_qs << u"설정 [보호된 인증정보], 끝"_qs;
+    QTest::newRow("named secret") << u"client-secret: s3cr3t"_qs << u"[보호된 인증정보]"_qs;
+    QTest::newRow("key without a sign stays") << u"keyboard layout 2"_qs << u"keyboard layout 2"_qs;
     QTest::newRow("bearer") << u"헤더 bearer eyJhbGci.x.y|다음"_qs
                             << u"헤더 [보호된 인증정보]|다음"_qs;
     QTest::newRow("uuid") << u"세션 123E4567-E89B-12D3-A456-426614174000 종료"_qs

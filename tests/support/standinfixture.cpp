@@ -82,6 +82,12 @@ void StandinFixture::install(StandinParts parts)
     if (parts.testFlag(StandinPart::updateSite)) {
         m_updateSite = new standin::StandinUpdateSite(*this);
     }
+    if (parts.testFlag(StandinPart::accountSite)) {
+        m_accountSite = new standin::StandinAccountSite(*this);
+    }
+    if (parts.testFlag(StandinPart::inquiries)) {
+        m_inquiries = standin::installInquiryHandler(*this);
+    }
 }
 
 void StandinFixture::pointTheLauncherHere()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "standinparkhandlers.h"
+#include "standinaccountsite.h"
+#include "standininquiryhandler.h"
 #include "standinreporthandlers.h"
 #include "standinservice.h"
 #include "standinstate.h"
@@ -20,12 +22,14 @@ namespace kavnir::test {
 // stand-in refuses any op it has no handler for.
 enum class StandinPart
 {
-    seat = 0x1,       // start, ready, heartbeat and end
-    waitQueue = 0x2,  // probe, status and cancel
-    reports = 0x4,    // failure and connection-error reports
-    watch = 0x8,      // watch_revoke
-    updateSite = 0x10, // version.txt and the installer download
-    parking = 0x20     // park prepare and commit, resume probe and resume
+    seat = 0x1,         // start, ready, heartbeat and end
+    waitQueue = 0x2,    // probe, status and cancel
+    reports = 0x4,      // failure and connection-error reports
+    watch = 0x8,        // watch_revoke
+    updateSite = 0x10,  // version.txt and the installer download
+    parking = 0x20,     // park prepare and commit, resume probe and resume
+    accountSite = 0x40, // sign-up, the game list and the time-credit files
+    inquiries = 0x80    // home_inquiry_login
 };
 Q_DECLARE_FLAGS(StandinParts, StandinPart)
 Q_DECLARE_OPERATORS_FOR_FLAGS(StandinParts)
@@ -47,6 +51,10 @@ public:
     std::shared_ptr<standin::StandinReportBook> reportBook() const { return m_reports; }
     // Owned by the service; none without StandinPart::updateSite.
     standin::StandinUpdateSite *updateSite() const { return m_updateSite; }
+    // Owned by the service; none without StandinPart::accountSite.
+    standin::StandinAccountSite *accountSite() const { return m_accountSite; }
+    // What the inquiry handler recorded; none without StandinPart::inquiries.
+    std::shared_ptr<standin::StandinInquiryBook> inquiryBook() const { return m_inquiries; }
 
     // The service's parked seats; none without StandinPart::parking.
     std::shared_ptr<standin::StandinParkBook> parkBook() const { return m_parkBook; }
@@ -68,6 +76,8 @@ private:
     std::shared_ptr<standin::StandinReportBook> m_reports;
     standin::StandinUpdateSite *m_updateSite = nullptr;
     std::shared_ptr<standin::StandinParkBook> m_parkBook;
+    standin::StandinAccountSite *m_accountSite = nullptr;
+    std::shared_ptr<standin::StandinInquiryBook> m_inquiries;
 };
 
 // One member, "demo1234" with password "demo5678" and 600 minutes, and one free seat

@@ -6,6 +6,8 @@
 // text in version.txt (e.g. v260916a, newer than the launcher) with the signed stand-in
 // installer.
 #include "standinparkhandlers.h"
+#include "standinaccountsite.h"
+#include "standininquiryhandler.h"
 #include "standinreporthandlers.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
@@ -49,6 +51,8 @@ int main(int argc, char *argv[])
         updates->config().publishedVersion = version;
     }
     kavnir::standin::installReportHandlers(service);
+    kavnir::standin::installInquiryHandler(service);
+    new kavnir::standin::StandinAccountSite(service);
     kavnir::standin::installWatchHandlers(service);
     kavnir::standin::installParkHandlers(service);
     bool factorOk = false;

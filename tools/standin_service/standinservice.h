@@ -60,6 +60,8 @@ public:
     // Answers GET of `file` under the client path with `handler`, for what is not a form.
     using RawHandler = std::function<void(const QHttpServerRequest &, QHttpServerResponder &&)>;
     void routeGet(const QString &file, RawHandler handler);
+    // The same for a POST whose body is not the service's form.
+    void routePost(const QString &file, RawHandler handler);
     void clearFaults();
 
     // Every form request received, in order.
