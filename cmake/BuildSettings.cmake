@@ -17,6 +17,9 @@ set(KAVNIR_HOMEPAGE_URL "https://127.0.0.1:47443/" CACHE STRING "Homepage addres
 # An installer starts only when its code signature names this publisher exactly (the
 # signer certificate's display name).
 set(KAVNIR_INSTALLER_PUBLISHER "Ortelin Co., Ltd." CACHE STRING "Pinned publisher of the launcher's installer")
+# The remote-support program starts only when its code signature names this publisher.
+set(KAVNIR_REMOTE_SUPPORT_PUBLISHER "AnyDesk Software GmbH" CACHE STRING "Pinned publisher of the remote-support program")
+set(KAVNIR_REMOTE_SUPPORT_DOWNLOAD_URL "https://anydesk.com/ko/downloads/windows" CACHE STRING "Download page of the remote-support program")
 
 # The hidden staff markers: folder names and the sixth tab's label, kept in the program only
 # in scrambled form (bytes XOR an 8-bit linear congruential keystream started from a seed).

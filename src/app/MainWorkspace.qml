@@ -11,6 +11,14 @@ Item {
     // Hidden pages are built once the first frame is drawn.
     required property bool firstFrameDrawn
 
+    NoticeBinding {
+        id: notices
+    }
+    SupportBinding {
+        id: supportBinding
+        notifier: root.controller.notifier
+    }
+
     Sidebar {
         id: sidebar
         anchors.left: parent.left
@@ -43,23 +51,30 @@ Item {
             controller: root.controller
             firstFrameDrawn: root.firstFrameDrawn
         }
-        EmptyPage {
+        NoticePageView {
             objectName: "notices-page"
+            viewKey: "notices-page"
             anchors.fill: parent
             visible: root.controller.tabIndex === 1
             enabled: visible
+            page: notices.noticesPage
+            firstFrameDrawn: root.firstFrameDrawn
         }
-        EmptyPage {
+        NoticePageView {
             objectName: "features-page"
+            viewKey: "features-page"
             anchors.fill: parent
             visible: root.controller.tabIndex === 2
             enabled: visible
+            page: notices.featuresPage
+            firstFrameDrawn: root.firstFrameDrawn
         }
-        EmptyPage {
+        SupportPage {
             objectName: "support-page"
             anchors.fill: parent
             visible: root.controller.tabIndex === 3
             enabled: visible
+            support: supportBinding
         }
         Loader {
             anchors.fill: parent

@@ -54,6 +54,8 @@ public:
     // Answers GET of `file` under the client path with `handler`, for what is not a form.
     using RawHandler = std::function<void(const QHttpServerRequest &, QHttpServerResponder &&)>;
     void routeGet(const QString &file, RawHandler handler);
+    // The same for a path outside the client path, e.g. "/client/notice111.html".
+    void routeGetPath(const QString &path, RawHandler handler);
     void clearFaults();
 
     // Every form request received, in order.
