@@ -9,6 +9,7 @@ set(KAVNIR_SERVER_SCRAMBLE_KEY "dev-server-scramble-key-30char" CACHE STRING "30
 set(KAVNIR_LOCAL_SCRAMBLE_BYTE "0x5A" CACHE STRING "One byte of the older stored form of remembered values")
 set(KAVNIR_ADMIN_CLIENT_MARKER "kavnir-dev-adm1" CACHE STRING "15-character marker of the admin console's requests")
 set(KAVNIR_ADMIN_TEST_PIN "123456789" CACHE STRING "9-digit PIN the admin console starts with")
+set(KAVNIR_ADMIN_ADDRESS_HINT "192.168.0.10" CACHE STRING "Example seat address the admin console shows as its hint")
 set(KAVNIR_WATCH_HKDF_SALT "kavnir-watch-dev-v1" CACHE STRING "19-character HKDF salt label of watch frames")
 set(KAVNIR_TEST_MODE_CODE "KVTESTMODE1" CACHE STRING "11-character test-admission code")
 set(KAVNIR_SUPPORT_PHONE "1588-0000" CACHE STRING "Support phone number shown on the sidebar card")

@@ -14,6 +14,10 @@ Item {
     NoticeBinding {
         id: notices
     }
+    AdminTestConsole {
+        id: adminConsole
+        objectName: "admin-test-console-state"
+    }
     SupportBinding {
         id: supportBinding
         notifier: root.controller.notifier
@@ -93,11 +97,12 @@ Item {
                 }
             }
         }
-        EmptyPage {
+        AdminTestConsolePage {
             objectName: "admin-test-console"
             anchors.fill: parent
             visible: root.controller.tabIndex === 5
             enabled: visible
+            testConsole: adminConsole
         }
     }
 }

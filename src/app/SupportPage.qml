@@ -128,27 +128,8 @@ Rectangle {
         onCopyRequested: root.support.copyHomepageAddress()
     }
 
-    // The bar message at the bottom of the window.
-    Rectangle {
+    BarMessageView {
         objectName: "support-bar-message"
-        parent: Overlay.overlay
-        visible: root.support.barMessage !== ""
-        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-        anchors.bottom: parent ? parent.bottom : undefined
-        anchors.bottomMargin: 24
-        width: barText.implicitWidth + 40
-        height: 44
-        color: Theme.panel
-        border.color: Theme.panelBorder
-        border.width: Theme.panelBorderWidth
-
-        Text {
-            id: barText
-            anchors.centerIn: parent
-            text: root.support.barMessage
-            color: Theme.text
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
-        }
+        message: root.support.barMessage
     }
 }

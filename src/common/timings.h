@@ -124,6 +124,10 @@ struct Timings
     milliseconds remoteSupportToast = 2000ms;
     milliseconds remoteSupportKillFailedToast = 2500ms;
     milliseconds homepageCopiedBar = 2000ms;
+
+    // Admin test console
+    milliseconds adminPinLookup = 12000ms;
+    milliseconds adminBarMessage = 4000ms;
 };
 
 // The one table the running launcher reads. Tests replace values through it and

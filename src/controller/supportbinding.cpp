@@ -20,13 +20,7 @@ namespace kavnir {
 
 SupportBinding::SupportBinding(QObject *parent)
     : QObject(parent)
-{
-    m_barTimer.setSingleShot(true);
-    connect(&m_barTimer, &QTimer::timeout, this, [this] {
-        m_barMessage.clear();
-        Q_EMIT changed();
-    });
-}
+{}
 
 void SupportBinding::setNotifier(Notifier *notifier)
 {
@@ -61,7 +55,7 @@ void SupportBinding::copyHomepageAddress()
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(homepageAddress());
-    showBarMessage(u"홈페이지 주소가 복사되었습니다."_qs, timings().homepageCopiedBar);
+    m_barMessage.show(u"홈페이지 주소가 복사되었습니다."_qs, timings().homepageCopiedBar);
 }
 
 void SupportBinding::launchRemoteSupport()
@@ -117,13 +111,6 @@ void SupportBinding::showToast(const QString &text, std::chrono::milliseconds du
 {
     if (m_notifier)
         m_notifier->showToast(text, duration);
-}
-
-void SupportBinding::showBarMessage(const QString &text, std::chrono::milliseconds duration)
-{
-    m_barMessage = text;
-    m_barTimer.start(duration);
-    Q_EMIT changed();
 }
 
 } // namespace kavnir

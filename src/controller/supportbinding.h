@@ -1,9 +1,10 @@
 #pragma once
 
+#include "controller/barmessage.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -22,7 +23,7 @@ class SupportBinding : public QObject
     Q_PROPERTY(QString supportPhone READ supportPhone CONSTANT)
     Q_PROPERTY(QString homepageAddress READ homepageAddress CONSTANT)
     Q_PROPERTY(bool remoteSupportStarting READ isRemoteSupportStarting NOTIFY changed)
-    Q_PROPERTY(QString barMessage READ barMessage NOTIFY changed)
+    Q_PROPERTY(kavnir::BarMessage *barMessage READ barMessage CONSTANT)
 
 public:
     explicit SupportBinding(QObject *parent = nullptr);
@@ -32,7 +33,7 @@ public:
     QString supportPhone() const;
     QString homepageAddress() const;
     bool isRemoteSupportStarting() const { return m_remoteSupportStarting; }
-    QString barMessage() const { return m_barMessage; }
+    BarMessage *barMessage() { return &m_barMessage; }
 
     // The browser dialog's choices: "chrome" or "edge".
     Q_INVOKABLE void openHomepageInBrowser(const QString &browser);
@@ -46,12 +47,10 @@ Q_SIGNALS:
 private:
     static QCoro::Task<> launchRemoteSupportSteps(QPointer<SupportBinding> self);
     void showToast(const QString &text, std::chrono::milliseconds duration);
-    void showBarMessage(const QString &text, std::chrono::milliseconds duration);
 
     QPointer<Notifier> m_notifier;
     bool m_remoteSupportStarting = false;
-    QString m_barMessage;
-    QTimer m_barTimer;
+    BarMessage m_barMessage;
 };
 
 } // namespace kavnir

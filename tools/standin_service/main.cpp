@@ -5,6 +5,7 @@
 // minute every real second). KAVNIR_STANDIN_PUBLISHED_VERSION publishes that version
 // text in version.txt (e.g. v260916a, newer than the launcher) with the signed stand-in
 // installer.
+#include "standinadminpin.h"
 #include "standinnoticesite.h"
 #include "standinreporthandlers.h"
 #include "standinseathandlers.h"
@@ -50,6 +51,7 @@ int main(int argc, char *argv[])
     }
     kavnir::standin::installReportHandlers(service);
     kavnir::standin::StandinNoticeSite notices(service);
+    new kavnir::standin::StandinAdminPin(service);
     kavnir::standin::installWatchHandlers(service);
     bool factorOk = false;
     const double factor =

@@ -150,6 +150,15 @@ void StandinService::routeGetPath(const QString &path, RawHandler handler)
                    });
 }
 
+void StandinService::routePost(const QString &file, RawHandler handler)
+{
+    m_server.route(clientPath + file, QHttpServerRequest::Method::Post,
+                   [handler = std::move(handler)](const QHttpServerRequest &request,
+                                                  QHttpServerResponder &&responder) {
+                       handler(request, std::move(responder));
+                   });
+}
+
 void StandinService::clearFaults()
 {
     m_faults.clear();

@@ -56,6 +56,8 @@ public:
     void routeGet(const QString &file, RawHandler handler);
     // The same for a path outside the client path, e.g. "/client/notice111.html".
     void routeGetPath(const QString &path, RawHandler handler);
+    // Answers POST of `file` under the client path with `handler`.
+    void routePost(const QString &file, RawHandler handler);
     void clearFaults();
 
     // Every form request received, in order.
