@@ -29,12 +29,14 @@ Rectangle {
         active: root.page.started && !root.page.htmlFallback
         visible: root.page.webReady
         source: active ? "NoticeWebView.qml" : ""
+        // Told on the next turn: the answer changes what `active` reads, which is being
+        // set right now.
         onStatusChanged: {
             if (status === Loader.Ready) {
                 item.page = root.page
-                root.page.embeddedViewCreated()
+                Qt.callLater(root.page.embeddedViewCreated)
             } else if (status === Loader.Error) {
-                root.page.embeddedViewFailed()
+                Qt.callLater(root.page.embeddedViewFailed)
             }
         }
     }

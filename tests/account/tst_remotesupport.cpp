@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto pause = 30ms;
+constexpr auto killPause = 30ms;
 const QString launcherFolder = u"D:\\Games\\Kavnir"_qs;
 
 std::vector<std::string> strings(const QStringList &list)
@@ -67,10 +67,10 @@ private Q_SLOTS:
         processes.listingFails = listingFails;
         QElapsedTimer elapsed;
         elapsed.start();
-        QCOMPARE(waitForTask(stopRemoteSupportCopies(&processes, pause)), stopped);
+        QCOMPARE(waitForTask(stopRemoteSupportCopies(&processes, killPause)), stopped);
         QCOMPARE(int(processes.kills.size()), kills);
         QCOMPARE(processes.listings, pauses);
-        QVERIFY(elapsed.elapsed() >= pauses * pause.count());
+        QVERIFY(elapsed.elapsed() >= pauses * killPause.count());
         // Both images are always ended first, in their order.
         QCOMPARE(processes.kills.at(0), std::string("AnyDesk.exe"));
         QCOMPARE(processes.kills.at(1), std::string("anydesk52.exe"));
@@ -116,7 +116,7 @@ private Q_SLOTS:
         for (const QString &path : signedByOther)
             signatures.signedBy[path.toStdString()] = "Someone Else";
         const RemoteSupportStart result = waitForTask(launchRemoteSupportProgram(
-            {&processes, &files, &signatures}, launcherFolder, u"Remote Vendor"_qs, pause));
+            {&processes, &files, &signatures}, launcherFolder, u"Remote Vendor"_qs, killPause));
         QCOMPARE(int(result), outcome);
         if (started.isEmpty()) {
             QVERIFY(processes.starts.empty());
@@ -137,7 +137,7 @@ private Q_SLOTS:
         files.files = strings(remoteSupportCandidates(launcherFolder));
         FakeCodeSignature signatures;
         const RemoteSupportStart result = waitForTask(launchRemoteSupportProgram(
-            {&processes, &files, &signatures}, launcherFolder, u"Remote Vendor"_qs, pause));
+            {&processes, &files, &signatures}, launcherFolder, u"Remote Vendor"_qs, killPause));
         QCOMPARE(result, RemoteSupportStart::copiesLeftRunning);
         QVERIFY(processes.starts.empty());
         QVERIFY(signatures.checked.empty());

@@ -33,6 +33,12 @@ private:
         return qobject_cast<AdminTestConsole *>(main.findByViewKey(u"admin-test-console-state"_qs));
     }
 
+    static bool passwordAsked(const LoadedMainWindow &main)
+    {
+        QObject *dialog = main.findByViewKey(u"admin-password-dialog"_qs);
+        return dialog && dialog->property("opened").toBool();
+    }
+
     void openConsole(const LoadedMainWindow &main)
     {
         click(itemOf(main.findByViewKey(u"sidebar-tab-5"_qs)));
@@ -176,7 +182,7 @@ private Q_SLOTS:
         QQuickItem *lookup = itemOf(main.findByViewKey(u"admin-console-pin-lookup"_qs));
         click(lookup);
         QTRY_VERIFY(isShown(main.findByViewKey(u"admin-console-bar-message"_qs)));
-        QVERIFY(!isShown(main.findByViewKey(u"admin-password-dialog"_qs)));
+        QVERIFY(!passwordAsked(main));
         QCOMPARE(adminPin.lookups(), 0);
 
         const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
@@ -193,7 +199,7 @@ private Q_SLOTS:
 
         // A wrong password is forgotten: the next lookup asks again.
         pressWithModifiers();
-        QTRY_VERIFY(isShown(main.findByViewKey(u"admin-password-dialog"_qs)));
+        QTRY_VERIFY(passwordAsked(main));
         setField(main, u"admin-password-field"_qs, u"wrong"_qs);
         click(itemOf(main.findByViewKey(u"admin-password-ok"_qs)));
         QTRY_VERIFY_WITH_TIMEOUT(console->runLog().contains(u"[ADMIN] PIN 조회 실패: "_qs), 10000);
@@ -201,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(console->pin(), u"1"_qs);
 
         pressWithModifiers();
-        QTRY_VERIFY(isShown(main.findByViewKey(u"admin-password-dialog"_qs)));
+        QTRY_VERIFY(passwordAsked(main));
         setField(main, u"admin-password-field"_qs, StandinAdminPin::developmentPassword());
         click(itemOf(main.findByViewKey(u"admin-password-ok"_qs)));
         QTRY_COMPARE_WITH_TIMEOUT(console->pin(), u"4821"_qs, 10000);
@@ -212,7 +218,7 @@ private Q_SLOTS:
         // The password is now held: no dialog the next time.
         pressWithModifiers();
         QTRY_COMPARE_WITH_TIMEOUT(adminPin.lookups(), 3, 10000);
-        QVERIFY(!isShown(main.findByViewKey(u"admin-password-dialog"_qs)));
+        QVERIFY(!passwordAsked(main));
     }
 };
 

@@ -64,6 +64,12 @@ private:
         QTRY_VERIFY(isShown(main.findByViewKey(u"support-page"_qs)));
     }
 
+    static bool dialogOpen(const LoadedMainWindow &main)
+    {
+        QObject *dialog = main.findByViewKey(u"browser-choice-dialog"_qs);
+        return dialog && dialog->property("opened").toBool();
+    }
+
     static void press(const LoadedMainWindow &main, const QString &viewKey)
     {
         QQuickItem *control = itemOf(main.findByViewKey(viewKey));
@@ -80,7 +86,7 @@ private Q_SLOTS:
     {
         Platform fakes;
         const std::string ownCopy =
-            (launcherFolder() + u"\\anydesk\\anydesk52.exe"_qs).toStdString();
+            QString(launcherFolder() + u"\\anydesk\\anydesk52.exe"_qs).toStdString();
         const std::string installed = "C:\\Program Files\\AnyDesk\\AnyDesk.exe";
         fakes.processes.running = {"anydesk52.exe"};
         fakes.files.files = {ownCopy, installed};
@@ -156,9 +162,9 @@ private Q_SLOTS:
         openSupportTab(main);
 
         press(main, u"support-homepage-button"_qs);
-        QTRY_VERIFY(isShown(main.findByViewKey(u"browser-choice-dialog"_qs)));
+        QTRY_VERIFY(dialogOpen(main));
         press(main, choice);
-        QTRY_VERIFY(!isShown(main.findByViewKey(u"browser-choice-dialog"_qs)));
+        QTRY_VERIFY(!dialogOpen(main));
         if (chromeInstalled) {
             QCOMPARE(int(fakes.processes.starts.size()), 1);
             QCOMPARE(fakes.processes.starts.front().program, chrome);
@@ -180,8 +186,9 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(u"something else"_qs);
 
         press(main, u"support-homepage-button"_qs);
+        QTRY_VERIFY(dialogOpen(main));
         press(main, u"browser-choice-copy"_qs);
-        QTRY_VERIFY(!isShown(main.findByViewKey(u"browser-choice-dialog"_qs)));
+        QTRY_VERIFY(!dialogOpen(main));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(build::homepageUrl));
         QObject *bar = main.findByViewKey(u"support-bar-message"_qs);
         QTRY_VERIFY(isShown(bar));
@@ -196,8 +203,9 @@ private Q_SLOTS:
         LoadedMainWindow main;
         openSupportTab(main);
         press(main, u"support-homepage-button"_qs);
+        QTRY_VERIFY(dialogOpen(main));
         press(main, u"browser-choice-cancel"_qs);
-        QTRY_VERIFY(!isShown(main.findByViewKey(u"browser-choice-dialog"_qs)));
+        QTRY_VERIFY(!dialogOpen(main));
         QVERIFY(fakes.processes.starts.empty() && fakes.shell.opened.empty());
     }
 };
