@@ -73,12 +73,17 @@ Item {
             page: notices.featuresPage
             firstFrameDrawn: root.firstFrameDrawn
         }
-        SupportPage {
+        Loader {
             objectName: "support-page"
             anchors.fill: parent
             visible: root.controller.tabIndex === 3
             enabled: visible
-            support: supportBinding
+            active: root.firstFrameDrawn
+            sourceComponent: Component {
+                SupportPage {
+                    support: supportBinding
+                }
+            }
         }
         Loader {
             anchors.fill: parent
@@ -97,12 +102,17 @@ Item {
                 }
             }
         }
-        AdminTestConsolePage {
+        Loader {
             objectName: "admin-test-console"
             anchors.fill: parent
             visible: root.controller.tabIndex === 5
             enabled: visible
-            testConsole: adminConsole
+            active: root.firstFrameDrawn
+            sourceComponent: Component {
+                AdminTestConsolePage {
+                    testConsole: adminConsole
+                }
+            }
         }
     }
 }

@@ -47,22 +47,28 @@ Rectangle {
         visible: root.page.htmlFallback ? root.page.htmlLoading : !root.page.webReady
     }
 
-    ScrollView {
-        id: fallback
+    // Made only for a page that fell back, so a page in the browser carries none of it.
+    Loader {
         anchors.fill: parent
         anchors.margins: 18
+        active: root.page.htmlFallback
         visible: root.page.htmlFallback && !root.page.htmlLoading
-        contentWidth: availableWidth
+        sourceComponent: Component {
+            ScrollView {
+                id: fallback
+                contentWidth: availableWidth
 
-        Text {
-            objectName: root.viewKey + "-html"
-            width: fallback.availableWidth
-            text: root.page.htmlBody
-            textFormat: Text.RichText
-            wrapMode: Text.Wrap
-            color: Theme.textSecondary
-            font.family: Theme.fontFamily
-            font.pixelSize: 13
+                Text {
+                    objectName: root.viewKey + "-html"
+                    width: fallback.availableWidth
+                    text: root.page.htmlBody
+                    textFormat: Text.RichText
+                    wrapMode: Text.Wrap
+                    color: Theme.textSecondary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                }
+            }
         }
     }
 }
