@@ -1,5 +1,6 @@
 #include "account/admintestconsolerules.h"
 #include "engine/engineportset.h"
+#include "standinadminpin.h"
 #include "standinseathandlers.h"
 
 #include <QJsonDocument>
@@ -168,6 +169,19 @@ private Q_SLOTS:
         QCOMPARE(answer.password, password);
         if (found)
             QCOMPARE(answer.ports, derivePortSet(40000));
+    }
+
+    // The stand-in answers each wrong admin password in a row later than the one before,
+    // up to a ceiling, so that guessing costs time.
+    void standinSlowsRepeatedWrongPasswords()
+    {
+        using kavnir::standin::StandinAdminPin;
+        using std::chrono::milliseconds;
+        QCOMPARE(StandinAdminPin::refusalDelay(1), milliseconds(0));
+        QCOMPARE(StandinAdminPin::refusalDelay(2), milliseconds(250));
+        QCOMPARE(StandinAdminPin::refusalDelay(3), milliseconds(500));
+        QCOMPARE(StandinAdminPin::refusalDelay(6), milliseconds(4000));
+        QCOMPARE(StandinAdminPin::refusalDelay(50), milliseconds(4000));
     }
 
     void unparsableReplyFailsWithTheParsersMessage()

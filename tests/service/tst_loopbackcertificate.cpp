@@ -33,18 +33,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chain");
         QTest::addColumn<bool>("accepted");
         const QString page = u"/client/notice111.html"_qs;
-        QTest::newRow("stand-in on loopback") << u"https://127.0.0.1:4443"_qs + page << true
-                                              << u"server"_qs << true;
-        QTest::newRow("localhost") << u"https://localhost:4443"_qs + page << true
-                                   << u"server"_qs << true;
+        QTest::newRow("stand-in on loopback")
+            << u"https://127.0.0.1:4443"_qs + page << true << u"server"_qs << true;
+        QTest::newRow("localhost")
+            << u"https://localhost:4443"_qs + page << true << u"server"_qs << true;
         QTest::newRow("same certificate, another host")
             << u"https://notices.example"_qs + page << true << u"server"_qs << false;
-        QTest::newRow("no CA named") << u"https://127.0.0.1:4443"_qs + page << false
-                                     << u"server"_qs << false;
+        QTest::newRow("no CA named")
+            << u"https://127.0.0.1:4443"_qs + page << false << u"server"_qs << false;
         QTest::newRow("signed by someone else")
             << u"https://127.0.0.1:4443"_qs + page << true << u"foreign"_qs << false;
-        QTest::newRow("no certificate") << u"https://127.0.0.1:4443"_qs + page << true
-                                        << u"none"_qs << false;
+        QTest::newRow("no certificate")
+            << u"https://127.0.0.1:4443"_qs + page << true << u"none"_qs << false;
     }
 
     void acceptance()
