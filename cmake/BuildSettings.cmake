@@ -9,6 +9,7 @@ set(KAVNIR_SERVER_SCRAMBLE_KEY "dev-server-scramble-key-30char" CACHE STRING "30
 set(KAVNIR_LOCAL_SCRAMBLE_BYTE "0x5A" CACHE STRING "One byte of the older stored form of remembered values")
 set(KAVNIR_ADMIN_CLIENT_MARKER "kavnir-dev-adm1" CACHE STRING "15-character marker of the admin console's requests")
 set(KAVNIR_ADMIN_TEST_PIN "123456789" CACHE STRING "9-digit PIN the admin console starts with")
+set(KAVNIR_ADMIN_ADDRESS_HINT "192.168.0.10" CACHE STRING "Example seat address the admin console shows as its hint")
 set(KAVNIR_WATCH_HKDF_SALT "kavnir-watch-dev-v1" CACHE STRING "19-character HKDF salt label of watch frames")
 set(KAVNIR_TEST_MODE_CODE "KVTESTMODE1" CACHE STRING "11-character test-admission code")
 set(KAVNIR_SUPPORT_PHONE "1588-0000" CACHE STRING "Support phone number shown on the sidebar card")
@@ -17,6 +18,9 @@ set(KAVNIR_HOMEPAGE_URL "https://127.0.0.1:47443/" CACHE STRING "Homepage addres
 # An installer starts only when its code signature names this publisher exactly (the
 # signer certificate's display name).
 set(KAVNIR_INSTALLER_PUBLISHER "Ortelin Co., Ltd." CACHE STRING "Pinned publisher of the launcher's installer")
+# The remote-support program starts only when its code signature names this publisher.
+set(KAVNIR_REMOTE_SUPPORT_PUBLISHER "AnyDesk Software GmbH" CACHE STRING "Pinned publisher of the remote-support program")
+set(KAVNIR_REMOTE_SUPPORT_DOWNLOAD_URL "https://anydesk.com/ko/downloads/windows" CACHE STRING "Download page of the remote-support program")
 
 # The hidden staff markers: folder names and the sixth tab's label, kept in the program only
 # in scrambled form (bytes XOR an 8-bit linear congruential keystream started from a seed).

@@ -23,6 +23,11 @@ for tool in Xvfb /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
 
+# The embedded browser's sandbox refuses to start for root (a container).
+if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
 work=$(mktemp -d)
 started_pids=()
 cleanup() {

@@ -25,6 +25,12 @@ export KAVNIR_STANDIN_MINUTES_PER_SECOND="${KAVNIR_STANDIN_MINUTES_PER_SECOND:-0
 start_standin build/default "$standin_out"
 echo "run: stand-in service at $KAVNIR_SERVICE_HOST (demo member demo1234, password demo5678)"
 
+# The embedded browser's sandbox refuses to start for root; a demo run as root (a
+# container) runs it without, as a member's installation never does.
+if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "run: no display found; starting the launcher under a virtual X display (xvfb-run)"
     xvfb-run -a -s "-screen 0 1920x1080x24" "$launcher" "$@"

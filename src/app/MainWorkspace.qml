@@ -11,6 +11,18 @@ Item {
     // Hidden pages are built once the first frame is drawn.
     required property bool firstFrameDrawn
 
+    NoticeBinding {
+        id: notices
+    }
+    AdminTestConsole {
+        id: adminConsole
+        objectName: "admin-test-console-state"
+    }
+    SupportBinding {
+        id: supportBinding
+        notifier: root.controller.notifier
+    }
+
     Sidebar {
         id: sidebar
         anchors.left: parent.left
@@ -43,23 +55,35 @@ Item {
             controller: root.controller
             firstFrameDrawn: root.firstFrameDrawn
         }
-        EmptyPage {
+        NoticePageView {
             objectName: "notices-page"
+            viewKey: "notices-page"
             anchors.fill: parent
             visible: root.controller.tabIndex === 1
             enabled: visible
+            page: notices.noticesPage
+            firstFrameDrawn: root.firstFrameDrawn
         }
-        EmptyPage {
+        NoticePageView {
             objectName: "features-page"
+            viewKey: "features-page"
             anchors.fill: parent
             visible: root.controller.tabIndex === 2
             enabled: visible
+            page: notices.featuresPage
+            firstFrameDrawn: root.firstFrameDrawn
         }
-        EmptyPage {
+        Loader {
             objectName: "support-page"
             anchors.fill: parent
             visible: root.controller.tabIndex === 3
             enabled: visible
+            active: root.firstFrameDrawn
+            sourceComponent: Component {
+                SupportPage {
+                    support: supportBinding
+                }
+            }
         }
         Loader {
             anchors.fill: parent
@@ -78,11 +102,17 @@ Item {
                 }
             }
         }
-        EmptyPage {
+        Loader {
             objectName: "admin-test-console"
             anchors.fill: parent
             visible: root.controller.tabIndex === 5
             enabled: visible
+            active: root.firstFrameDrawn
+            sourceComponent: Component {
+                AdminTestConsolePage {
+                    testConsole: adminConsole
+                }
+            }
         }
     }
 }

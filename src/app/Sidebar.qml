@@ -44,6 +44,7 @@ Rectangle {
                     color: Theme.divider
                 }
                 SidebarMenuEntry {
+                    objectName: "sidebar-tab-" + modelData.tab
                     width: parent.width
                     icon: modelData.icon
                     label: modelData.label

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "ui/embeddedbrowser.h"
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -7,6 +8,7 @@ Q_IMPORT_QML_PLUGIN(KavnirPlugin)
 
 int main(int argc, char *argv[])
 {
+    kavnir::prepareEmbeddedBrowser();
     QGuiApplication app(argc, argv);
     return kavnir::runLauncher(app, kavnir::parseStartupOptions(app));
 }

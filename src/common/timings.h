@@ -134,6 +134,16 @@ struct Timings
     milliseconds watchDetailCooldown = 60000ms;
     // One second of the member's chosen interval; tests shrink it to pace polls faster.
     milliseconds watchIntervalSecond = 1000ms;
+
+    // Support page
+    milliseconds remoteSupportKillPause = 180ms;
+    milliseconds remoteSupportToast = 2000ms;
+    milliseconds remoteSupportKillFailedToast = 2500ms;
+    milliseconds homepageCopiedBar = 2000ms;
+
+    // Admin test console
+    milliseconds adminPinLookup = 12000ms;
+    milliseconds adminBarMessage = 4000ms;
 };
 
 // The one table the running launcher reads. Tests replace values through it and

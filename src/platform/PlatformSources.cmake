@@ -12,6 +12,7 @@ set(kavnir_platform_posix_sources
     ${CMAKE_CURRENT_LIST_DIR}/posix/posixelevatedrunner.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/posixfilesystem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/posixnetworkadapters.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/posix/posixprocesscontrol.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/posixshellopener.cpp)
 set(kavnir_platform_win32_sources
     ${CMAKE_CURRENT_LIST_DIR}/win32/nativeservices.cpp
@@ -22,6 +23,7 @@ set(kavnir_platform_win32_sources
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32elevatedrunner.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32filesystem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32networkadapters.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win32/win32processcontrol.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32registry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32shellopener.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32soundplayer.cpp)

@@ -6,6 +6,7 @@
 #include "platform/elevatedrunner.h"
 #include "platform/filesystem.h"
 #include "platform/networkadapters.h"
+#include "platform/processcontrol.h"
 #include "platform/registry.h"
 #include "platform/shellopener.h"
 #include "platform/soundplayer.h"
@@ -25,6 +26,7 @@ struct Services
     ChildLifetime *childLifetime = nullptr;
     // None where the system has no sound player of its own.
     SoundPlayer *soundPlayer = nullptr;
+    ProcessControl *processControl = nullptr;
 };
 
 // The implementation for the operating system the program was built for; lives for the

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "benchdriver.h"
+#include "ui/embeddedbrowser.h"
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -8,6 +9,7 @@ Q_IMPORT_QML_PLUGIN(KavnirPlugin)
 
 int main(int argc, char *argv[])
 {
+    kavnir::prepareEmbeddedBrowser();
     QGuiApplication app(argc, argv);
     const kavnir::StartedLauncher started =
         kavnir::startLauncher(app, kavnir::parseStartupOptions(app));

@@ -5,14 +5,16 @@
 // minute every real second). KAVNIR_STANDIN_PUBLISHED_VERSION publishes that version
 // text in version.txt (e.g. v260916a, newer than the launcher) with the signed stand-in
 // installer.
-#include "standinparkhandlers.h"
 #include "standinaccountsite.h"
+#include "standinadminpin.h"
 #include "standininquiryhandler.h"
+#include "standinnoticesite.h"
+#include "standinparkhandlers.h"
 #include "standinreporthandlers.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
-#include "standinwaitqueuehandlers.h"
 #include "standinupdatesite.h"
+#include "standinwaitqueuehandlers.h"
 #include "standinwatchhandlers.h"
 
 #include <QCoreApplication>
@@ -53,6 +55,8 @@ int main(int argc, char *argv[])
     kavnir::standin::installReportHandlers(service);
     kavnir::standin::installInquiryHandler(service);
     new kavnir::standin::StandinAccountSite(service);
+    kavnir::standin::StandinNoticeSite notices(service);
+    new kavnir::standin::StandinAdminPin(service);
     kavnir::standin::installWatchHandlers(service);
     kavnir::standin::installParkHandlers(service);
     bool factorOk = false;

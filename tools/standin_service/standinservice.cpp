@@ -151,6 +151,15 @@ void StandinService::routeGet(const QString &file, RawHandler handler)
                    });
 }
 
+void StandinService::routeGetPath(const QString &path, RawHandler handler)
+{
+    m_server.route(path, QHttpServerRequest::Method::Get,
+                   [handler = std::move(handler)](const QHttpServerRequest &request,
+                                                  QHttpServerResponder &&responder) {
+                       handler(request, std::move(responder));
+                   });
+}
+
 void StandinService::routePost(const QString &file, RawHandler handler)
 {
     m_server.route(clientPath + file, QHttpServerRequest::Method::Post,

@@ -60,7 +60,9 @@ public:
     // Answers GET of `file` under the client path with `handler`, for what is not a form.
     using RawHandler = std::function<void(const QHttpServerRequest &, QHttpServerResponder &&)>;
     void routeGet(const QString &file, RawHandler handler);
-    // The same for a POST whose body is not the service's form.
+    // The same for a path outside the client path, e.g. "/client/notice111.html".
+    void routeGetPath(const QString &path, RawHandler handler);
+    // Answers POST of `file` under the client path with `handler`.
     void routePost(const QString &file, RawHandler handler);
     void clearFaults();
 

@@ -6,6 +6,7 @@
 #include "platform/posix/posixelevatedrunner.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/posix/posixnetworkadapters.h"
+#include "platform/posix/posixprocesscontrol.h"
 #include "platform/posix/posixshellopener.h"
 
 #include <cstdlib>
@@ -44,9 +45,12 @@ Services nativeServices()
     static PosixCodeSignature codeSignature(KAVNIR_CODE_SIGNING_ROOT_FILE);
     static PosixShellOpener shellOpener;
     static PosixChildLifetime childLifetime;
-    return Services{&registry,       &dataProtector, &fileSystem,    &networkAdapters,
-                    &elevatedRunner, &codeSignature, &shellOpener,   &childLifetime,
-                    nullptr};
+    static PosixProcessControl processControl;
+    Services services{&registry,       &dataProtector, &fileSystem,    &networkAdapters,
+                      &elevatedRunner, &codeSignature, &shellOpener,   &childLifetime,
+                      nullptr};
+    services.processControl = &processControl;
+    return services;
 }
 
 } // namespace kavnir::platform

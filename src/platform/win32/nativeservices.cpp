@@ -5,6 +5,7 @@
 #include "platform/win32/win32elevatedrunner.h"
 #include "platform/win32/win32filesystem.h"
 #include "platform/win32/win32networkadapters.h"
+#include "platform/win32/win32processcontrol.h"
 #include "platform/win32/win32registry.h"
 #include "platform/win32/win32shellopener.h"
 #include "platform/win32/win32soundplayer.h"
@@ -22,9 +23,12 @@ Services nativeServices()
     static Win32ShellOpener shellOpener;
     static Win32ChildLifetime childLifetime;
     static Win32SoundPlayer soundPlayer;
-    return Services{&registry,       &dataProtector, &fileSystem,  &networkAdapters,
-                    &elevatedRunner, &codeSignature, &shellOpener, &childLifetime,
-                    &soundPlayer};
+    static Win32ProcessControl processControl;
+    Services services{&registry,       &dataProtector, &fileSystem,  &networkAdapters,
+                      &elevatedRunner, &codeSignature, &shellOpener, &childLifetime,
+                      &soundPlayer};
+    services.processControl = &processControl;
+    return services;
 }
 
 } // namespace kavnir::platform

@@ -1,0 +1,93 @@
+#include "account/noticepage.h"
+
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace kavnir;
+
+class TestNoticePage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addressCarriesTheLoadValue_data()
+    {
+        QTest::addColumn<QUrl>("page");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain page") << QUrl(u"https://svc.example/client/notice111.html"_qs)
+                                    << u"https://svc.example/client/notice111.html"
+                                       "?_kavnir_notice=1765900000123456"_qs;
+        QTest::newRow("other keys stay in their order")
+            << QUrl(u"https://svc.example/client/notice222.html?lang=ko&v=2"_qs)
+            << u"https://svc.example/client/notice222.html?lang=ko&v=2"
+               "&_kavnir_notice=1765900000123456"_qs;
+        QTest::newRow("an old value is replaced, not doubled")
+            << QUrl(u"https://svc.example/client/notice111.html?_kavnir_notice=5&a=b"_qs)
+            << u"https://svc.example/client/notice111.html?a=b&_kavnir_notice=1765900000123456"_qs;
+        QTest::newRow("fragment kept")
+            << QUrl(u"https://svc.example/client/notice111.html#top"_qs)
+            << u"https://svc.example/client/notice111.html?_kavnir_notice=1765900000123456#top"_qs;
+    }
+
+    void addressCarriesTheLoadValue()
+    {
+        QFETCH(QUrl, page);
+        QFETCH(QString, expected);
+        QCOMPARE(noticePageAddress(page, 1765900000123456).toString(), expected);
+    }
+
+    void everyLoadGetsAFreshAddress()
+    {
+        const QUrl page(u"https://svc.example/client/notice111.html"_qs);
+        QSet<QString> values;
+        for (int i = 0; i < 50; ++i) {
+            const QUrl address = noticePageAddress(page);
+            const QString value = QUrlQuery(address).queryItemValue(u"_kavnir_notice"_qs);
+            QVERIFY(value.toLongLong() > 1'600'000'000'000'000);
+            values.insert(value);
+        }
+        QCOMPARE(values.size(), 50);
+    }
+
+    void pagesLieUnderTheClientPath()
+    {
+        const QUrl host(u"https://svc.example:8443"_qs);
+        QCOMPARE(noticesPageUrl(host).toString(),
+                 u"https://svc.example:8443/client/notice111.html"_qs);
+        QCOMPARE(featuresPageUrl(host).toString(),
+                 u"https://svc.example:8443/client/notice222.html"_qs);
+    }
+
+    void fallbackHtmlByReply_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        const QByteArray euckrBody = QByteArrayLiteral("<p>\xb0\xf8\xc1\xf6</p>"); // 공지
+        QTest::newRow("200 in UTF-8") << 200 << QByteArray("text/html; charset=utf-8")
+                                      << QString(u"<p>공지</p>"_qs).toUtf8() << u"<p>공지</p>"_qs;
+        QTest::newRow("200 in its declared charset")
+            << 200 << QByteArray("text/html; charset=EUC-KR") << euckrBody << u"<p>공지</p>"_qs;
+        QTest::newRow("404") << 404 << QByteArray("text/html") << QByteArray("<h1>404</h1>")
+                             << QString::fromUtf8(noticeNotLoadedHtml);
+        QTest::newRow("204 is not the page")
+            << 204 << QByteArray() << QByteArray() << QString::fromUtf8(noticeNotLoadedHtml);
+        QTest::newRow("never reached")
+            << -1 << QByteArray() << QByteArray() << QString::fromUtf8(noticeUnreachableHtml);
+    }
+
+    void fallbackHtmlByReply()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        const std::optional<int> httpStatus =
+            status < 0 ? std::nullopt : std::optional<int>(status);
+        QCOMPARE(noticeHtmlForReply(httpStatus, contentType, body), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNoticePage)
+#include "tst_noticepage.moc"

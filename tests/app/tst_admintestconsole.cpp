@@ -1,0 +1,226 @@
+#include "../platform/fakeplatform.h"
+#include "controller/admintestconsole.h"
+#include "platform/platformservices.h"
+#include "platform/settingsstore.h"
+#include "qmltestsupport.h"
+#include "standinadminpin.h"
+#include "standinfixture.h"
+#include "system/stafflevel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavnir;
+using namespace kavnir::standin;
+using namespace kavnir::test;
+
+// The admin test console at the staff level, in the real window: the stand-in connector
+// started directly against the stand-in seat, and the PIN looked up from the stand-in
+// service with the admin password.
+class TestAdminTestConsole : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+
+    static AdminTestConsole *consoleOf(const LoadedMainWindow &main)
+    {
+        return qobject_cast<AdminTestConsole *>(main.findByViewKey(u"admin-test-console-state"_qs));
+    }
+
+    static bool passwordAsked(const LoadedMainWindow &main)
+    {
+        QObject *dialog = main.findByViewKey(u"admin-password-dialog"_qs);
+        return dialog && dialog->property("opened").toBool();
+    }
+
+    void openConsole(const LoadedMainWindow &main)
+    {
+        click(itemOf(main.findByViewKey(u"sidebar-tab-5"_qs)));
+        QTRY_VERIFY(isShown(main.findByViewKey(u"admin-test-console"_qs)));
+        consoleOf(main)->setProperty("connectorFolder", m_folder->path());
+    }
+
+    static void setField(const LoadedMainWindow &main, const QString &viewKey, const QString &text)
+    {
+        QQuickItem *field = itemOf(main.findByViewKey(viewKey));
+        QVERIFY2(field, qPrintable(viewKey));
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keySequence(field->window(), QKeySequence::SelectAll);
+        QTest::keyClick(field->window(), Qt::Key_Backspace);
+        for (QChar character : text)
+            QTest::keyClick(field->window(), character.toLatin1());
+    }
+
+    void useScenario(const QString &steps)
+    {
+        QFile file(m_folder->filePath(u"scenario.txt"_qs));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(steps.toUtf8());
+        qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(file.fileName()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const StaffMarkers markers = builtInStaffMarkers();
+        FakeFileSystem fileSystem;
+        fileSystem.folders = {
+            markers.baseFolder.toStdString(),
+            QString(markers.baseFolder + QDir::separator() + markers.firstFolderName)
+                .toStdString()};
+        platform::Services services = platform::services();
+        services.fileSystem = &fileSystem;
+        platform::ScopedServicesOverride override(services);
+        QCOMPARE(probeStaffLevel(), 9999);
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        if (auto key = platform::services().registry->openKey(
+                platform::legacyKeyPath, platform::RegistryAccess::fullAccess)) {
+            key->deleteValue("testTargetIp");
+            key->deleteValue("testPinCode");
+        }
+    }
+
+    void cleanup()
+    {
+        qunsetenv("KAVNIR_STANDIN_SCENARIO");
+        m_folder.reset();
+    }
+
+    void directStartRunsTheConnectorAndLogsItsOutput()
+    {
+        StandinFixture fixture(oneSeatState(), StandinPart::seat);
+        useScenario(
+            u"out seat answered from 127.0.0.1\nerr a line on the error channel\nexit 3\n"_qs);
+        LoadedMainWindow main;
+        openConsole(main);
+        AdminTestConsole *console = consoleOf(main);
+        QVERIFY(console);
+        QCOMPARE(console->basePort(), u"38989"_qs);
+
+        setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
+        setField(main, u"admin-console-pin"_qs, u"4821"_qs);
+        click(itemOf(main.findByViewKey(u"admin-console-start"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(console->runLog().contains(u"[EXIT] code=3"_qs), 15000);
+        QVERIFY(!console->isRunning());
+
+        const QString log = console->runLog();
+        const QString path = QDir::toNativeSeparators(m_folder->filePath(u"VaskelV4.exe"_qs));
+        QVERIFY2(log.contains(u"[EXEC] "_qs + path + u" --ctx=<보호됨>"_qs), qPrintable(log));
+        QVERIFY(log.startsWith(u"[TEST] "_qs));
+        QVERIFY(log.contains(u"seat answered from"_qs));
+        QVERIFY(log.contains(u"a line on the error channel"_qs));
+        // Neither the PIN nor the seat's address is ever shown.
+        QVERIFY2(!log.contains(u"4821"_qs), qPrintable(log));
+        QVERIFY2(!log.contains(u"127.0.0.1"_qs), qPrintable(log));
+        // Nothing went to the service: no session was recorded for a direct start.
+        QVERIFY(fixture.requests().isEmpty());
+        // The values of the start are kept for the next one.
+        auto key = platform::services().registry->openKey(platform::legacyKeyPath,
+                                                          platform::RegistryAccess::read);
+        QVERIFY(key);
+        QCOMPARE(QString::fromStdString(key->readValue("testTargetIp")->data), u"127.0.0.1"_qs);
+        QVERIFY(QString::fromStdString(key->readValue("testPinCode")->data) != u"4821"_qs);
+    }
+
+    void stopEndsTheRunningConnector()
+    {
+        StandinFixture fixture(oneSeatState(), StandinPart::seat);
+        useScenario(u"out waiting\nserve\n"_qs);
+        LoadedMainWindow main;
+        openConsole(main);
+        AdminTestConsole *console = consoleOf(main);
+        setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
+        click(itemOf(main.findByViewKey(u"admin-console-start"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(console->runLog().contains(u"waiting"_qs), 15000);
+        QVERIFY(console->isRunning());
+        QVERIFY(!itemOf(main.findByViewKey(u"admin-console-start"_qs))->isEnabled());
+        click(itemOf(main.findByViewKey(u"admin-console-stop"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(!console->isRunning(), 10000);
+        QVERIFY(console->runLog().contains(u"[STOP] 프로세스 종료 요청"_qs));
+        QVERIFY(console->runLog().contains(u"[EXIT] code="_qs));
+    }
+
+    void aRefusedBasePortStartsNothing()
+    {
+        LoadedMainWindow main;
+        openConsole(main);
+        AdminTestConsole *console = consoleOf(main);
+        setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
+        setField(main, u"admin-console-base-port"_qs, u"47981"_qs);
+        click(itemOf(main.findByViewKey(u"admin-console-start"_qs)));
+        QTRY_VERIFY(isShown(main.findByViewKey(u"admin-console-bar-message"_qs)));
+        QVERIFY(!console->isRunning());
+        QVERIFY(console->runLog().isEmpty());
+        auto key = platform::services().registry->openKey(platform::legacyKeyPath,
+                                                          platform::RegistryAccess::read);
+        QVERIFY(!key || !key->readValue("testTargetIp"));
+    }
+
+    void pinLookupNeedsTheModifiersAndThePassword()
+    {
+        StandinFixture fixture(oneSeatState(), StandinPart::seat);
+        StandinAdminPin adminPin(fixture);
+        LoadedMainWindow main;
+        openConsole(main);
+        AdminTestConsole *console = consoleOf(main);
+        setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
+        setField(main, u"admin-console-pin"_qs, u"1"_qs);
+
+        QQuickItem *lookup = itemOf(main.findByViewKey(u"admin-console-pin-lookup"_qs));
+        click(lookup);
+        QTRY_VERIFY(isShown(main.findByViewKey(u"admin-console-bar-message"_qs)));
+        QVERIFY(!passwordAsked(main));
+        QCOMPARE(adminPin.lookups(), 0);
+
+        const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+        const QPointF centre = lookup->mapToScene({lookup->width() / 2, lookup->height() / 2});
+        const auto pressWithModifiers = [&] {
+            QTest::keyPress(main.window(), Qt::Key_Control);
+            QTest::keyPress(main.window(), Qt::Key_Alt, Qt::ControlModifier);
+            QTest::keyPress(main.window(), Qt::Key_Shift, Qt::ControlModifier | Qt::AltModifier);
+            QTest::mouseClick(main.window(), Qt::LeftButton, all, centre.toPoint());
+            QTest::keyRelease(main.window(), Qt::Key_Shift, all);
+            QTest::keyRelease(main.window(), Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+            QTest::keyRelease(main.window(), Qt::Key_Control, Qt::ControlModifier);
+        };
+
+        // A wrong password is forgotten: the next lookup asks again.
+        pressWithModifiers();
+        QTRY_VERIFY(passwordAsked(main));
+        setField(main, u"admin-password-field"_qs, u"wrong"_qs);
+        click(itemOf(main.findByViewKey(u"admin-password-ok"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(console->runLog().contains(u"[ADMIN] PIN 조회 실패: "_qs), 10000);
+        QTRY_VERIFY(!console->isLookingUp());
+        QCOMPARE(console->pin(), u"1"_qs);
+
+        pressWithModifiers();
+        QTRY_VERIFY(passwordAsked(main));
+        setField(main, u"admin-password-field"_qs, StandinAdminPin::developmentPassword());
+        click(itemOf(main.findByViewKey(u"admin-password-ok"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(console->pin(), u"4821"_qs, 10000);
+        QVERIFY(console->runLog().contains(u"[ADMIN] PIN 조회 성공: "_qs));
+        QCOMPARE(console->basePort(), u"38989"_qs);
+        QTRY_VERIFY(!console->isLookingUp());
+
+        // The password is now held: no dialog the next time.
+        pressWithModifiers();
+        QTRY_COMPARE_WITH_TIMEOUT(adminPin.lookups(), 3, 10000);
+        QVERIFY(!passwordAsked(main));
+    }
+};
+
+QTEST_MAIN(TestAdminTestConsole)
+#include "tst_admintestconsole.moc"
