@@ -1,4 +1,4 @@
-#include "controller/servertimestamp.h"
+#include "common/servertimestamp.h"
 
 #include "common/launchererror.h"
 
