@@ -5,6 +5,7 @@
 // minute every real second). KAVNIR_STANDIN_PUBLISHED_VERSION publishes that version
 // text in version.txt (e.g. v260916a, newer than the launcher) with the signed stand-in
 // installer.
+#include "standinhandoffdesk.h"
 #include "standinreporthandlers.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
@@ -49,6 +50,11 @@ int main(int argc, char *argv[])
     }
     kavnir::standin::installReportHandlers(service);
     kavnir::standin::installWatchHandlers(service);
+    // Stands in for the member's phone: the code a hand-over sends is shown here to type.
+    auto *handoffs = new kavnir::standin::StandinHandoffDesk(service);
+    handoffs->setCodeAnnouncer([&out](const QString &userId, const QString &code) {
+        out << "SMS to " << userId << ": hand-over code " << code << Qt::endl;
+    });
     bool factorOk = false;
     const double factor =
         qEnvironmentVariable("KAVNIR_STANDIN_MINUTES_PER_SECOND").toDouble(&factorOk);
