@@ -151,7 +151,8 @@ QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
     }
 
     m_host.continuity().otherComputerStateUnsettled = true;
-    const bool yes = co_await m_host.confirmHandoff(confirmationText(probe));
+    QCoro::Task<bool> confirmation = m_host.confirmHandoff(confirmationText(probe));
+    const bool yes = co_await std::move(confirmation);
     if (!self || !stillFor(memberId))
         co_return true;
     if (!yes) {
@@ -309,8 +310,9 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
             co_return true;
         }
 
-        const std::optional<QString> otp =
-            co_await m_host.askHandoffOtp(status.expiresAt.value_or(record.expiresAt), maskedPhone);
+        QCoro::Task<std::optional<QString>> codeDialog =
+            m_host.askHandoffOtp(status.expiresAt.value_or(record.expiresAt), maskedPhone);
+        const std::optional<QString> otp = co_await std::move(codeDialog);
         if (!self || !stillFor(record.userId))
             co_return true;
         if (!otp || !isSixDigits(*otp)) {
@@ -319,9 +321,9 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
                              4800);
             co_return true;
         }
-        status =
-            co_await sendHandoffVerify(session, {record.requestId, *otp, record.verifyRequestKey,
-                                                 record.resumeToken, session->ownerToken});
+        const HandoffVerifyFields fields{record.requestId, *otp, record.verifyRequestKey,
+                                         record.resumeToken, session->ownerToken};
+        status = co_await sendHandoffVerify(session, fields);
         if (!self)
             co_return true;
         if (normalizeHandoffCode(status.code) == u"OTP_MISMATCH") {
@@ -385,7 +387,9 @@ DeviceHandoff::waitForReleaseAck(std::shared_ptr<ServiceSession> session,
         // The pause ends early for a cancel, so the button answers at once.
         const auto pollEnd = wallClockNow().addMSecs(timings().handoffReleasePoll.count());
         while (wallClockNow() < pollEnd && !m_host.releaseWaitCancelled()) {
-            co_await sleepAtLeast(std::min(timings().handoffReleasePoll, milliseconds(100)));
+            QCoro::Task<> pause =
+                sleepAtLeast(std::min(timings().handoffReleasePoll, milliseconds(100)));
+            co_await std::move(pause);
             if (!self)
                 co_return std::nullopt;
         }

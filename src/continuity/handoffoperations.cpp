@@ -165,7 +165,8 @@ QCoro::Task<HandoffProbeResult> sendHandoffProbe(std::shared_ptr<ServiceSession>
     }
     const QString op = u"handoff_probe"_qs;
     FormFields fields{{u"op"_qs, op}, {u"client_owner_schema"_qs, u"1"_qs}};
-    const TransportResult result = co_await postSessionOp(session, fields, timeoutOf(op));
+    QCoro::Task<TransportResult> request = postSessionOp(session, fields, timeoutOf(op));
+    const TransportResult result = co_await std::move(request);
     co_return readHandoffProbeReply(replyOf(result));
 }
 
@@ -178,7 +179,8 @@ QCoro::Task<HandoffBeginResult> sendHandoffBegin(std::shared_ptr<ServiceSession>
                       {u"request_key"_qs, beginRequestKey},
                       {u"resume_token"_qs, resumeToken},
                       {u"owner_token"_qs, session->ownerToken}};
-    const TransportResult result = co_await postSessionOp(session, fields, timeoutOf(op));
+    QCoro::Task<TransportResult> request = postSessionOp(session, fields, timeoutOf(op));
+    const TransportResult result = co_await std::move(request);
     co_return readHandoffBeginReply(replyOf(result));
 }
 
@@ -187,7 +189,8 @@ QCoro::Task<HandoffStatusResult> sendHandoffStatus(std::shared_ptr<ServiceSessio
 {
     const QString op = u"handoff_status"_qs;
     FormFields fields{{u"op"_qs, op}, {u"handoff_id"_qs, requestId}};
-    const TransportResult result = co_await postSessionOp(session, fields, timeoutOf(op));
+    QCoro::Task<TransportResult> request = postSessionOp(session, fields, timeoutOf(op));
+    const TransportResult result = co_await std::move(request);
     co_return readHandoffStatusReply(replyOf(result));
 }
 
@@ -201,7 +204,8 @@ QCoro::Task<HandoffStatusResult> sendHandoffVerify(std::shared_ptr<ServiceSessio
                       {u"request_key"_qs, verify.requestKey},
                       {u"resume_token"_qs, verify.resumeToken},
                       {u"owner_token"_qs, verify.ownerToken}};
-    const TransportResult result = co_await postSessionOp(session, fields, timeoutOf(op));
+    QCoro::Task<TransportResult> request = postSessionOp(session, fields, timeoutOf(op));
+    const TransportResult result = co_await std::move(request);
     co_return readHandoffStatusReply(replyOf(result));
 }
 

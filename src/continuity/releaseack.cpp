@@ -43,8 +43,9 @@ QCoro::Task<bool> sendReleaseAck(std::shared_ptr<ServiceSession> session, QStrin
                       {u"command_id"_qs, commandId},
                       {u"handoff_owner_generation"_qs, QString::number(ownerGeneration)},
                       {u"ack_state"_qs, applied ? u"applied"_qs : u"failed"_qs}};
-    const TransportResult result =
-        co_await postSessionOp(session, fields, sessionOperationPolicy(op)->timeout);
+    QCoro::Task<TransportResult> request =
+        postSessionOp(session, fields, sessionOperationPolicy(op)->timeout);
+    const TransportResult result = co_await std::move(request);
     if (!result.isReply())
         co_return false;
     co_return releaseAckConfirmed(result.reply(), applied);
