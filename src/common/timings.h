@@ -106,6 +106,8 @@ struct Timings
     milliseconds exitIntentResendFast = 5000ms;
     milliseconds exitIntentResendFastSpan = 600000ms;
     milliseconds exitIntentResendSlow = 30000ms;
+    milliseconds handoffReleaseWaitLimit = 90000ms;
+    milliseconds handoffReleasePoll = 2000ms;
 
     // Seat spectating: one frame's exchange with the seat computer.
     milliseconds watchGrantProvider = 15000ms;

@@ -10,6 +10,7 @@
 #include "standininquiryhandler.h"
 #include "standinnoticesite.h"
 #include "standinparkhandlers.h"
+#include "standinhandoffdesk.h"
 #include "standinreporthandlers.h"
 #include "standinseathandlers.h"
 #include "standinservice.h"
@@ -59,6 +60,11 @@ int main(int argc, char *argv[])
     new kavnir::standin::StandinAdminPin(service);
     kavnir::standin::installWatchHandlers(service);
     kavnir::standin::installParkHandlers(service);
+    // Stands in for the member's phone: the code a hand-over sends is shown here to type.
+    auto *handoffs = new kavnir::standin::StandinHandoffDesk(service);
+    handoffs->setCodeAnnouncer([&out](const QString &userId, const QString &code) {
+        out << "SMS to " << userId << ": hand-over code " << code << Qt::endl;
+    });
     bool factorOk = false;
     const double factor =
         qEnvironmentVariable("KAVNIR_STANDIN_MINUTES_PER_SECOND").toDouble(&factorOk);
