@@ -16,10 +16,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <cstdlib>
 
 using namespace kavnir;
 using namespace kavnir::standin;
@@ -27,6 +31,15 @@ using namespace kavnir::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Set in a launcher process that a test starts: "exit" parks and lets the process end,
+// "prepare" and "commit" park and wait to be killed at that step.
+const char parkingLauncherEnvironment[] = "KAVNIR_TEST_PARKING_LAUNCHER";
+
+bool inParkingLauncher()
+{
+    return qEnvironmentVariableIsSet(parkingLauncherEnvironment);
+}
 
 QString textOf(const LoadedMainWindow &main, const QString &viewKey)
 {
@@ -150,6 +163,23 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
     }
 
+    // Starts this test program as a launcher process that parks its billed seat.
+    void startParkingLauncher(QProcess &launcher, const QString &mode)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(parkingLauncherEnvironment), mode);
+        launcher.setProcessEnvironment(environment);
+        launcher.setProcessChannelMode(QProcess::ForwardedChannels);
+        launcher.start(QCoreApplication::applicationFilePath(), {u"parkingLauncher"_qs});
+        QVERIFY(launcher.waitForStarted(10000));
+    }
+
+    QString onlySessionKey()
+    {
+        const QList<StandinSeatSession> &sessions = m_service->state().seatSessions();
+        return sessions.size() == 1 ? sessions.constFirst().sessionKey : QString();
+    }
+
     void forgetLoginFields()
     {
         for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
@@ -174,6 +204,12 @@ private Q_SLOTS:
         timings().watchdogConnectLimit = 8000ms;
         timings().watchdogResumeLimit = 8000ms;
         timings().parkPrepareRetryPause = 300ms;
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
+                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        if (inParkingLauncher())
+            return; // it talks to its parent's stand-in, in its parent's user folder
         m_service =
             std::make_unique<StandinFixture>(demoState(), StandinPart::seat | StandinPart::parking);
         m_service->state().setMinutesPerSecond(60.0);
@@ -181,10 +217,6 @@ private Q_SLOTS:
         m_savedLocalAppData = qgetenv("LOCALAPPDATA");
         m_userFolder = std::make_unique<QTemporaryDir>();
         qputenv("LOCALAPPDATA", m_userFolder->path().toUtf8());
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
     }
 
     void cleanup()
@@ -192,6 +224,8 @@ private Q_SLOTS:
         m_engine.reset();
         m_service.reset();
         m_folder.reset();
+        if (!m_userFolder)
+            return;
         m_userFolder.reset();
         if (m_savedLocalAppData.isEmpty())
             qunsetenv("LOCALAPPDATA");
@@ -200,10 +234,131 @@ private Q_SLOTS:
         m_timings.reset();
     }
 
+    // The launcher process the next tests start: it bills, presses program exit 2 and
+    // answers yes. Its process ends the way the launcher ends it, or it is killed.
+    void parkingLauncher()
+    {
+        if (!inParkingLauncher())
+            QSKIP("runs only in the launcher process a test starts");
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        // The ledger has been flushed when the launcher asks for its exit.
+        controller->sessionEnd()->setProcessExit([](int code) { std::_Exit(code); });
+        reachBilling(main);
+        pressExit(main, "parkAndExit");
+        QTest::qWait(60000);
+        QFAIL("the launcher should have ended or been killed");
+    }
+
+    // Program exit 2 in a launcher process of its own: the process ends with code 0 and
+    // the seat stays parked and billing; the next process resumes the same seat.
+    void parkedSeatOutlivesItsLauncherProcess()
+    {
+        if (inParkingLauncher())
+            QSKIP("only the parking launcher's own test runs in its process");
+        QProcess launcher;
+        startParkingLauncher(launcher, u"exit"_qs);
+        // The stand-in answers it from this process's event loop, so no blocking wait.
+        QTRY_COMPARE_WITH_TIMEOUT(launcher.state(), QProcess::NotRunning, 60000);
+        QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.exitCode(), 0);
+
+        const QString sessionKey = onlySessionKey();
+        QVERIFY(!sessionKey.isEmpty());
+        const ParkedTicketArtifactRead stored = storedTicket();
+        QCOMPARE(stored.status, ParkedSessionArtifactStatus::valid);
+        QCOMPARE(stored.record->state, ParkedSessionTicketState::parked);
+        QCOMPARE(stored.record->sessionKey, sessionKey);
+        const QString firstToken = stored.record->resumeToken;
+        QCOMPARE(record(sessionKey)->stage, StandinParkRecord::Stage::parked);
+        const qint64 billedBefore = m_service->state().billedSeconds(*seatSession(sessionKey));
+        QTest::qWait(1100);
+        QVERIFY(!seatSession(sessionKey)->ended);
+        QVERIFY(m_service->state().billedSeconds(*seatSession(sessionKey)) > billedBefore);
+
+        forgetLoginFields();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QCOMPARE(*controller->seat()->currentSession().session->sessionKey, sessionKey);
+        QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
+        QCOMPARE(record(sessionKey)->resumes, 1);
+        QVERIFY(record(sessionKey)->resumeToken != firstToken);
+        QCOMPARE(m_service->requestsOf(u"resume"_qs).constFirst().value(u"resume_token"_qs),
+                 std::optional(firstToken));
+        QVERIFY(!seatSession(sessionKey)->ended);
+        stopConnector(controller);
+    }
+
+    // A launcher process killed after the park's prepare, or after its commit but before
+    // its ticket says so: the next login settles it into a parked seat that a ticket
+    // knows, never a billed seat that none does.
+    void launcherKilledDuringParkIsSettledAfterLogin_data()
+    {
+        QTest::addColumn<bool>("commitDone");
+        QTest::newRow("killed after the prepare") << false;
+        QTest::newRow("killed after the commit") << true;
+    }
+
+    void launcherKilledDuringParkIsSettledAfterLogin()
+    {
+        if (inParkingLauncher())
+            QSKIP("only the parking launcher's own test runs in its process");
+        QFETCH(bool, commitDone);
+        if (commitDone) {
+            StandinFault late;
+            late.delay = 60s;
+            late.times = 1;
+            m_service->setFault(u"api_session.php:park_commit"_qs, late);
+        } else {
+            m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
+        }
+        QProcess launcher;
+        startParkingLauncher(launcher, commitDone ? u"commit"_qs : u"prepare"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"park_commit"_qs).size(), 1, 60000);
+        const QString sessionKey = onlySessionKey();
+        QVERIFY(!sessionKey.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(record(sessionKey)->stage,
+                                  commitDone ? StandinParkRecord::Stage::parked
+                                             : StandinParkRecord::Stage::prepared,
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedState(), std::optional(ParkedSessionTicketState::prepared),
+                                  10000);
+        QVERIFY(::kill(pid_t(launcher.processId()), SIGKILL) == 0);
+        QVERIFY(launcher.waitForFinished(10000));
+        QCOMPARE(launcher.exitStatus(), QProcess::CrashExit);
+        m_service->clearFaults();
+        QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
+
+        forgetLoginFields();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<StandinRequest> commits = m_service->requestsOf(u"park_commit"_qs);
+        QCOMPARE(commits.size(), 2);
+        QCOMPARE(commits.at(0).value(u"event_key"_qs), commits.at(1).value(u"event_key"_qs));
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
+        QCOMPARE(record(sessionKey)->stage, StandinParkRecord::Stage::parked);
+        QVERIFY(!seatSession(sessionKey)->ended);
+        QVERIFY(controller->parking()->hasTicket());
+    }
+
     // Program exit 2 keeps the seat billing with its ticket on disk; a new window logs
     // in, shows the kept seat and resumes the same seat with a rotated token.
     void parkedSeatIsResumedInANewWindow()
     {
+        if (inParkingLauncher())
+            QSKIP("only the parking launcher's own test runs in its process");
         QString sessionKey;
         QString firstToken;
         int exits = 0;
