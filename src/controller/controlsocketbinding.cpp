@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/detachedtask.h"
 #include "common/logcategories.h"
+#include "continuity/transferrelease.h"
 #include "seat/controlcommandapply.h"
 #include "seat/controlsocketoperations.h"
 #include "seat/seatsession.h"
@@ -42,7 +43,16 @@ void ControlSocketBinding::start(std::shared_ptr<ServiceSession> session)
         return fetchSocketAccess(session);
     };
     QPointer<SeatSession> seat(&m_seat);
-    ControlSocketClient::CommandHandler handler = [seat, session](const ControlCommand &command) {
+    QPointer<TransferRelease> release = m_release;
+    ControlSocketClient::CommandHandler handler = [seat, release,
+                                                   session](const ControlCommand &command) {
+        if (release && command.action == QString::fromUtf16(transferReleaseAction)) {
+            TransferReleaseCommand transfer{command.commandId.toLower(),
+                                            command.handoffId.toLower(), command.ownerGeneration};
+            runDetached(release->handleTransferRelease(session, std::move(transfer)), lcSeat,
+                        "transfer release");
+            return;
+        }
         if (seat)
             runDetached(applyControlCommand(seat, session, command), lcSeat, "control command");
     };

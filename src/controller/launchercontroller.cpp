@@ -58,6 +58,7 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_exitConfirmation([this] { return m_mounted; }, this)
     , m_programExitBinding(*this)
     , m_controlSocket(m_seat, this)
+    , m_transferRelease(m_seat, m_controlSocket, this)
     , m_endReservation(*this)
     , m_alternateSeat(*this)
     , m_parking(*this)

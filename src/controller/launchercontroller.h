@@ -23,6 +23,7 @@
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
 #include "controller/signupbinding.h"
+#include "controller/transferreleasebinding.h"
 #include "controller/updatebinding.h"
 #include "controller/viewstate.h"
 #include "controller/waitqueuebinding.h"
@@ -313,6 +314,7 @@ private:
     ExitConfirmationBinding m_exitConfirmation;
     ProgramExitBinding m_programExitBinding;
     ControlSocketBinding m_controlSocket;
+    TransferReleaseBinding m_transferRelease;
     EndReservationBinding m_endReservation;
     AlternateSeatBinding m_alternateSeat;
     ParkingBinding m_parking;

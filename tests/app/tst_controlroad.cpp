@@ -1,6 +1,7 @@
 #include "common/clock.h"
 #include "common/timings.h"
 #include "controller/launchercontroller.h"
+#include "controller/notificationlistmodel.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
@@ -17,6 +18,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +47,32 @@ QJsonObject terminateCommand(const QString &sessionKey, const QString &commandId
         {u"data"_qs, QJsonObject{{u"command_id"_qs, commandId},
                                  {u"ttl_sec"_qs, ttl},
                                  {u"targets"_qs, QJsonObject{{u"session_key"_qs, sessionKey}}}}}};
+}
+
+// A release as the service pushes it when another computer takes the seat over.
+QJsonObject releaseCommand(const QString &sessionKey, const QString &commandId,
+                           const QString &handoffId, qint64 ownerGeneration)
+{
+    const QJsonObject params{{u"session_key"_qs, sessionKey},
+                             {u"handoff_id"_qs, handoffId},
+                             {u"owner_generation"_qs, double(ownerGeneration)}};
+    return QJsonObject{
+        {u"type"_qs, u"command"_qs},
+        {u"action"_qs, u"transfer_release"_qs},
+        {u"ts"_qs, double(QDateTime::currentMSecsSinceEpoch())},
+        {u"data"_qs,
+         QJsonObject{{u"command_id"_qs, commandId}, {u"ttl_sec"_qs, 120}, {u"params"_qs, params}}}};
+}
+
+QStringList toastLines(LauncherController *controller)
+{
+    NotificationListModel *model = controller->notifier()->toasts();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->data(model->index(row), NotificationListModel::LinesRole)
+                     .toStringList()
+                     .join(u'|');
+    return shown;
 }
 
 QByteArray healthySteps()
@@ -211,6 +239,59 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_service->controlChannel().openSockets(key), 0, 5000);
         QVERIFY(!controller->controlSocket()->client());
         stopConnector(controller);
+    }
+
+    // Another computer takes the seat over: this one stops its connector first, only
+    // then says "applied", sends no end, and shows the lobby with the hand-over toast;
+    // the same command delivered twice stops the engine once.
+    void pushedReleaseStopsTheStreamAndKeepsTheSession()
+    {
+        struct Ack
+        {
+            QString state;
+            bool connectorRunning = false;
+        };
+        auto acks = std::make_shared<QList<Ack>>();
+        EngineSupervisor *engine = m_engine.get();
+        m_service->setSessionHandler(
+            u"handoff_release_ack"_qs,
+            [acks, engine](StandinService &, const StandinRequest &request, StandinMember &) {
+                const QProcess *process = engine->process();
+                acks->append(Ack{request.value(u"ack_state"_qs).value_or(QString()),
+                                 process && process->state() != QProcess::NotRunning});
+                return QJsonObject{{u"ok"_qs, true}, {u"acknowledged"_qs, true}};
+            });
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        const QString key = connectWithSocket(main);
+        QVERIFY(!key.isEmpty());
+        LauncherController *controller = controllerOf(main);
+        QVERIFY(m_engine->process());
+        const qint64 generation =
+            controller->seatSession().currentSession().session->ownerGeneration;
+
+        const QJsonObject command =
+            releaseCommand(key, u"7d1c2b1e-0000-4000-8000-000000000001"_qs,
+                           u"6a9f0c3d-0000-4000-8000-000000000002"_qs, generation);
+        QCOMPARE(m_service->controlChannel().push(key, command), 1);
+        m_service->controlChannel().push(key, command);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!acks->isEmpty(), 10000);
+        QCOMPARE(acks->constFirst().state, u"applied"_qs);
+        QVERIFY(!acks->constFirst().connectorRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->seatSession().currentSession().session, 10000);
+        QTest::qWait(300);
+        for (const Ack &ack : std::as_const(*acks)) {
+            QCOMPARE(ack.state, u"applied"_qs);
+            QVERIFY(!ack.connectorRunning);
+        }
+        QVERIFY(!m_engine->process() || m_engine->process()->state() == QProcess::NotRunning);
+        // The session goes on elsewhere: nothing ended it here.
+        QCOMPARE(record(key)->endRequests, 0);
+        QVERIFY(!record(key)->ended);
+        QTRY_VERIFY(toastLines(controller)
+                        .contains(u"원격 접속을 다른 컴퓨터로 안전하게 이전했습니다."_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->controlChannel().openSockets(key), 0, 5000);
     }
 
     // Commands that fail their checks change nothing and get no answer.

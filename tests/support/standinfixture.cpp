@@ -1,6 +1,7 @@
 #include "standinfixture.h"
 
 #include "service/serviceendpoint.h"
+#include "standincontrolchannel.h"
 #include "standinseathandlers.h"
 #include "standinwaitqueuehandlers.h"
 #include "standinwatchhandlers.h"
@@ -87,6 +88,14 @@ void StandinFixture::install(StandinParts parts)
     }
     if (parts.testFlag(StandinPart::inquiries)) {
         m_inquiries = standin::installInquiryHandler(*this);
+    }
+    if (parts.testFlag(StandinPart::handoffs)) {
+        m_handoffDesk = new standin::StandinHandoffDesk(*this);
+        standin::StandinControlChannel *channel = &controlChannel();
+        m_handoffDesk->setReleasePush(
+            [channel](const QString &sessionKey, const QJsonObject &message) {
+                channel->push(sessionKey, message);
+            });
     }
 }
 

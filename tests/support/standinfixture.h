@@ -2,6 +2,7 @@
 
 #include "standinparkhandlers.h"
 #include "standinaccountsite.h"
+#include "standinhandoffdesk.h"
 #include "standininquiryhandler.h"
 #include "standinreporthandlers.h"
 #include "standinservice.h"
@@ -29,7 +30,8 @@ enum class StandinPart
     updateSite = 0x10,  // version.txt and the installer download
     parking = 0x20,     // park prepare and commit, resume probe and resume
     accountSite = 0x40, // sign-up, the game list and the time-credit files
-    inquiries = 0x80    // home_inquiry_login
+    inquiries = 0x80,   // home_inquiry_login
+    handoffs = 0x100    // the hand-over operations, releases pushed over the control socket
 };
 Q_DECLARE_FLAGS(StandinParts, StandinPart)
 Q_DECLARE_OPERATORS_FOR_FLAGS(StandinParts)
@@ -59,6 +61,9 @@ public:
     // The service's parked seats; none without StandinPart::parking.
     std::shared_ptr<standin::StandinParkBook> parkBook() const { return m_parkBook; }
 
+    // Owned by the service; none without StandinPart::handoffs.
+    standin::StandinHandoffDesk *handoffDesk() const { return m_handoffDesk; }
+
     // The requests of one op received so far, in order.
     QList<standin::StandinRequest> requestsOf(const QString &op) const;
 
@@ -78,6 +83,7 @@ private:
     std::shared_ptr<standin::StandinParkBook> m_parkBook;
     standin::StandinAccountSite *m_accountSite = nullptr;
     std::shared_ptr<standin::StandinInquiryBook> m_inquiries;
+    standin::StandinHandoffDesk *m_handoffDesk = nullptr;
 };
 
 // One member, "demo1234" with password "demo5678" and 600 minutes, and one free seat

@@ -7,6 +7,7 @@
 // installer.
 #include "standinaccountsite.h"
 #include "standinadminpin.h"
+#include "standincontrolchannel.h"
 #include "standininquiryhandler.h"
 #include "standinnoticesite.h"
 #include "standinparkhandlers.h"
@@ -64,6 +65,10 @@ int main(int argc, char *argv[])
     auto *handoffs = new kavnir::standin::StandinHandoffDesk(service);
     handoffs->setCodeAnnouncer([&out](const QString &userId, const QString &code) {
         out << "SMS to " << userId << ": hand-over code " << code << Qt::endl;
+    });
+    kavnir::standin::StandinControlChannel *channel = &service.controlChannel();
+    handoffs->setReleasePush([channel](const QString &sessionKey, const QJsonObject &message) {
+        channel->push(sessionKey, message);
     });
     bool factorOk = false;
     const double factor =
