@@ -180,12 +180,6 @@ private:
         return sessions.size() == 1 ? sessions.constFirst().sessionKey : QString();
     }
 
-    void forgetLoginFields()
-    {
-        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
-            deleteLauncherSetting(name);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {

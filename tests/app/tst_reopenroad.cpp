@@ -157,8 +157,7 @@ private Q_SLOTS:
 
     void init()
     {
-        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
-            deleteLauncherSetting(name);
+        forgetLoginFields();
         m_timings.emplace();
         timings().loginMinimum = 50ms;
         timings().heartbeatInterval = 200ms;

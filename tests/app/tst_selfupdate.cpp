@@ -140,9 +140,8 @@ private Q_SLOTS:
 
     void init()
     {
-        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs,
-                                    QString::fromUtf16(lastAutoUpdateSettingName)})
-            deleteLauncherSetting(name);
+        forgetLoginFields();
+        deleteLauncherSetting(QString::fromUtf16(lastAutoUpdateSettingName));
         m_timings.emplace();
         timings().loginMinimum = 50ms;
         timings().installerHandOff = 50ms;

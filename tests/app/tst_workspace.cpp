@@ -142,8 +142,7 @@ private Q_SLOTS:
 
     void init()
     {
-        for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
-            deleteLauncherSetting(name);
+        forgetLoginFields();
 
     }
 
