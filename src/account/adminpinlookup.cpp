@@ -2,6 +2,7 @@
 
 #include "buildsettings.h"
 #include "service/formfields.h"
+#include "service/abortingreply.h"
 #include "service/serviceendpoint.h"
 
 #include <QNetworkAccessManager>
@@ -16,15 +17,7 @@ namespace kavnir {
 
 namespace {
 
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        reply->abort();
-        reply->deleteLater();
-    }
-};
-using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+using ReplyPointer = AbortingReplyPointer;
 
 QNetworkRequest pinRequest()
 {

@@ -4,6 +4,7 @@
 #include "account/updaterequest.h"
 #include "common/signalwait.h"
 #include "common/timings.h"
+#include "service/abortingreply.h"
 #include "service/serviceendpoint.h"
 
 #include <QDir>
@@ -25,15 +26,7 @@ using std::chrono::milliseconds;
 constexpr qint64 chunkSize = 64 * 1024;
 const QString fallbackName = u"kavnir_setup.exe"_qs;
 
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        reply->abort();
-        reply->deleteLater();
-    }
-};
-using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+using ReplyPointer = AbortingReplyPointer;
 
 // A download failure carrying the member's message.
 struct Failure

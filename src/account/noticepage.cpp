@@ -1,6 +1,7 @@
 #include "account/noticepage.h"
 
 #include "common/clock.h"
+#include "service/abortingreply.h"
 #include "service/serviceendpoint.h"
 #include "service/servicetransport.h"
 
@@ -17,15 +18,7 @@ namespace kavnir {
 
 namespace {
 
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        reply->abort();
-        reply->deleteLater();
-    }
-};
-using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+using ReplyPointer = AbortingReplyPointer;
 
 QUrl clientFile(const QUrl &serviceHost, const QString &fileName)
 {

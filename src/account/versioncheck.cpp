@@ -5,6 +5,7 @@
 #include "account/versionfile.h"
 #include "common/signalwait.h"
 #include "common/timings.h"
+#include "service/abortingreply.h"
 #include "service/serviceendpoint.h"
 #include "service/servicetransport.h"
 
@@ -18,15 +19,7 @@ namespace kavnir {
 
 namespace {
 
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        reply->abort();
-        reply->deleteLater();
-    }
-};
-using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+using ReplyPointer = AbortingReplyPointer;
 
 bool statesTooLarge(const QNetworkReply &reply)
 {
