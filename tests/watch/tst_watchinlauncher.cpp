@@ -13,6 +13,7 @@
 #include "watchfixture.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace kavnir;
@@ -72,6 +73,13 @@ QStringList serviceOps(const StandinService &service)
     for (const StandinRequest &request : service.requests())
         ops.append(request.op());
     return ops;
+}
+
+// Grants as the service issues them: for the settings asked.
+QCoro::Task<WatchGrantResult> grantForSettings(WatchGrant grant, WatchSettings settings, bool)
+{
+    grant.normalSettings = settings;
+    co_return ready(grant);
 }
 
 } // namespace
@@ -269,6 +277,67 @@ private Q_SLOTS:
         QCOMPARE(entries.size(), ledgerBefore + 1);
         QCOMPARE(entries.constLast().category, u"WATCH"_qs);
         QCOMPARE(entries.constLast().title, u"저트래픽 관전 닫힘"_qs);
+    }
+
+    // Each drop-down of the option bar, stepped with the keyboard in the real window,
+    // changes what the next frame request asks the seat for.
+    void eachOptionPickedInTheBarReachesTheSeat_data()
+    {
+        QTest::addColumn<QString>("boxKey");
+        QTest::addColumn<QString>("capture");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("capture") << u"watch-capture-choice-box"_qs << u"wgc"_qs << QSize(960, 540)
+                                 << 45 << u"WGC"_qs;
+        QTest::newRow("size") << u"watch-size-choice-box"_qs << u"auto"_qs << QSize(1280, 720) << 45
+                              << u"1280×720"_qs;
+        QTest::newRow("quality") << u"watch-quality-choice-box"_qs << u"auto"_qs << QSize(960, 540)
+                                 << 60 << u"60 · 선명"_qs;
+        QTest::newRow("aspect") << u"watch-aspect-choice-box"_qs << u"auto"_qs << QSize(960, 720)
+                                << 45 << u"4:3 호환"_qs;
+        // The interval shows in the pace of the polls, not in the request.
+        QTest::newRow("interval") << u"watch-interval-choice-box"_qs << u"auto"_qs
+                                  << QSize(960, 540) << 45 << u"10초마다"_qs;
+    }
+    void eachOptionPickedInTheBarReachesTheSeat()
+    {
+        QFETCH(QString, boxKey);
+        QFETCH(QString, capture);
+        QFETCH(QSize, size);
+        QFETCH(int, quality);
+        QFETCH(QString, shown);
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        WatchGrant grant = seatGrant(m_seat->frameUri());
+        grant.certificatePin = m_seat->certificateSha1();
+        WatchGrantProvider provider = [grant](WatchSettings settings, bool force) {
+            return grantForSettings(grant, settings, force);
+        };
+        QVERIFY(controllerOf(main)->watch()->openWatchViewer(provider, u"127.0.0.1"_qs,
+                                                             m_seat->port(), m_session));
+        QTRY_VERIFY_WITH_TIMEOUT(frameShown(main), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            main.findByViewKey(u"watch-option-bar"_qs)->property("enabled").toBool(), 3000);
+        const StandinWatchRequest first = m_seat->requests().constFirst();
+        QCOMPARE(first.capture, u"auto"_qs);
+        QCOMPARE(QSize(first.width, first.height), QSize(960, 540));
+        QCOMPARE(first.quality, 45);
+
+        QQuickItem *box = itemOf(main.findByViewKey(boxKey));
+        QVERIFY(isShown(box));
+        box->forceActiveFocus();
+        QTRY_VERIFY(box->hasActiveFocus());
+        const qsizetype before = m_seat->requests().size();
+        QTest::keyClick(box->window(), Qt::Key_Down);
+
+        QTRY_VERIFY_WITH_TIMEOUT(box->property("displayText").toString().startsWith(shown), 2000);
+        // A poll already on its way may still carry the old settings; the next must not.
+        QTRY_VERIFY_WITH_TIMEOUT(m_seat->requests().size() > before + 1, 5000);
+        const StandinWatchRequest next = m_seat->requests().constLast();
+        QCOMPARE(next.capture, capture);
+        QCOMPARE(QSize(next.width, next.height), size);
+        QCOMPARE(next.quality, quality);
     }
 
     void leavingForTheStreamIsDisabledWithoutAReopen()
