@@ -191,8 +191,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!isShown(main.findByViewKey(u"registration-message-overlay"_qs)));
         QCOMPARE(controller->signUp()->formMessage(), QString());
         // The card's choice is the drop-down's too.
-        QCOMPARE(control(main, u"registration-game-dropdown"_qs)->property("displayText").toString(),
-                 u"200) 리니지 클래식"_qs);
+        QCOMPARE(
+            control(main, u"registration-game-dropdown"_qs)->property("displayText").toString(),
+            u"200) 리니지 클래식"_qs);
 
         click(control(main, u"registration-agreement"_qs));
         QTRY_VERIFY(controller->signUp()->termsAgreed());
@@ -483,6 +484,91 @@ private Q_SLOTS:
                  u"일반질문"_qs);
         QCOMPARE(lastEntryOf(u"CUSTOMER_INQUIRY"_qs)->title, u"고객 일반문의 접수"_qs);
         QTRY_VERIFY(isShown(main.findByViewKey(u"customer-inquiry-submitted-notice"_qs)));
+    }
+
+    void signUpPasswordEyeAndCancelSendNothing()
+    {
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        openSignUp(main);
+        QQuickItem *password = control(main, u"registration-field-password"_qs);
+        QQuickItem *confirmation = control(main, u"registration-field-password-confirm"_qs);
+        typeInto(password, u"pass1234"_qs);
+        const int hidden = password->property("echoMode").toInt();
+
+        // The eye shows both passwords, and hides them again.
+        click(control(main, u"registration-password-eye"_qs));
+        QTRY_VERIFY(controller->signUp()->passwordsShown());
+        QVERIFY(password->property("echoMode").toInt() != hidden);
+        QCOMPARE(confirmation->property("echoMode"), password->property("echoMode"));
+        click(control(main, u"registration-password-eye"_qs));
+        QTRY_COMPARE(password->property("echoMode").toInt(), hidden);
+        QCOMPARE(password->property("text").toString(), u"pass1234"_qs);
+
+        fillSignUp(main, u"newbie04"_qs);
+        click(control(main, u"registration-agreement"_qs));
+        click(control(main, u"registration-cancel-button"_qs));
+        QTRY_VERIFY(!controller->signUp()->isOpen());
+        QVERIFY(!main.findByViewKey(u"registration-page"_qs));
+        QVERIFY(m_service->accountSite()->requestsOf(u"api_register.php"_qs).isEmpty());
+        QVERIFY(!m_service->state().member(u"newbie04"_qs));
+    }
+
+    void chargeCancelAndBackPlaceNoOrder()
+    {
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        logIn(main);
+        pressOnceDrawn(main, u"caption-charge-button"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"charge-offer-content"_qs)), 5000);
+        click(control(main, u"charge-product-1"_qs));
+        QTRY_COMPARE(controller->charge()->selectedProduct(), 1);
+        const QString chosen = textOf(main, u"charge-selected-product"_qs);
+        click(control(main, u"charge-order-button"_qs));
+        QTRY_VERIFY(controller->charge()->confirmOpen());
+        QQuickItem *cancel = control(main, u"charge-confirm-cancel-button"_qs);
+        QTRY_VERIFY(cancel && cancel->isVisible());
+
+        click(cancel);
+        QTRY_VERIFY(!controller->charge()->confirmOpen());
+        QVERIFY(controller->charge()->isOpen());
+        QVERIFY(isShown(main.findByViewKey(u"charge-offer-content"_qs)));
+        // The choice stays for a second try.
+        QCOMPARE(textOf(main, u"charge-selected-product"_qs), chosen);
+        QCOMPARE(controller->charge()->selectedProduct(), 1);
+
+        click(control(main, u"charge-caption-back-button"_qs));
+        QTRY_VERIFY(!controller->charge()->isOpen());
+        QVERIFY(!main.findByViewKey(u"time-credit-screen"_qs));
+        QVERIFY(m_service->accountSite()->orders().isEmpty());
+        QVERIFY(m_service->accountSite()->requestsOf(u"api_charge_request.php"_qs).isEmpty());
+        QCOMPARE(controller->viewIndex(), 1);
+    }
+
+    void inquiryCancelSendsNothingAndCanBeAskedAgain()
+    {
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        failConnection(main);
+        click(control(main, u"connection-failure-inquiry-button"_qs));
+        QTRY_VERIFY(controller->inquiry()->dialogOpen());
+        QQuickItem *question = control(main, u"customer-inquiry-question-input"_qs);
+        QTRY_VERIFY(question && question->isVisible());
+        const std::optional<SessionEvent> before = lastEntryOf(u"CUSTOMER_INQUIRY"_qs);
+
+        click(control(main, u"customer-inquiry-cancel-button"_qs));
+        QTRY_VERIFY(!controller->inquiry()->dialogOpen());
+        QTest::qWait(300);
+        QVERIFY(m_service->inquiryBook()->inquiries().isEmpty());
+        const std::optional<SessionEvent> after = lastEntryOf(u"CUSTOMER_INQUIRY"_qs);
+        QCOMPARE(after.has_value(), before.has_value());
+        if (after)
+            QCOMPARE(after->sequence, before->sequence);
+        QVERIFY(!isShown(main.findByViewKey(u"customer-inquiry-submitted-notice"_qs)));
+        QVERIFY(isShown(main.findByViewKey(u"connection-failure-inquiry-button"_qs)));
+
+        click(control(main, u"connection-failure-inquiry-button"_qs));
+        QTRY_VERIFY(controller->inquiry()->dialogOpen());
     }
 };
 
