@@ -220,6 +220,93 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(adminPin.lookups(), 3, 10000);
         QVERIFY(!passwordAsked(main));
     }
+
+    // The four drop-downs, stepped with the keyboard, reach the connector's launch.
+    void theChosenOptionsReachTheConnector()
+    {
+        useScenario(u"dump-context context.json\nexit 0\n"_qs);
+        LoadedMainWindow main;
+        openConsole(main);
+        AdminTestConsole *console = consoleOf(main);
+        const int attemptBefore = console->property("attempt").toInt();
+        const int modeBefore = console->property("connectionMode").toInt();
+        const QVariant presetBefore = console->property("preset");
+        // The mode steps up: 12 and 13 fall back to 11 on this stream engine.
+        const QList<std::pair<QString, Qt::Key>> steps = {
+            {u"admin-console-attempt"_qs, Qt::Key_Down},
+            {u"admin-console-mode"_qs, Qt::Key_Up},
+            {u"admin-console-preset"_qs, Qt::Key_Down},
+            {u"admin-console-fullscreen-key"_qs, Qt::Key_Down}};
+        QStringList chosen;
+        for (const auto &[key, step] : steps) {
+            QQuickItem *box = itemOf(main.findByViewKey(key));
+            QVERIFY2(isShown(box), qPrintable(key));
+            box->forceActiveFocus();
+            QTRY_VERIFY(box->hasActiveFocus());
+            QTest::keyClick(main.window(), step);
+            chosen.append(box->property("currentValue").toString());
+        }
+        QCOMPARE(console->property("attempt").toInt(), attemptBefore + 1);
+        QVERIFY(console->property("connectionMode").toInt() != modeBefore);
+        QVERIFY(console->property("preset") != presetBefore);
+
+        setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
+        click(itemOf(main.findByViewKey(u"admin-console-start"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(console->runLog().contains(u"[EXIT] code=0"_qs), 15000);
+        QFile dumped(m_folder->filePath(u"context.json"_qs));
+        QVERIFY(dumped.open(QIODevice::ReadOnly));
+        const QString context = QString::fromUtf8(dumped.readAll());
+        QVERIFY2(context.contains(u"/try="_qs + chosen.at(0)), qPrintable(context));
+        QVERIFY2(context.contains(u"/gamemode="_qs + chosen.at(1)), qPrintable(context));
+        QVERIFY2(context.contains(u"/preset="_qs + chosen.at(2)), qPrintable(context));
+        QVERIFY2(context.contains(u"/fullmode="_qs + chosen.at(3)), qPrintable(context));
+    }
+
+    void clearingTheLogEmptiesItsView()
+    {
+        StandinFixture fixture(oneSeatState(), StandinPart::seat);
+        useScenario(u"out seat answered\nexit 0\n"_qs);
+        LoadedMainWindow main;
+        openConsole(main);
+        AdminTestConsole *console = consoleOf(main);
+        setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
+        click(itemOf(main.findByViewKey(u"admin-console-start"_qs)));
+        QTRY_VERIFY_WITH_TIMEOUT(console->runLog().contains(u"[EXIT] code=0"_qs), 15000);
+        QObject *shownLog = main.findByViewKey(u"admin-console-run-log"_qs);
+        QVERIFY(shownLog);
+        QTRY_VERIFY(shownLog->property("text").toString().contains(u"seat answered"_qs));
+
+        click(itemOf(main.findByViewKey(u"admin-console-clear-log"_qs)));
+        QTRY_COMPARE(console->runLog(), QString());
+        QTRY_COMPARE(shownLog->property("text").toString(), QString());
+    }
+
+    void cancellingThePasswordLooksNothingUp()
+    {
+        StandinFixture fixture(oneSeatState(), StandinPart::seat);
+        StandinAdminPin adminPin(fixture);
+        LoadedMainWindow main;
+        openConsole(main);
+        AdminTestConsole *console = consoleOf(main);
+        setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
+        setField(main, u"admin-console-pin"_qs, u"1"_qs);
+        QQuickItem *lookup = itemOf(main.findByViewKey(u"admin-console-pin-lookup"_qs));
+        const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+        const QPointF centre = lookup->mapToScene({lookup->width() / 2, lookup->height() / 2});
+        QTest::mouseClick(main.window(), Qt::LeftButton, all, centre.toPoint());
+        QTRY_VERIFY(passwordAsked(main));
+
+        setField(main, u"admin-password-field"_qs, StandinAdminPin::developmentPassword());
+        click(itemOf(main.findByViewKey(u"admin-password-cancel"_qs)));
+        QTRY_VERIFY(!passwordAsked(main));
+        QTest::qWait(300);
+        QCOMPARE(adminPin.lookups(), 0);
+        QVERIFY(!console->isLookingUp());
+        QCOMPARE(console->pin(), u"1"_qs);
+        // Nothing was kept: the next lookup asks again.
+        QTest::mouseClick(main.window(), Qt::LeftButton, all, centre.toPoint());
+        QTRY_VERIFY(passwordAsked(main));
+    }
 };
 
 QTEST_MAIN(TestAdminTestConsole)
