@@ -402,6 +402,37 @@ private Q_SLOTS:
         QVERIFY(billing(sessionKey)->ended);
     }
 
+    // The member answers the retry question yes: the end goes out again, the service
+    // confirms it and only then does the program go.
+    void retryAnsweredYesEndsTheSessionAndExits()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        ExitSeen seen;
+        watchExit(main, seen);
+        LauncherController *controller = controllerOf(main);
+        const QString sessionKey = reachBilling(main);
+        QTRY_VERIFY(controller->isCloseEnabled());
+
+        failNextEnds(*m_service, 2);
+        press(main, u"caption-close-button"_qs);
+        QTRY_VERIFY(dialogShown(main));
+        press(main, u"connection-end-yes-button"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->sessionEnd()->isRetryQuestionOpen(), 10000);
+        QVERIFY(!billing(sessionKey)->ended);
+        QCOMPARE(seen.calls, 0);
+
+        press(main, u"end-retry-yes-button"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.calls, 1, 15000);
+        QVERIFY(!controller->sessionEnd()->isRetryQuestionOpen());
+        QVERIFY(seen.ledgerOnDisk.contains(u"세션 종료 확인 완료"_qs));
+        const std::optional<StandinBillingRecord> record = billing(sessionKey);
+        QVERIFY(record);
+        QVERIFY(record->ended);
+        QCOMPARE(record->endKind, u"window_close"_qs);
+        QVERIFY(!m_engine->process());
+    }
+
     // The connected screen's red exit asks for program exit 1; the green one rests
     // while parking has no flow to start.
     void connectedExitButtonEndsTheSession_data()
