@@ -126,11 +126,15 @@ private:
         return started.ok ? onlySessionKey() : QString();
     }
 
+    // Logs in; the checks after login then wait on the take-over's questions.
     void logInHere(const LoadedMainWindow &main)
     {
         LauncherController *controller = controllerOf(main);
         controller->seat()->useSupervisor(m_engine.get());
-        logIn(main);
+        submitLoginForm(main);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 1, 10000);
     }
 
 private Q_SLOTS:
