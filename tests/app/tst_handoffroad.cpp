@@ -1,3 +1,4 @@
+#include "common/randomkeys.h"
 #include "common/timings.h"
 #include "continuity/parkedsessionticket.h"
 #include "continuity/pendinghandoffrecord.h"
@@ -293,6 +294,45 @@ private Q_SLOTS:
         QCOMPARE(readHandoffArtifact(openRecoveryStore()).status,
                  PendingSessionHandoffArtifactStatus::absent);
         stopConnector(controller);
+    }
+
+    // A take-over whose record could not be removed leaves it beside its ticket; the
+    // parked-session check of the next login removes it before anything is sent for it.
+    void aCompletedTakeOversRecordGoesAtTheNextLogin()
+    {
+        if (inHoldingLauncher())
+            QSKIP("only the holding launcher's own test runs in its process");
+        const RecoveryStore store = openRecoveryStore();
+        ParkedSessionTicket ticket;
+        ticket.state = ParkedSessionTicketState::parked;
+        ticket.userId = member;
+        ticket.sessionKey = u"3b0c1d2e-0000-4000-8000-00000000000a"_qs;
+        ticket.intentId = u"7d1c2b1e-0000-4000-8000-00000000000b"_qs;
+        ticket.resumeToken = newOwnerToken();
+        ticket.deviceId = store.loadOrCreateDeviceId();
+        ticket.prepareEventKey = newEventKey();
+        ticket.commitEventKey = newEventKey();
+        ticket.ownerToken = newOwnerToken();
+        ticket.ownerGeneration = 2;
+        ticket.expiresAt = QDateTime::currentDateTimeUtc().addSecs(600);
+        saveParkedTicket(store, ticket);
+        saveHandoffRecord(store,
+                          PendingHandoffRecord{member, u"kavnir"_qs, ticket.deviceId,
+                                               ticket.resumeToken, ticket.ownerToken, newEventKey(),
+                                               newEventKey(), ticket.intentId, ticket.expiresAt});
+        // The ticket stays held: the service cannot say yet whether its seat still runs.
+        m_service->state().refuseNext(u"resume_probe"_qs, u"SERVER_BUSY"_qs);
+
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        logIn(main);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).size(), 1);
+        QCOMPARE(readHandoffArtifact(store).status, PendingSessionHandoffArtifactStatus::absent);
+        QCOMPARE(readParkedArtifact(store).status, ParkedSessionArtifactStatus::valid);
+        QVERIFY(m_service->requestsOf(u"handoff_status"_qs).isEmpty());
+        QVERIFY(m_service->requestsOf(u"handoff_probe"_qs).isEmpty());
     }
 
     // Each way out of the take-over before the seat moved leaves the other computer's
