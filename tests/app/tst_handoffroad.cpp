@@ -164,7 +164,8 @@ private Q_SLOTS:
             return; // it talks to its parent's stand-in from a user folder of its own
         m_service = std::make_unique<StandinFixture>(
             demoState(), StandinPart::seat | StandinPart::parking | StandinPart::handoffs);
-        m_service->state().setMinutesPerSecond(60.0);
+        // A minute billed every real second: the seat keeps its time through the whole road.
+        m_service->state().setMinutesPerSecond(1.0);
         // This computer's user folder; the other computer gets its own.
         m_savedLocalAppData = qgetenv("LOCALAPPDATA");
         m_userFolder = std::make_unique<QTemporaryDir>();
