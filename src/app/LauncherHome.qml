@@ -130,6 +130,10 @@ Item {
         controller: controller
     }
 
+    HandoffDialogs {
+        binding: controller.handoff
+    }
+
     UpdateDownloadDialog {
         updates: controller.selfUpdate
     }

@@ -67,15 +67,19 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
           m_notifier,
           [this]() -> const MemberState * { return m_login.loggedIn ? &m_member : nullptr; }, this)
     , m_inquiry(*this)
+    , m_handoff(*this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {
         ConnectBlockers blockers = m_sessionEnd.connectBlockers();
         m_waitQueue.addConnectBlockers(blockers);
         m_parking.addConnectBlockers(blockers);
+        m_handoff.addConnectBlockers(blockers);
         return blockers;
     });
     m_seat.setParkedResume(&m_parking);
+    m_parking.setCompletedHandoffCleanUp(
+        [this](const ParkedSessionTicket &ticket) { m_handoff.cleanUpCompletedHandoff(ticket); });
     connect(&m_watch, &WatchBinding::changed, this, &LauncherController::watchViewportChanged);
     connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
@@ -407,8 +411,7 @@ QCoro::Task<void> LauncherController::checkParkedSessionAfterLogin()
 
 QCoro::Task<bool> LauncherController::checkHandoffAfterLogin()
 {
-    // Taking over a session from another computer arrives with the hand-over work.
-    co_return false;
+    return m_handoff.checkHandoffAfterLogin(m_member.memberId);
 }
 
 QCoro::Task<bool> LauncherController::recoverQueueClaim()

@@ -12,6 +12,7 @@
 #include "controller/endreservationbinding.h"
 #include "controller/exitconfirmationbinding.h"
 #include "controller/exitstate.h"
+#include "controller/handoffbinding.h"
 #include "controller/inquirybinding.h"
 #include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
@@ -99,6 +100,7 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(QString supportPhone READ supportPhone CONSTANT)
     Q_PROPERTY(kavnir::ExitConfirmationBinding *exitConfirmation READ exitConfirmation CONSTANT)
     Q_PROPERTY(kavnir::ProgramExitBinding *programExit READ programExit CONSTANT)
+    Q_PROPERTY(kavnir::HandoffBinding *handoff READ handoff CONSTANT)
 
 public:
     explicit LauncherController(QObject *parent = nullptr);
@@ -153,6 +155,7 @@ public:
     QString supportPhone() const;
     ExitConfirmationBinding *exitConfirmation() { return &m_exitConfirmation; }
     ProgramExitBinding *programExit() { return &m_programExitBinding; }
+    HandoffBinding *handoff() { return &m_handoff; }
     bool isMounted() const override { return m_mounted; }
     bool isExiting() const override { return m_exit.exiting; }
 
@@ -321,6 +324,7 @@ private:
     SignUpBinding m_signUp;
     ChargeBinding m_charge;
     InquiryBinding m_inquiry;
+    HandoffBinding m_handoff;
 };
 
 } // namespace kavnir

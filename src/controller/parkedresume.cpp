@@ -146,6 +146,8 @@ QCoro::Task<bool> ParkingBinding::checkTicket(QPointer<ParkingBinding> self,
             u"이 PC에 다른 계정의 보존 정보가 있어 현재 계정으로는 재연결할 수 없습니다."_qs;
         co_return false;
     }
+    if (b.m_completedHandoffCleanUp)
+        b.m_completedHandoffCleanUp(ticket);
     if (isParkedTicketExpired(ticket))
         state.parkedStatusText =
             u"표시된 보존 기한이 지났습니다. 실제 서버 상태를 확인 중입니다."_qs;

@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,6 +87,12 @@ public:
     // The server-ended notice's new connection.
     void cleanUpBeforeNewConnect();
     void addConnectBlockers(ConnectBlockers &blockers) const;
+    // Run by the parked-session check for the member's ticket: removes the record of
+    // the take-over that left this ticket.
+    void setCompletedHandoffCleanUp(std::function<void(const ParkedSessionTicket &)> cleanUp)
+    {
+        m_completedHandoffCleanUp = std::move(cleanUp);
+    }
 
     // ParkedResume.
     bool isResumedPark(const ServiceSession &session) const override;
@@ -137,6 +144,7 @@ private:
     ContinuityState &m_state;
     QString m_parkFailureCode;
     QString m_parkFailureMessage;
+    std::function<void(const ParkedSessionTicket &)> m_completedHandoffCleanUp;
 };
 
 } // namespace kavnir

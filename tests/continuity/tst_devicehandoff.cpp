@@ -1,11 +1,13 @@
 #include "common/detachedtask.h"
 #include "common/logcategories.h"
+#include "common/randomkeys.h"
 #include "common/timings.h"
 #include "continuity/devicehandoff.h"
 #include "continuity/handoffhost.h"
 #include "continuity/handoffresumetarget.h"
 #include "continuity/releaseack.h"
 #include "ledger/sessioneventledger.h"
+#include "seat/seatheartbeat.h"
 #include "seat/seatstart.h"
 #include "standinendhandler.h"
 #include "standinfixture.h"
@@ -187,6 +189,63 @@ private Q_SLOTS:
         QVERIFY(m_service->requestsOf(u"end"_qs).isEmpty());
         QVERIFY(!billingRecord(m_service->state(), *m_a->sessionKey)->ended);
         QCOMPARE(m_desk->owner(*m_a->sessionKey).deviceId, computerB);
+    }
+
+    // Once the seat has moved, the computer that let it go cannot have its stream back:
+    // its reopen check hears that the seat moved, while the new owner's proof passes.
+    void theFormerOwnerCannotReopenAMovedSeat()
+    {
+        QVERIFY(check());
+        QVERIFY(m_target->resumed);
+        const ParkedSessionTicket &ticket = *m_target->resumed;
+        const ReopenCheckAnswer former = test::waitForTask(sendReopenHeartbeat(m_a));
+        QVERIFY(former.heartbeat.ended);
+        QVERIFY(!former.launchOptions);
+
+        auto owner = std::make_shared<ServiceSession>(
+            restoreServiceSession(member, u"demo5678"_qs, ticket.sessionKey, computerB,
+                                  ticket.ownerGeneration, ticket.ownerToken));
+        QVERIFY(!test::waitForTask(sendHeartbeat(owner)).ended);
+        QVERIFY(!billingRecord(m_service->state(), *m_a->sessionKey)->ended);
+    }
+
+    // The parked-session check removes the record a completed take-over left behind, and
+    // only that one.
+    void onlyTheRecordOfTheTicketsTakeOverIsRemoved_data()
+    {
+        QTest::addColumn<QString>("differs");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("the take-over that left the ticket") << QString() << true;
+        QTest::newRow("another request") << u"request"_qs << false;
+        QTest::newRow("another owner token") << u"owner"_qs << false;
+        QTest::newRow("another member") << u"member"_qs << false;
+    }
+
+    void onlyTheRecordOfTheTicketsTakeOverIsRemoved()
+    {
+        QFETCH(QString, differs);
+        QFETCH(bool, removed);
+        const PendingHandoffRecord record{member,
+                                          u"kavnir"_qs,
+                                          computerB,
+                                          newOwnerToken(),
+                                          newOwnerToken(),
+                                          newEventKey(),
+                                          newEventKey(),
+                                          u"0f0e0d0c-0b0a-0908-0706-050403020100"_qs,
+                                          QDateTime::currentDateTimeUtc().addSecs(300)};
+        saveHandoffRecord(store(), record);
+        ParkedSessionTicket ticket;
+        ticket.userId = differs == u"member" ? u"other1234"_qs : member;
+        ticket.intentId =
+            differs == u"request" ? u"0f0e0d0c-0b0a-0908-0706-050403020101"_qs : record.requestId;
+        ticket.deviceId = computerB;
+        ticket.resumeToken = record.resumeToken;
+        ticket.ownerToken = differs == u"owner" ? newOwnerToken() : record.ownerToken;
+        m_handoff->cleanUpCompletedHandoff(ticket);
+        QCOMPARE(readHandoffArtifact(store()).status,
+                 removed ? PendingSessionHandoffArtifactStatus::absent
+                         : PendingSessionHandoffArtifactStatus::valid);
     }
 
     void aWrongCodeKeepsANewVerifyKeyOnDisk()

@@ -144,6 +144,8 @@ void logIn(const LoadedMainWindow &main)
         return;
     QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 1, 10000);
     QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+    // A press while the checks after login still run is refused until they are done.
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->continuity().postLoginRoutingRunning, 10000);
 }
 
 void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine)

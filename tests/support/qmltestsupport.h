@@ -53,7 +53,7 @@ void waitUntilLoginReady(const LoadedMainWindow &main);
 // and presses the login button.
 void submitLoginForm(const LoadedMainWindow &main, const QString &memberId = u"demo1234"_qs);
 // Logs the stand-in's demo member in through the form and waits for the lobby with its
-// remote-connect button.
+// remote-connect button and for the checks that run after every login.
 void logIn(const LoadedMainWindow &main);
 // Logs in, then presses the remote-connect button; the connector is started by `engine`.
 void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine);

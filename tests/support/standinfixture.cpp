@@ -91,6 +91,7 @@ void StandinFixture::install(StandinParts parts)
     }
     if (parts.testFlag(StandinPart::handoffs)) {
         m_handoffDesk = new standin::StandinHandoffDesk(*this);
+        m_handoffDesk->keepMovedSeatsIn(m_parkBook);
         standin::StandinControlChannel *channel = &controlChannel();
         m_handoffDesk->setReleasePush(
             [channel](const QString &sessionKey, const QJsonObject &message) {

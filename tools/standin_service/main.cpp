@@ -60,11 +60,12 @@ int main(int argc, char *argv[])
     kavnir::standin::StandinNoticeSite notices(service);
     new kavnir::standin::StandinAdminPin(service);
     kavnir::standin::installWatchHandlers(service);
-    kavnir::standin::installParkHandlers(service);
+    auto parks = kavnir::standin::installParkHandlers(service);
     // Stands in for the member's phone: the code a hand-over sends is shown here to type.
     auto *handoffs = new kavnir::standin::StandinHandoffDesk(service);
+    handoffs->keepMovedSeatsIn(parks);
     handoffs->setCodeAnnouncer([&out](const QString &userId, const QString &code) {
-        out << "SMS to " << userId << ": hand-over code " << code << Qt::endl;
+        out << "hand-over code for " << userId << ": " << code << Qt::endl;
     });
     kavnir::standin::StandinControlChannel *channel = &service.controlChannel();
     handoffs->setReleasePush([channel](const QString &sessionKey, const QJsonObject &message) {

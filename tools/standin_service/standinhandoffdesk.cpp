@@ -1,11 +1,14 @@
 #include "standinhandoffdesk.h"
 
+#include "standinparkhandlers.h"
 #include "standinservice.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace kavnir::standin {
 
@@ -89,6 +92,86 @@ StandinHandoffDesk::StandinHandoffDesk(StandinService &service)
         [this](StandinService &, const StandinRequest &request, StandinMember &member) {
             return releaseAck(member.userId, fieldsOf(request));
         });
+    gateOwnedOperations();
+}
+
+void StandinHandoffDesk::gateOwnedOperations()
+{
+    const QStringList owned{QStringLiteral("ready"),       QStringLiteral("heartbeat"),
+                            QStringLiteral("end"),         QStringLiteral("socket_access"),
+                            QStringLiteral("control_ack"), QStringLiteral("park_prepare"),
+                            QStringLiteral("park_commit")};
+    for (const QString &op : owned) {
+        StandinService::Handler inner = m_service.sessionHandler(op);
+        if (!inner)
+            continue;
+        m_service.setSessionHandler(op, [this, inner](StandinService &service,
+                                                      const StandinRequest &request,
+                                                      StandinMember &member) {
+            const QString sessionKey =
+                request.value(QStringLiteral("session_key")).value_or(QString());
+            if (auto refusal = refuseFormerOwner(sessionKey.toLower(), request))
+                return *refusal;
+            return inner(service, request, member);
+        });
+    }
+}
+
+void StandinHandoffDesk::keepMovedSeatsIn(std::shared_ptr<StandinParkBook> parks)
+{
+    m_parks = std::move(parks);
+    if (m_parks) {
+        m_parks->ownerGate = [this](const QString &sessionKey, const StandinRequest &request) {
+            return refuseFormerOwner(sessionKey, request);
+        };
+    }
+}
+
+std::optional<QJsonObject>
+StandinHandoffDesk::refuseFormerOwner(const QString &sessionKey,
+                                      const StandinRequest &request) const
+{
+    const auto moved = m_owners.constFind(sessionKey);
+    if (moved == m_owners.constEnd())
+        return std::nullopt;
+    bool numeric = false;
+    const qint64 generation = request.value(QStringLiteral("client_owner_generation"))
+                                  .value_or(QString())
+                                  .toLongLong(&numeric);
+    const QString token =
+        request.value(QStringLiteral("client_owner_token")).value_or(QString()).toLower();
+    if (numeric && generation >= moved->generation && token == moved->ownerToken)
+        return std::nullopt;
+    return QJsonObject{{QStringLiteral("ok"), false},
+                       {QStringLiteral("moved"), true},
+                       {QStringLiteral("code"), QStringLiteral("SESSION_OWNER_CHANGED")},
+                       {QStringLiteral("msg"), QStringLiteral("다른 컴퓨터로 이전된 세션입니다.")}};
+}
+
+qint64 StandinHandoffDesk::currentGeneration(const QString &sessionKey) const
+{
+    qint64 generation = m_owners.value(sessionKey).generation;
+    if (m_parks) {
+        if (const StandinParkRecord *kept = m_parks->recordOfSession(sessionKey))
+            generation = std::max(generation, kept->ownerGeneration);
+    }
+    return generation;
+}
+
+void StandinHandoffDesk::keepMovedSeat(const StandinHandoff &handoff, qint64 generation)
+{
+    if (!m_parks)
+        return;
+    StandinParkRecord kept;
+    kept.sessionKey = handoff.sessionKey;
+    kept.userId = handoff.userId;
+    kept.intentId = handoff.handoffId;
+    kept.deviceId = handoff.deviceId;
+    kept.resumeToken = handoff.resumeToken;
+    kept.stage = StandinParkRecord::Stage::parked;
+    kept.expiresMs = nowMs() + m_parks->holdMs;
+    kept.ownerGeneration = generation;
+    m_parks->add(kept);
 }
 
 std::optional<QString> StandinHandoffDesk::lastCode(const QString &userId) const
@@ -275,10 +358,10 @@ QJsonObject StandinHandoffDesk::verify(const QString &userId, const QHash<QStrin
 
 void StandinHandoffDesk::pushRelease(StandinHandoff &handoff)
 {
-    const QJsonObject params{{QStringLiteral("session_key"), handoff.sessionKey},
-                             {QStringLiteral("handoff_id"), handoff.handoffId},
-                             {QStringLiteral("owner_generation"),
-                              double(m_owners.value(handoff.sessionKey).generation)}};
+    const QJsonObject params{
+        {QStringLiteral("session_key"), handoff.sessionKey},
+        {QStringLiteral("handoff_id"), handoff.handoffId},
+        {QStringLiteral("owner_generation"), double(currentGeneration(handoff.sessionKey))}};
     const QJsonObject message{
         {QStringLiteral("type"), QStringLiteral("command")},
         {QStringLiteral("action"), QStringLiteral("transfer_release")},
@@ -311,10 +394,9 @@ QJsonObject StandinHandoffDesk::releaseAck(const QString &userId,
                            {QStringLiteral("moved"), true},
                            {QStringLiteral("code"), QStringLiteral("SESSION_OWNER_CHANGED")}};
     }
-    const StandinSeatOwner current = m_owners.value(sessionKey);
+    const qint64 generation = currentGeneration(sessionKey);
     if (found->state != u"awaiting_release_ack" ||
-        fields.value(QStringLiteral("handoff_owner_generation")) !=
-            QString::number(current.generation)) {
+        fields.value(QStringLiteral("handoff_owner_generation")) != QString::number(generation)) {
         return refused(QStringLiteral("HANDOFF_NOT_VERIFIABLE"),
                        QStringLiteral("해제 확인이 요청과 일치하지 않습니다."));
     }
@@ -322,8 +404,9 @@ QJsonObject StandinHandoffDesk::releaseAck(const QString &userId,
         found->state = QStringLiteral("release_failed");
         return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("acknowledged"), true}};
     }
-    m_owners.insert(sessionKey, StandinSeatOwner{current.generation + 1, found->deviceId,
-                                                 found->ownerToken, found->resumeToken});
+    m_owners.insert(sessionKey, StandinSeatOwner{generation + 1, found->deviceId, found->ownerToken,
+                                                 found->resumeToken});
+    keepMovedSeat(*found, generation + 1);
     found->state = QStringLiteral("claimed");
     return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("acknowledged"), true}};
 }

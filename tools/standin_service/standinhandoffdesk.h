@@ -7,11 +7,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kavnir::standin {
 
+class StandinParkBook;
 class StandinService;
+struct StandinRequest;
 
 // One take-over of a running seat by another computer, as the service keeps it.
 struct StandinHandoff
@@ -45,7 +48,9 @@ struct StandinSeatOwner
 
 // The hand-over operations of the stand-in service: `handoff_probe`, `handoff_begin`,
 // `handoff_verify`, `handoff_status` and `handoff_release_ack`. The seat moves to the new
-// computer only once the computer holding it acknowledged that its stream is closed.
+// computer only once the computer holding it acknowledged that its stream is closed; from
+// then on the seat's own operations answer the former owner that the seat has moved.
+// Install after the seat (and park) handlers.
 class StandinHandoffDesk : public QObject
 {
     Q_OBJECT
@@ -62,6 +67,15 @@ public:
     // Told every one-time code sent, as a phone would be (the demo prints it).
     using CodeAnnouncer = std::function<void(const QString &userId, const QString &code)>;
     void setCodeAnnouncer(CodeAnnouncer announcer) { m_announcer = std::move(announcer); }
+
+    // A moved seat is kept in `parks` for its new owner, who resumes it as a parked seat
+    // with the resume token of the hand-over; the former owner's resume is refused.
+    void keepMovedSeatsIn(std::shared_ptr<StandinParkBook> parks);
+
+    // "moved" for a request on a seat that has moved to another computer, unless it
+    // carries the new owner's token and generation.
+    std::optional<QJsonObject> refuseFormerOwner(const QString &sessionKey,
+                                                 const StandinRequest &request) const;
 
     // Test controls.
     const QList<StandinHandoff> &handoffs() const { return m_handoffs; }
@@ -81,6 +95,10 @@ private:
     QJsonObject releaseAck(const QString &userId, const QHash<QString, QString> &fields);
 
     StandinHandoff *handoff(const QString &userId, const QString &handoffId);
+    // The owner generation the seat's holder proves now: its latest move or resume.
+    qint64 currentGeneration(const QString &sessionKey) const;
+    void gateOwnedOperations();
+    void keepMovedSeat(const StandinHandoff &handoff, qint64 generation);
     QJsonObject statusReply(const StandinHandoff &handoff) const;
     void pushRelease(StandinHandoff &handoff);
 
@@ -90,6 +108,7 @@ private:
     QList<QJsonObject> m_pushed;
     ReleasePush m_releasePush;
     CodeAnnouncer m_announcer;
+    std::shared_ptr<StandinParkBook> m_parks;
 };
 
 } // namespace kavnir::standin

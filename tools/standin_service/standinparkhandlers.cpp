@@ -145,6 +145,10 @@ std::variant<StandinParkRecord *, QJsonObject> heldRecord(StandinParkBook &book,
     StandinSeatSession *session = service.state().seatSession(record->sessionKey);
     if (const auto refusal = refuseSession(session))
         return *refusal;
+    if (book.ownerGate) {
+        if (auto refusal = book.ownerGate(record->sessionKey, request))
+            return *refusal;
+    }
     return record;
 }
 

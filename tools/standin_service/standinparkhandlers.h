@@ -4,12 +4,14 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace kavnir::standin {
 
 class StandinService;
+struct StandinRequest;
 
 // The service's record of one seat kept for a member between park and resume.
 struct StandinParkRecord
@@ -59,6 +61,12 @@ public:
     // Any other length answers resumes with a rotated token the client must refuse; the
     // service then keeps the seat's current token.
     int rotatedTokenLength = 64;
+
+    // Asked before a kept seat is probed or resumed: a refusal when the request does not
+    // come from the computer that owns the seat now. None lets every owner through.
+    using OwnerGate = std::function<std::optional<QJsonObject>(const QString &sessionKey,
+                                                               const StandinRequest &request)>;
+    OwnerGate ownerGate;
 
 private:
     QHash<QString, StandinParkRecord> m_records; // by session key

@@ -179,6 +179,13 @@ QJsonObject heartbeat(StandinService &service, const StandinRequest &request, St
     return reply;
 }
 
+// A service without the hand-over desk has no seat another computer could take over.
+QJsonObject nothingToTakeOver(StandinService &, const StandinRequest &, StandinMember &)
+{
+    return StandinService::refusal(QStringLiteral("NO_TRANSFERABLE_SESSION"),
+                                   QStringLiteral("이어할 수 있는 원격 PC가 없습니다."));
+}
+
 } // namespace
 
 QString scrambleForClient(const QString &plain)
@@ -196,6 +203,7 @@ void installSeatHandlers(StandinService &service)
     service.setSessionHandler(QStringLiteral("start"), start);
     service.setSessionHandler(QStringLiteral("ready"), ready);
     service.setSessionHandler(QStringLiteral("heartbeat"), heartbeat);
+    service.setSessionHandler(QStringLiteral("handoff_probe"), nothingToTakeOver);
     installEndHandler(service);
     installControlHandlers(service);
     installEndReservationHandlers(service);
