@@ -10,6 +10,7 @@ function(kavnir_add_test name)
     target_link_libraries(${name} PRIVATE kavnir_core kavnir_testsupport Qt6::Test kavnir_warnings ${ARG_LIBRARIES})
     if(ARG_LABEL STREQUAL "ui" OR ARG_LABEL STREQUAL "e2e")
         target_link_libraries(${name} PRIVATE kavnir_coreplugin)
+        add_dependencies(${name} kavnir_browser)
     endif()
     add_test(NAME ${name}
         COMMAND ${PROJECT_SOURCE_DIR}/tests/support/runisolated.sh
@@ -20,5 +21,5 @@ function(kavnir_add_test name)
     set_tests_properties(${name} PROPERTIES
         LABELS ${ARG_LABEL}
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;KAVNIR_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;KAVNIR_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};QML_IMPORT_PATH=${KAVNIR_QML_PLUGIN_DIR}")
 endfunction()

@@ -1,6 +1,8 @@
 import QtQuick
-import QtWebEngine
 import Kavnir
+// Before the browser's own module: it sets up what the browser needs at its start.
+import Kavnir.Browser
+import QtWebEngine
 
 // The embedded browser of one notice tab. Loaded on its own, after the first frame, so
 // neither the browser's module nor its processes hold the window back.
@@ -19,8 +21,12 @@ WebEngineView {
 
     // Pop-up windows are denied: a request nobody opens leaves no window behind.
     onNewWindowRequested: function (request) {}
+    // Accepted only where the service client itself would trust the certificate.
     onCertificateError: function (error) {
-        view.page.answerCertificateError(error)
+        if (view.page.trustsRejectedChain(error.url, BrowserCertificates.unknownIssuerChain(error)))
+            error.acceptCertificate()
+        else
+            error.rejectCertificate()
     }
     onRenderProcessTerminated: function (status, exitCode) {
         view.page.embeddedViewFailed()

@@ -2,6 +2,7 @@
 
 #include "app/themefont.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 
 namespace kavnir {
@@ -10,6 +11,9 @@ void prepareQmlEngine(QQmlEngine &engine)
 {
     installThemeFont();
     engine.addImportPath(u"qrc:/qt/qml"_qs);
+    // Modules that are loaded only when first used, such as the embedded browser's, lie
+    // beside the program rather than inside it.
+    engine.addImportPath(QCoreApplication::applicationDirPath() + u"/qml"_qs);
 }
 
 QUrl mainWindowUrl()

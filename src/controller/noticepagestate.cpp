@@ -70,14 +70,12 @@ void NoticePageState::embeddedViewFailed()
     startHtmlLoad();
 }
 
-void NoticePageState::answerCertificateError(QWebEngineCertificateError error)
+bool NoticePageState::trustsRejectedChain(const QUrl &address, const QStringList &chainPem) const
 {
-    const bool authorityOnly =
-        error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid;
-    if (authorityOnly && isTrustedLoopbackCertificate(error.url(), error.certificateChain()))
-        error.acceptCertificate();
-    else
-        error.rejectCertificate();
+    QList<QSslCertificate> chain;
+    for (const QString &pem : chainPem)
+        chain += QSslCertificate::fromData(pem.toLatin1(), QSsl::Pem);
+    return isTrustedLoopbackCertificate(address, chain);
 }
 
 void NoticePageState::setPageAddress(const QUrl &address)

@@ -2,8 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
-#include <QWebEngineCertificateError>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -48,8 +48,9 @@ public:
     Q_INVOKABLE void embeddedViewCreated();
     // The embedded view could not be made or broke down: the page is fetched as HTML.
     Q_INVOKABLE void embeddedViewFailed();
-    // Accepts a certificate only where the service client itself would trust it.
-    Q_INVOKABLE void answerCertificateError(QWebEngineCertificateError error);
+    // Whether a certificate chain (PEM, leaf first) that the browser rejected for its
+    // unknown issuer is one the service client itself would trust at that address.
+    Q_INVOKABLE bool trustsRejectedChain(const QUrl &address, const QStringList &chainPem) const;
     // A new address for the page; the same one changes nothing.
     void setPageAddress(const QUrl &address);
 

@@ -5,6 +5,7 @@
 #include "standinnoticesite.h"
 #include "ui/embeddedbrowser.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTcpServer>
@@ -54,10 +55,20 @@ private:
         QCOMPARE(values.size(), site.requests().size());
     }
 
+    // Whether the browser's library is mapped into this process.
+    static bool browserLoaded()
+    {
+        QFile maps(u"/proc/self/maps"_qs);
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+    }
+
 private Q_SLOTS:
 #ifdef KAVNIR_WITH_EMBEDDED_BROWSER
     void bothTabsShowTheirPageInTheEmbeddedBrowser()
     {
+        // The browser costs the start more than the rest of the window: it comes with
+        // the first page view, after the first frame.
+        QVERIFY(!browserLoaded());
         StandinFixture fixture(oneSeatState());
         StandinNoticeSite site(fixture);
         LoadedMainWindow main;
@@ -67,6 +78,7 @@ private Q_SLOTS:
         NoticePageState *notices = pageOf(main, u"notices-page"_qs);
         QVERIFY(notices);
         QTRY_VERIFY_WITH_TIMEOUT(notices->isWebReady(), 20000);
+        QVERIFY(browserLoaded());
         QVERIFY(!notices->isHtmlFallback());
         QVERIFY(NoticePageState::isWebEnvironmentReady());
         QObject *loader = main.findByViewKey(u"notices-page-web"_qs);
@@ -111,6 +123,7 @@ private Q_SLOTS:
             10000);
         QVERIFY(fallbackHtml(main, u"notices-page"_qs).isEmpty());
         eachLoadWasFresh(site, 2);
+        QVERIFY(!browserLoaded());
     }
 
     void aMissingPageShowsTheRedLine()

@@ -16,6 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int lobbyView = 1;
+constexpr char16_t versionCheckMessage[] =
+    u"프로그램 버전을 확인하고 있습니다. 잠시만 기다려 주세요.";
 
 QObject *objectProperty(const QObject *object, const char *name)
 {
@@ -76,8 +78,8 @@ void BenchDriver::handle(const QString &line)
     }
 }
 
-// The form takes a login only once the start-up work after the first frame (the update
-// check) is over, as a member's first click would come.
+// The form is filled once the first frame is shown and no busy action runs, as a
+// member's first click would come.
 void BenchDriver::logIn(const QString &memberId, const QString &password)
 {
     awaitAnswer(
@@ -100,10 +102,16 @@ void BenchDriver::submitLogIn(const QString &memberId, const QString &password)
     QMetaObject::invokeMethod(loginPage, "passwordEdited", Q_ARG(QString, password));
     QMetaObject::invokeMethod(loginPage, "submitLogin");
     awaitAnswer(
-        [this]() -> QString {
+        [this, loginPage]() -> QString {
             const QObject *shell = controller();
-            return shell && shell->property("viewIndex").toInt() == lobbyView ? u"lobby"_qs
-                                                                              : QString();
+            if (shell && shell->property("viewIndex").toInt() == lobbyView)
+                return u"lobby"_qs;
+            // The start-up update check may still be out: the form then only says so and
+            // takes the login again once it is over, as a member would press once more.
+            if (!loginPage->property("loginInFlight").toBool() &&
+                loginPage->property("loginMessage").toString() == QStringView(versionCheckMessage))
+                QMetaObject::invokeMethod(loginPage, "submitLogin");
+            return QString();
         },
         30s);
 }
