@@ -377,7 +377,9 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogShown(main));
         press(main, u"connection-end-yes-button"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(controller->sessionEnd()->isRetryQuestionOpen(), 10000);
-        press(main, u"end-retry-no-button"_qs);
+        QTRY_VERIFY(dialogShown(main));
+        QCOMPARE(dialogTitle(main), u"접속 종료 재시도"_qs);
+        press(main, u"connection-end-no-button"_qs);
 
         QTRY_VERIFY_WITH_TIMEOUT(entryTitled(u"창 X 종료 중 서버 응답 미확인"_qs), 5000);
         QTRY_VERIFY(!controller->isExiting());

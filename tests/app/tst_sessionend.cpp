@@ -200,11 +200,17 @@ private Q_SLOTS:
             QVERIFY(!entrySince(from, u"세션 종료 확인 완료"_qs));
 
             // The member declines the retry; the launcher stays, seats stay blocked.
+            // It is the exit confirmation's own modal question.
             QTRY_VERIFY_WITH_TIMEOUT(controller->sessionEnd()->isRetryQuestionOpen(), 10000);
-            QCOMPARE(textOf(main, u"end-retry-message"_qs),
+            QTRY_VERIFY(controller->exitConfirmation()->isOpen());
+            QCOMPARE(textOf(main, u"session-exit-dialog-title"_qs), u"접속 종료 재시도"_qs);
+            QCOMPARE(textOf(main, u"session-exit-question-text"_qs),
                      u"종료 신호가 제대로 전달되지 않았습니다.\n지금 다시 종료를 시도할까요?"_qs);
-            press(main, u"end-retry-no-button"_qs);
+            QVERIFY(!isShown(main.findByViewKey(u"connection-end-summary"_qs)));
+            QCOMPARE(controller->exitConfirmation()->view().yesLabel, u"예, 다시 종료 시도"_qs);
+            press(main, u"connection-end-no-button"_qs);
             QTRY_VERIFY_WITH_TIMEOUT(!controller->sessionEnd()->isRetryQuestionOpen(), 5000);
+            QVERIFY(!controller->exitConfirmation()->isOpen());
             QVERIFY(entrySince(from, u"고객이 종료 재시도를 보류함"_qs));
             QVERIFY(controller->seat()->connectBlockers().exitRecordPendingOrChecking);
             QCOMPARE(exits, 0);
