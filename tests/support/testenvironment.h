@@ -2,12 +2,17 @@
 
 #include "taskwait.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <source_location>
+
+class QProcess;
 
 namespace kavnir::test {
 
@@ -24,6 +29,37 @@ public:
     ScopedTimings(const ScopedTimings &) = delete;
     ScopedTimings &operator=(const ScopedTimings &) = delete;
 };
+
+// The timings the roads through the real window run with: a quick login, heartbeat and
+// billing check, and connect watchdogs that still leave a loaded machine its time.
+void useRoadTimings();
+
+// A user folder of its own for the recovery store, which the launcher keeps in the
+// member's local application data; the earlier folder comes back when it leaves scope.
+class ScopedUserFolder
+{
+public:
+    ScopedUserFolder();
+    ~ScopedUserFolder();
+    ScopedUserFolder(const ScopedUserFolder &) = delete;
+    ScopedUserFolder &operator=(const ScopedUserFolder &) = delete;
+
+private:
+    std::optional<QByteArray> m_saved;
+    QTemporaryDir m_folder;
+};
+
+// The sequence of the ledger's last entry, 0 when it has none: what a test logs after
+// it is what comes later.
+qint64 lastLedgerSequence();
+
+// Starts this test program again, running only `testFunction`, with `variable` set to
+// `value`; its output goes with this process's. The test function tells by the variable
+// that it runs in that process.
+void startTestProcess(QProcess &process, const char *variable, const QString &value,
+                      const QString &testFunction);
+// Kills the process as a crash or the task manager would, and waits until it is gone.
+void killProcess(QProcess &process);
 
 // Waits for a task and hands back what it threw (null when it completed). Throws like
 // waitForTask when the task is still running after the limit.
