@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace kavnir;
@@ -98,9 +100,23 @@ private:
         click(itemOf(main.findByViewKey(u"connected-end-reservation-set"_qs)));
         QTRY_VERIFY(binding->isDialogOpen());
         QTRY_VERIFY(isShown(main.findByViewKey(u"session-end-reservation-next"_qs)));
-        // What the two selectors hand over.
-        binding->chooseHours(0);
-        binding->chooseMinutes(1);
+        // The dialog opens on 2 hours: the hours are typed over, the minutes stepped up.
+        QQuickItem *hours = itemOf(main.findByViewKey(u"session-end-reservation-hours"_qs));
+        QQuickItem *minutes = itemOf(main.findByViewKey(u"session-end-reservation-minutes"_qs));
+        QVERIFY(hours && minutes);
+        QCOMPARE(binding->dialogHours(), 2);
+        typeOver(hours, u"0"_qs);
+        QTest::keyClick(main.window(), Qt::Key_Return);
+        QTRY_COMPARE(binding->dialogHours(), 0);
+        QCOMPARE(binding->dialogMinutes(), 0);
+        QVERIFY(!main.findByViewKey(u"session-end-reservation-next"_qs)
+                     ->property("hasAction")
+                     .toBool());
+        QObject *up = minutes->property("up").value<QObject *>();
+        QVERIFY(up);
+        click(up->property("indicator").value<QQuickItem *>());
+        QTRY_COMPARE(binding->dialogMinutes(), 1);
+        QCOMPARE(binding->dialogHours(), 0);
         QTRY_VERIFY(
             main.findByViewKey(u"session-end-reservation-next"_qs)->property("hasAction").toBool());
         click(itemOf(main.findByViewKey(u"session-end-reservation-next"_qs)));
@@ -355,6 +371,8 @@ private Q_SLOTS:
         QVERIFY(!cancelButton->property("hasAction").toBool());
 
         chooseOneMinuteAndConfirm(main);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(record(key)->reservationSets, 1, 5000);
         QVERIFY(record(key)->reservationActive);
         const QString timeText =
@@ -378,6 +396,8 @@ private Q_SLOTS:
         // Billed time now runs 30 times as fast: the reserved minute passes in 2 s.
         m_service->state().setMinutesPerSecond(30);
         chooseOneMinuteAndConfirm(main);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(record(key)->reservationSets, 2, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(controller->seatSession().connectionScreen().serverEndedNotice,
                                  15000);
