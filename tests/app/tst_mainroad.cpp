@@ -8,7 +8,6 @@
 #include "standinfixture.h"
 #include "standinservice.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -47,11 +46,7 @@ private:
     std::unique_ptr<ConnectorFolder> m_connector;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {

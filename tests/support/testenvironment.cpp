@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/timings.h"
 #include "ledger/sessioneventledger.h"
+#include "system/macaddress.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -43,6 +44,12 @@ ScopedTimings::~ScopedTimings()
 {
     resetTimings();
     resetWallClock();
+}
+
+void prepareRoadProcess()
+{
+    SessionEventLedger::instance()->setLogFolder(QString());
+    waitForTask(getClientMacAddress());
 }
 
 void useRoadTimings()

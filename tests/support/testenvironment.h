@@ -30,6 +30,10 @@ public:
     ScopedTimings &operator=(const ScopedTimings &) = delete;
 };
 
+// A road's process writes no daily ledger file, and has looked the machine's MAC address
+// up before its first window asks for it.
+void prepareRoadProcess();
+
 // The timings the roads through the real window run with: a quick login, heartbeat and
 // billing check, and connect watchdogs that still leave a loaded machine its time.
 void useRoadTimings();
