@@ -7,6 +7,7 @@
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
+#include "scopeduserfolder.h"
 #include "standinendhandler.h"
 #include "standinfixture.h"
 #include "standinparkhandlers.h"

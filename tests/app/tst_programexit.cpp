@@ -5,6 +5,7 @@
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
+#include "scopeduserfolder.h"
 #include "service/memberprofile.h"
 #include "standinendhandler.h"
 #include "standinfixture.h"

@@ -68,11 +68,7 @@ struct RunningLauncher
     }
 
     QObject *byKey(const QString &viewKey) const { return main.findByViewKey(viewKey); }
-    QString text(const QString &viewKey) const
-    {
-        QObject *item = byKey(viewKey);
-        return item ? item->property("text").toString() : QString();
-    }
+    QString text(const QString &viewKey) const { return textOf(main, viewKey); }
     bool noticeShown() const
     {
         QObject *notice = byKey(u"update-notice-dialog"_qs);

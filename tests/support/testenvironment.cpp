@@ -62,25 +62,6 @@ void useRoadTimings()
     timings().watchdogConnectLimit = 8000ms;
 }
 
-namespace {
-const char userFolderVariable[] = "LOCALAPPDATA";
-} // namespace
-
-ScopedUserFolder::ScopedUserFolder()
-{
-    if (qEnvironmentVariableIsSet(userFolderVariable))
-        m_saved = qgetenv(userFolderVariable);
-    qputenv(userFolderVariable, m_folder.path().toUtf8());
-}
-
-ScopedUserFolder::~ScopedUserFolder()
-{
-    if (m_saved)
-        qputenv(userFolderVariable, *m_saved);
-    else
-        qunsetenv(userFolderVariable);
-}
-
 qint64 lastLedgerSequence()
 {
     const QList<SessionEvent> entries = ledgerEntries();

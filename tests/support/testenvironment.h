@@ -2,14 +2,11 @@
 
 #include "taskwait.h"
 
-#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <exception>
-#include <optional>
 #include <source_location>
 
 class QProcess;
@@ -37,21 +34,6 @@ void prepareRoadProcess();
 // The timings the roads through the real window run with: a quick login, heartbeat and
 // billing check, and connect watchdogs that still leave a loaded machine its time.
 void useRoadTimings();
-
-// A user folder of its own for the recovery store, which the launcher keeps in the
-// member's local application data; the earlier folder comes back when it leaves scope.
-class ScopedUserFolder
-{
-public:
-    ScopedUserFolder();
-    ~ScopedUserFolder();
-    ScopedUserFolder(const ScopedUserFolder &) = delete;
-    ScopedUserFolder &operator=(const ScopedUserFolder &) = delete;
-
-private:
-    std::optional<QByteArray> m_saved;
-    QTemporaryDir m_folder;
-};
 
 // The sequence of the ledger's last entry, 0 when it has none: what a test logs after
 // it is what comes later.
