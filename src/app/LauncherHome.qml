@@ -126,10 +126,6 @@ Item {
         onAnswered: yes => controller.exitConfirmation.answer(yes)
     }
 
-    EndRetryQuestion {
-        controller: controller
-    }
-
     HandoffDialogs {
         binding: controller.handoff
     }

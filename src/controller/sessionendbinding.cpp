@@ -1,7 +1,6 @@
 #include "controller/sessionendbinding.h"
 
 #include "common/logcategories.h"
-#include "common/signalwait.h"
 #include "continuity/exitintentstartresend.h"
 #include "continuity/parkedartifactcleanup.h"
 #include "controller/exitfailuretexts.h"
@@ -21,8 +20,6 @@ using namespace std::chrono_literals;
 
 // How long an exit waits for the ledger's daily file before it goes anyway.
 constexpr std::chrono::milliseconds ledgerFlushLimit = 3000ms;
-// The retry question waits for the member in short steps, each with its deadline.
-constexpr std::chrono::milliseconds answerPollStep = 500ms;
 
 // A flow started from a button has nobody awaiting it: its failure is logged here.
 QCoro::Task<> logFailureOf(QCoro::Task<> task, const char *what)
@@ -107,26 +104,24 @@ EndRetryPort SessionEndBinding::retryPort()
     return port;
 }
 
-QCoro::Task<bool> SessionEndBinding::askRetry(QPointer<SessionEndBinding> self, EndRetryQuestion)
+QCoro::Task<bool> SessionEndBinding::askRetry(QPointer<SessionEndBinding> self,
+                                              EndRetryQuestion question)
 {
-    self->m_retryAnswer.reset();
+    // The same modal question every exit asks, so that it never stands beside another.
+    ExitQuestion asked;
+    asked.title = question.title;
+    asked.question = question.message;
+    asked.summary = question.subText;
+    asked.yesLabel = question.yesText;
     self->m_retryQuestionOpen = true;
     Q_EMIT self->changed();
-    while (self && !self->m_retryAnswer && self->m_controller.m_mounted)
-        co_await waitForAnySignal(self.data(), answerPollStep, &SessionEndBinding::retryAnswered);
+    QCoro::Task<bool> asking = self->m_controller.m_exitConfirmation.showExitConfirmation(asked);
+    const bool yes = co_await std::move(asking);
     if (!self)
         co_return false;
     self->m_retryQuestionOpen = false;
     Q_EMIT self->changed();
-    co_return self->m_retryAnswer.value_or(false);
-}
-
-void SessionEndBinding::answerRetryQuestion(bool yes)
-{
-    if (!m_retryQuestionOpen)
-        return;
-    m_retryAnswer = yes;
-    Q_EMIT retryAnswered();
+    co_return yes;
 }
 
 QCoro::Task<bool> SessionEndBinding::endWithRetry(QString label, QString detail, QString endKind,

@@ -28,18 +28,13 @@ class SessionEndBinding : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the launcher controller")
     Q_PROPERTY(bool retryQuestionOpen READ isRetryQuestionOpen NOTIFY changed)
-    Q_PROPERTY(QString retryTitle READ retryTitle CONSTANT)
-    Q_PROPERTY(QString retryMessage READ retryMessage CONSTANT)
-    Q_PROPERTY(QString retryYesText READ retryYesText CONSTANT)
 
 public:
     explicit SessionEndBinding(LauncherController &controller);
     ~SessionEndBinding() override;
 
+    // The exit confirmation is asking whether to send the unconfirmed end again.
     bool isRetryQuestionOpen() const { return m_retryQuestionOpen; }
-    QString retryTitle() const { return endRetryQuestion().title; }
-    QString retryMessage() const { return endRetryQuestion().message; }
-    QString retryYesText() const { return endRetryQuestion().yesText; }
 
     ExitIntentResender &exitIntents() { return m_resender; }
     // How an end the member asked for asks again after an unconfirmed attempt.
@@ -64,7 +59,6 @@ public:
     Q_INVOKABLE void exitConnectedProgram();
     // The seat-reassignment panel's program exit.
     Q_INVOKABLE void exitFromReassignment();
-    Q_INVOKABLE void answerRetryQuestion(bool yes);
 
     // The server-ended notice: a new seat, or program exit.
     Q_INVOKABLE void reconnectAfterServerEnd();
@@ -78,7 +72,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void retryAnswered();
 
 private:
     static QCoro::Task<> exitProgramFlow(QPointer<SessionEndBinding> self, QString reason,
@@ -98,7 +91,6 @@ private:
     ExitIntentResender m_resender;
     std::function<void(int)> m_processExit;
     bool m_retryQuestionOpen = false;
-    std::optional<bool> m_retryAnswer;
     bool m_exitConfirmationRunning = false;
 };
 

@@ -1,4 +1,5 @@
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "controller/launchercontroller.h"
 #include "controller/notificationlistmodel.h"
 #include "engine/enginesupervisor.h"
@@ -7,16 +8,12 @@
 #include "qmltestsupport.h"
 #include "standinfixture.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
-#include <QDir>
-#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavnir;
@@ -25,12 +22,6 @@ using namespace kavnir::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
 
 QQuickItem *control(const LoadedMainWindow &main, const QString &viewKey)
 {
@@ -48,28 +39,6 @@ QStringList timedMessages(LauncherController *controller)
                      model->data(index, NotificationListModel::LinesRole).toStringList().join(u'|');
     }
     return shown;
-}
-
-QStringList toasts(LauncherController *controller)
-{
-    NotificationListModel *model = controller->notifier()->toasts();
-    QStringList shown;
-    for (int row = 0; row < model->rowCount(); ++row)
-        shown << model->data(model->index(row), NotificationListModel::LinesRole)
-                     .toStringList()
-                     .join(u'|');
-    return shown;
-}
-
-// For looking at the pages by hand: a PNG of the window when KAVNIR_SCREENSHOT_DIR is set.
-void saveScreenshot(QQuickWindow *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QTest::qWait(300);
-    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
 }
 
 // Presses a control that has just appeared once the window has laid it out: its
@@ -107,8 +76,7 @@ class TestAccountPages : public QObject
 private:
     std::unique_ptr<StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<EngineSupervisor> m_engine;
+    std::unique_ptr<ConnectorFolder> m_connector;
 
     void openSignUp(const LoadedMainWindow &main)
     {
@@ -131,18 +99,14 @@ private:
     void failConnection(const LoadedMainWindow &main)
     {
         m_service->state().refuseNext(u"start"_qs, u"NO_FREE_SEAT"_qs);
-        logInAndConnect(main, m_engine.get());
+        logInAndConnect(main, m_connector->engine());
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"ERROR 155"_qs,
                                   10000);
         QTRY_VERIFY(isShown(main.findByViewKey(u"connection-failure-inquiry-button"_qs)));
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {
@@ -155,17 +119,14 @@ private Q_SLOTS:
         timings().watchdogStartupCheck = 5000ms;
         m_service = std::make_unique<StandinFixture>(
             demoState(), StandinPart::seat | StandinPart::accountSite | StandinPart::inquiries);
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
     }
 
     void cleanup()
     {
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         m_timings.reset();
     }
 
@@ -214,7 +175,7 @@ private Q_SLOTS:
         // The login form holds the new ID, ready for the password.
         QTRY_COMPARE(textOf(main, u"login-id-field"_qs), u"newbie01"_qs);
         QTRY_VERIFY(control(main, u"login-password-field"_qs)->hasActiveFocus());
-        QVERIFY(toasts(controller).contains(u"가입하신 아이디로 로그인 하십시오."_qs));
+        QVERIFY(toastTexts(controller).contains(u"가입하신 아이디로 로그인 하십시오."_qs));
         typeInto(control(main, u"login-password-field"_qs), u"pass1234"_qs);
         click(control(main, u"login-start-button"_qs));
         QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 1, 10000);

@@ -1,17 +1,15 @@
-#include "../platform/fakeplatform.h"
+#include "connectorfolder.h"
 #include "controller/admintestconsole.h"
 #include "platform/platformservices.h"
 #include "platform/settingsstore.h"
 #include "qmltestsupport.h"
+#include "staffmachine.h"
 #include "standinadminpin.h"
 #include "standinfixture.h"
-#include "system/stafflevel.h"
 
 #include <QDir>
-#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavnir;
@@ -26,7 +24,7 @@ class TestAdminTestConsole : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ConnectorFolder> m_connector;
 
     static AdminTestConsole *consoleOf(const LoadedMainWindow &main)
     {
@@ -43,49 +41,23 @@ private:
     {
         click(itemOf(main.findByViewKey(u"sidebar-tab-5"_qs)));
         QTRY_VERIFY(isShown(main.findByViewKey(u"admin-test-console"_qs)));
-        consoleOf(main)->setProperty("connectorFolder", m_folder->path());
+        consoleOf(main)->setProperty("connectorFolder", m_connector->path());
     }
 
     static void setField(const LoadedMainWindow &main, const QString &viewKey, const QString &text)
     {
         QQuickItem *field = itemOf(main.findByViewKey(viewKey));
         QVERIFY2(field, qPrintable(viewKey));
-        click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keySequence(field->window(), QKeySequence::SelectAll);
-        QTest::keyClick(field->window(), Qt::Key_Backspace);
-        for (QChar character : text)
-            QTest::keyClick(field->window(), character.toLatin1());
-    }
-
-    void useScenario(const QString &steps)
-    {
-        QFile file(m_folder->filePath(u"scenario.txt"_qs));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(steps.toUtf8());
-        qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(file.fileName()));
+        typeOver(field, text);
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        const StaffMarkers markers = builtInStaffMarkers();
-        FakeFileSystem fileSystem;
-        fileSystem.folders = {
-            markers.baseFolder.toStdString(),
-            QString(markers.baseFolder + QDir::separator() + markers.firstFolderName)
-                .toStdString()};
-        platform::Services services = platform::services();
-        services.fileSystem = &fileSystem;
-        platform::ScopedServicesOverride override(services);
-        QCOMPARE(probeStaffLevel(), 9999);
-    }
+    void initTestCase() { probeStaffLevelOnStaffMachine(); }
 
     void init()
     {
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
         if (auto key = platform::services().registry->openKey(
                 platform::legacyKeyPath, platform::RegistryAccess::fullAccess)) {
             key->deleteValue("testTargetIp");
@@ -93,17 +65,13 @@ private Q_SLOTS:
         }
     }
 
-    void cleanup()
-    {
-        qunsetenv("KAVNIR_STANDIN_SCENARIO");
-        m_folder.reset();
-    }
+    void cleanup() { m_connector.reset(); }
 
     void directStartRunsTheConnectorAndLogsItsOutput()
     {
         StandinFixture fixture(oneSeatState(), StandinPart::seat);
-        useScenario(
-            u"out seat answered from 127.0.0.1\nerr a line on the error channel\nexit 3\n"_qs);
+        m_connector->useScenario(
+            "out seat answered from 127.0.0.1\nerr a line on the error channel\nexit 3\n");
         LoadedMainWindow main;
         openConsole(main);
         AdminTestConsole *console = consoleOf(main);
@@ -117,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(!console->isRunning());
 
         const QString log = console->runLog();
-        const QString path = QDir::toNativeSeparators(m_folder->filePath(u"VaskelV4.exe"_qs));
+        const QString path = QDir::toNativeSeparators(m_connector->filePath(u"VaskelV4.exe"_qs));
         QVERIFY2(log.contains(u"[EXEC] "_qs + path + u" --ctx=<보호됨>"_qs), qPrintable(log));
         QVERIFY(log.startsWith(u"[TEST] "_qs));
         QVERIFY(log.contains(u"seat answered from"_qs));
@@ -138,7 +106,7 @@ private Q_SLOTS:
     void stopEndsTheRunningConnector()
     {
         StandinFixture fixture(oneSeatState(), StandinPart::seat);
-        useScenario(u"out waiting\nserve\n"_qs);
+        m_connector->useScenario("out waiting\nserve\n");
         LoadedMainWindow main;
         openConsole(main);
         AdminTestConsole *console = consoleOf(main);
@@ -224,7 +192,7 @@ private Q_SLOTS:
     // The four drop-downs, stepped with the keyboard, reach the connector's launch.
     void theChosenOptionsReachTheConnector()
     {
-        useScenario(u"dump-context context.json\nexit 0\n"_qs);
+        m_connector->useScenario("dump-context context.json\nexit 0\n");
         LoadedMainWindow main;
         openConsole(main);
         AdminTestConsole *console = consoleOf(main);
@@ -253,7 +221,7 @@ private Q_SLOTS:
         setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
         click(itemOf(main.findByViewKey(u"admin-console-start"_qs)));
         QTRY_VERIFY_WITH_TIMEOUT(console->runLog().contains(u"[EXIT] code=0"_qs), 15000);
-        QFile dumped(m_folder->filePath(u"context.json"_qs));
+        QFile dumped(m_connector->filePath(u"context.json"_qs));
         QVERIFY(dumped.open(QIODevice::ReadOnly));
         const QString context = QString::fromUtf8(dumped.readAll());
         QVERIFY2(context.contains(u"/try="_qs + chosen.at(0)), qPrintable(context));
@@ -265,7 +233,7 @@ private Q_SLOTS:
     void clearingTheLogEmptiesItsView()
     {
         StandinFixture fixture(oneSeatState(), StandinPart::seat);
-        useScenario(u"out seat answered\nexit 0\n"_qs);
+        m_connector->useScenario("out seat answered\nexit 0\n");
         LoadedMainWindow main;
         openConsole(main);
         AdminTestConsole *console = consoleOf(main);

@@ -1,25 +1,22 @@
 #include "common/clock.h"
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "controller/launchercontroller.h"
-#include "controller/notificationlistmodel.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
-#include "service/serviceendpoint.h"
 #include "standinendhandler.h"
-#include "standinseathandlers.h"
-#include "standinservice.h"
+#include "standinfixture.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 #include "ui/connectiondatetime.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace kavnir;
@@ -30,12 +27,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Acks = QList<std::pair<QString, QString>>;
-
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
 
 QJsonObject terminateCommand(const QString &sessionKey, const QString &commandId, qint64 ts,
                              int ttl = 60)
@@ -64,17 +55,6 @@ QJsonObject releaseCommand(const QString &sessionKey, const QString &commandId,
          QJsonObject{{u"command_id"_qs, commandId}, {u"ttl_sec"_qs, 120}, {u"params"_qs, params}}}};
 }
 
-QStringList toastLines(LauncherController *controller)
-{
-    NotificationListModel *model = controller->notifier()->toasts();
-    QStringList shown;
-    for (int row = 0; row < model->rowCount(); ++row)
-        shown << model->data(model->index(row), NotificationListModel::LinesRole)
-                     .toStringList()
-                     .join(u'|');
-    return shown;
-}
-
 QByteArray healthySteps()
 {
     return "out KAVNIR_EVENT:PROCESS_READY\n"
@@ -95,39 +75,18 @@ class TestControlRoad : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<EngineSupervisor> m_engine;
-
-    void useScenario(const QByteArray &steps)
-    {
-        const QString scenario = m_folder->filePath(u"scenario.txt"_qs);
-        QFile file(scenario);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(steps);
-        file.close();
-        qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(scenario));
-    }
-
-    void stopConnector(LauncherController *controller)
-    {
-        if (!m_engine->process())
-            return;
-        controller->seat()->currentSession().failureLatch = true;
-        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
-    }
+    std::unique_ptr<ConnectorFolder> m_connector;
 
     // Connects, waits for billing and for the push channel's hello; the session's key.
     QString connectWithSocket(const LoadedMainWindow &main)
     {
-        useScenario(healthySteps());
-        logInAndConnect(main, m_engine.get());
-        LauncherController *controller = controllerOf(main);
+        m_connector->useScenario(healthySteps());
+        connectToBilling(main, m_connector->engine());
         if (QTest::currentTestFailed())
             return {};
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(!m_service->controlChannel().hellos().isEmpty(), 10000);
         }();
         const QList<StandinSeatSession> &sessions = m_service->state().seatSessions();
@@ -140,9 +99,23 @@ private:
         click(itemOf(main.findByViewKey(u"connected-end-reservation-set"_qs)));
         QTRY_VERIFY(binding->isDialogOpen());
         QTRY_VERIFY(isShown(main.findByViewKey(u"session-end-reservation-next"_qs)));
-        // What the two selectors hand over.
-        binding->chooseHours(0);
-        binding->chooseMinutes(1);
+        // The dialog opens on 2 hours: the hours are typed over, the minutes stepped up.
+        QQuickItem *hours = itemOf(main.findByViewKey(u"session-end-reservation-hours"_qs));
+        QQuickItem *minutes = itemOf(main.findByViewKey(u"session-end-reservation-minutes"_qs));
+        QVERIFY(hours && minutes);
+        QCOMPARE(binding->dialogHours(), 2);
+        typeOver(hours, u"0"_qs);
+        QTest::keyClick(main.window(), Qt::Key_Return);
+        QTRY_COMPARE(binding->dialogHours(), 0);
+        QCOMPARE(binding->dialogMinutes(), 0);
+        QVERIFY(!main.findByViewKey(u"session-end-reservation-next"_qs)
+                     ->property("hasAction")
+                     .toBool());
+        QObject *up = minutes->property("up").value<QObject *>();
+        QVERIFY(up);
+        click(up->property("indicator").value<QQuickItem *>());
+        QTRY_COMPARE(binding->dialogMinutes(), 1);
+        QCOMPARE(binding->dialogHours(), 0);
         QTRY_VERIFY(
             main.findByViewKey(u"session-end-reservation-next"_qs)->property("hasAction").toBool());
         click(itemOf(main.findByViewKey(u"session-end-reservation-next"_qs)));
@@ -157,46 +130,27 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        test::waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {
         forgetLoginFields();
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().billingCheckInterval = 50ms;
-        timings().watchdogStartupCheck = 5000ms;
-        timings().watchdogConnectLimit = 8000ms;
+        useRoadTimings();
         timings().controlSocketReconnectSecond = 40ms;
         timings().controlAckRetryPause = 20ms;
         timings().endReservationRetryPause = 20ms;
         timings().seatReassignmentWait = 900ms;
         timings().endRetryPause = 10ms;
-        QString error;
-        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state, qPrintable(error));
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        installSeatHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_service = std::make_unique<StandinFixture>(demoState(), StandinPart::seat);
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
     }
 
     void cleanup()
     {
-        qunsetenv("KAVNIR_STANDIN_SCENARIO");
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         m_timings.reset();
     }
 
@@ -237,7 +191,7 @@ private Q_SLOTS:
         // The socket is closed with the session.
         QTRY_COMPARE_WITH_TIMEOUT(m_service->controlChannel().openSockets(key), 0, 5000);
         QVERIFY(!controller->controlSocket()->client());
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // Another computer takes the seat over: this one stops its connector first, only
@@ -251,7 +205,7 @@ private Q_SLOTS:
             bool connectorRunning = false;
         };
         auto acks = std::make_shared<QList<Ack>>();
-        EngineSupervisor *engine = m_engine.get();
+        EngineSupervisor *engine = m_connector->engine();
         m_service->setSessionHandler(
             u"handoff_release_ack"_qs,
             [acks, engine](StandinService &, const StandinRequest &request, StandinMember &) {
@@ -265,7 +219,7 @@ private Q_SLOTS:
         const QString key = connectWithSocket(main);
         QVERIFY(!key.isEmpty());
         LauncherController *controller = controllerOf(main);
-        QVERIFY(m_engine->process());
+        QVERIFY(m_connector->engine()->process());
         const qint64 generation =
             controller->seatSession().currentSession().session->ownerGeneration;
 
@@ -284,11 +238,12 @@ private Q_SLOTS:
             QCOMPARE(ack.state, u"applied"_qs);
             QVERIFY(!ack.connectorRunning);
         }
-        QVERIFY(!m_engine->process() || m_engine->process()->state() == QProcess::NotRunning);
+        QVERIFY(!m_connector->engine()->process() ||
+                m_connector->engine()->process()->state() == QProcess::NotRunning);
         // The session goes on elsewhere: nothing ended it here.
         QCOMPARE(record(key)->endRequests, 0);
         QVERIFY(!record(key)->ended);
-        QTRY_VERIFY(toastLines(controller)
+        QTRY_VERIFY(toastTexts(controller)
                         .contains(u"원격 접속을 다른 컴퓨터로 안전하게 이전했습니다."_qs));
         QTRY_COMPARE_WITH_TIMEOUT(m_service->controlChannel().openSockets(key), 0, 5000);
     }
@@ -319,7 +274,7 @@ private Q_SLOTS:
         m_service->controlChannel().push(
             key, terminateCommand(key, u"fresh-0001"_qs, QDateTime::currentMSecsSinceEpoch()));
         QTRY_COMPARE_WITH_TIMEOUT(record(key)->controlAcks.size(), 2, 10000);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // The service drops the socket: the launcher fetches a fresh ticket and says hello
@@ -349,7 +304,7 @@ private Q_SLOTS:
         channel.push(
             key, terminateCommand(key, u"after-drop-01"_qs, QDateTime::currentMSecsSinceEpoch()));
         QTRY_COMPARE_WITH_TIMEOUT(record(key)->controlAcks.size(), 2, 10000);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // A seat that refuses its owner: the failed session is ended, the panel counts down
@@ -357,10 +312,10 @@ private Q_SLOTS:
     // service gives another seat and the picture comes up there.
     void ownerConflictRetriesOnAnotherSeat()
     {
-        useScenario("on-pin 4821 preset owner-ack-timeout\n" + healthySteps());
+        m_connector->useScenario("on-pin 4821 preset owner-ack-timeout\n" + healthySteps());
         LoadedMainWindow main;
         QVERIFY(main.window());
-        logInAndConnect(main, m_engine.get());
+        logInAndConnect(main, m_connector->engine());
         LauncherController *controller = controllerOf(main);
         const ConnectionScreenState &screen = controller->seatSession().connectionScreen();
 
@@ -387,16 +342,12 @@ private Q_SLOTS:
         const StandinSeatSession &second = m_service->state().seatSessions().constLast();
         QVERIFY(second.seatIndex != 0);
         QVERIFY(!second.ended);
-        QList<StandinRequest> starts;
-        for (const StandinRequest &request : m_service->requests()) {
-            if (request.op() == u"start")
-                starts << request;
-        }
+        const QList<StandinRequest> starts = m_service->requestsOf(u"start"_qs);
         QCOMPARE(starts.size(), 2);
         QVERIFY(!starts.constFirst().value(u"retry_failed_session_key"_qs));
         QCOMPARE(starts.constLast().value(u"retry_failed_session_key"_qs),
                  std::optional(failed.sessionKey));
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // The connected screen's box: a reservation set and cancelled by its buttons, each
@@ -415,6 +366,8 @@ private Q_SLOTS:
         QVERIFY(!cancelButton->property("hasAction").toBool());
 
         chooseOneMinuteAndConfirm(main);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(record(key)->reservationSets, 1, 5000);
         QVERIFY(record(key)->reservationActive);
         const QString timeText =
@@ -438,6 +391,8 @@ private Q_SLOTS:
         // Billed time now runs 30 times as fast: the reserved minute passes in 2 s.
         m_service->state().setMinutesPerSecond(30);
         chooseOneMinuteAndConfirm(main);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(record(key)->reservationSets, 2, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(controller->seatSession().connectionScreen().serverEndedNotice,
                                  15000);
@@ -445,7 +400,7 @@ private Q_SLOTS:
         QCOMPARE(record(key)->detailCode, u"END_RESERVATION"_qs);
         // One end, the service's own: the launcher did not end it a second time.
         QCOMPARE(record(key)->endRequests, 0);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 };
 

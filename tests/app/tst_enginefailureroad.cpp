@@ -1,38 +1,21 @@
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
 #include "service/memberprofile.h"
-#include "service/serviceendpoint.h"
-#include "standinreporthandlers.h"
-#include "standinseathandlers.h"
-#include "standinservice.h"
+#include "standinfixture.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavnir;
 using namespace kavnir::standin;
 using namespace kavnir::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-const QByteArray scenarioVariable = "KAVNIR_STANDIN_SCENARIO";
-
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
-
-} // namespace
 
 // An engine failure through the real window: the stand-in connector plays a failure,
 // the stand-in service records what the launcher told it, and the connection screen
@@ -42,21 +25,9 @@ class TestEngineFailureRoad : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
-    std::shared_ptr<StandinReportBook> m_book;
+    std::unique_ptr<StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<EngineSupervisor> m_engine;
-
-    void playPreset(const QString &name)
-    {
-        const QString path = m_folder->filePath(u"scenario.txt"_qs);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(u"preset "_qs.append(name).toUtf8());
-        file.close();
-        qputenv(scenarioVariable, QFile::encodeName(path));
-    }
+    std::unique_ptr<ConnectorFolder> m_connector;
 
     // The session operations the service received, in order, without the heartbeats.
     QStringList sessionOps() const
@@ -72,53 +43,30 @@ private:
 
     std::optional<StandinRequest> firstOf(const QString &op) const
     {
-        for (const StandinRequest &request : m_service->requests()) {
-            if (request.op() == op) {
-                return request;
-            }
-        }
-        return std::nullopt;
+        const QList<StandinRequest> found = m_service->requestsOf(op);
+        return found.isEmpty() ? std::nullopt : std::optional(found.constFirst());
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        test::waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {
         forgetLoginFields();
 
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().watchdogStartupCheck = 5000ms;
-        timings().watchdogConnectLimit = 8000ms;
+        useRoadTimings();
         timings().endRetryPause = 10ms;
-        QString error;
-        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state, qPrintable(error));
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        installSeatHandlers(*m_service);
-        m_book = installReportHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_service =
+            std::make_unique<StandinFixture>(demoState(), StandinPart::seat | StandinPart::reports);
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
     }
 
     void cleanup()
     {
-        qunsetenv(scenarioVariable);
-        m_engine.reset();
-        m_book.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         m_timings.reset();
     }
 
@@ -127,10 +75,10 @@ private Q_SLOTS:
     // reads the support code and the Korean message.
     void blackScreenIsReportedEndedAndShown()
     {
-        playPreset(u"black-screen"_qs);
+        m_connector->useScenario("preset black-screen");
         LoadedMainWindow main;
         QVERIFY(main.window());
-        logInAndConnect(main, m_engine.get());
+        logInAndConnect(main, m_connector->engine());
         LauncherController *controller = controllerOf(main);
         QCOMPARE(controller->member().gameMode, 11);
 
@@ -174,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(error->value(u"session_key"_qs), std::optional(record.sessionKey));
 
         // The launcher let the session and its connector go.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->process(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_connector->engine()->process(), 5000);
         QVERIFY(!controller->seat()->currentSession().session);
         QVERIFY(!controller->seat()->currentSession().failedAttemptEndUnconfirmed);
         QCOMPARE(controller->viewIndex(), 2);

@@ -42,12 +42,6 @@ bool inHoldingLauncher()
     return qEnvironmentVariableIsSet(holdingLauncherEnvironment);
 }
 
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
-
 bool toastShown(LauncherController *controller, const QString &part)
 {
     for (const Notification &toast : controller->notifier()->toasts()->entries()) {

@@ -1,4 +1,5 @@
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
@@ -7,16 +8,13 @@
 #include "standinfixture.h"
 #include "standinservice.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
-#include <QFile>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavnir;
@@ -136,14 +134,7 @@ public:
 private:
     std::unique_ptr<test::StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<EngineSupervisor> m_engine;
-
-    QString statusLabel(const LoadedMainWindow &main)
-    {
-        QObject *label = main.findByViewKey(u"connection-status-label"_qs);
-        return label ? label->property("text").toString() : QString();
-    }
+    std::unique_ptr<ConnectorFolder> m_connector;
 
     void driveTo(const LoadedMainWindow &main, Stage stage)
     {
@@ -155,20 +146,19 @@ private:
             logIn(main);
             return;
         case Stage::connecting:
-            logInAndConnect(main, m_engine.get());
-            QTRY_VERIFY(m_engine->process());
+            logInAndConnect(main, m_connector->engine());
+            QTRY_VERIFY(m_connector->engine()->process());
             return;
         case Stage::connected:
-            logInAndConnect(main, m_engine.get());
-            QTRY_COMPARE_WITH_TIMEOUT(statusLabel(main), u"STREAM ONLINE"_qs, 15000);
+            logInAndConnect(main, m_connector->engine());
+            QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs),
+                                      u"STREAM ONLINE"_qs, 15000);
             return;
         case Stage::remoteClosed: {
-            logInAndConnect(main, m_engine.get());
-            QTRY_VERIFY_WITH_TIMEOUT(controllerOf(main)->seat()->billedTime().stopwatch.isValid(),
-                                     15000);
-            QFile cue(m_folder->filePath(u"standin_close_window.txt"_qs));
-            QVERIFY(cue.open(QIODevice::WriteOnly));
-            cue.close();
+            connectToBilling(main, m_connector->engine());
+            if (QTest::currentTestFailed())
+                return;
+            m_connector->cueWindowClose();
             QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"detached-usage-orbit"_qs)),
                                      10000);
             QTRY_VERIFY_WITH_TIMEOUT(main.findByViewKey(u"detached-usage-orbit-opacity"_qs)
@@ -178,53 +168,34 @@ private:
             return;
         }
         case Stage::failure:
-            logInAndConnect(main, m_engine.get());
-            QTRY_COMPARE_WITH_TIMEOUT(statusLabel(main), u"ERROR 155"_qs, 10000);
+            logInAndConnect(main, m_connector->engine());
+            QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"ERROR 155"_qs,
+                                      10000);
             QVERIFY(isShown(main.findByViewKey(u"connection-failure-lobby-button"_qs)));
             return;
         }
     }
 
-    // The connector of a test never outlives it; a stop it asked for is no failure.
-    void stopConnector(LauncherController *controller)
-    {
-        if (!m_engine->process())
-            return;
-        controller->seat()->currentSession().failureLatch = true;
-        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {
         forgetLoginFields();
 
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().billingCheckInterval = 50ms;
-        timings().watchdogStartupCheck = 5000ms;
+        useRoadTimings();
         timings().watchdogConnectLimit = 20000ms;
         m_service =
             std::make_unique<test::StandinFixture>(test::demoState(), test::StandinPart::seat);
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
     }
 
     void cleanup()
     {
-        qunsetenv("KAVNIR_STANDIN_SCENARIO");
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         m_timings.reset();
     }
 
@@ -244,14 +215,9 @@ private Q_SLOTS:
         QFETCH(Stage, stage);
         if (stage == Stage::failure)
             m_service->state().refuseNext(u"start"_qs, u"NO_FREE_SEAT"_qs);
-        if (stage == Stage::connecting || stage == Stage::remoteClosed) {
-            const QString scenario = m_folder->filePath(u"stalled.txt"_qs);
-            QFile file(scenario);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(stage == Stage::connecting ? stalledScenario : closingScenario);
-            file.close();
-            qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(scenario));
-        }
+        if (stage == Stage::connecting || stage == Stage::remoteClosed)
+            m_connector->useScenario(stage == Stage::connecting ? stalledScenario
+                                                                : closingScenario);
         LoadedMainWindow main;
         QVERIFY(main.window());
         driveTo(main, stage);
@@ -279,7 +245,7 @@ private Q_SLOTS:
         QStringList hidden;
         QTRY_VERIFY2((hidden = hiddenRunningAnimations(main)).isEmpty(),
                      qPrintable(hidden.join(u", "_qs)));
-        stopConnector(controllerOf(main));
+        stopConnector(controllerOf(main), m_connector->engine());
     }
 };
 

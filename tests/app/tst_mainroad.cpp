@@ -1,4 +1,5 @@
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
@@ -7,14 +8,11 @@
 #include "standinfixture.h"
 #include "standinservice.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
-#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavnir;
@@ -23,18 +21,6 @@ using namespace kavnir::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
-
-qint64 lastSequence()
-{
-    const QList<SessionEvent> entries = ledgerEntries();
-    return entries.isEmpty() ? 0 : entries.constLast().sequence;
-}
 
 QStringList categoriesSince(qint64 from)
 {
@@ -57,64 +43,43 @@ class TestMainRoad : public QObject
 private:
     std::unique_ptr<test::StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<EngineSupervisor> m_engine;
-
-    // The connector of a test never outlives it; a stop it asked for is no failure.
-    void stopConnector(LauncherController *controller)
-    {
-        if (!m_engine->process())
-            return;
-        controller->seat()->currentSession().failureLatch = true;
-        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
-    }
+    std::unique_ptr<ConnectorFolder> m_connector;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {
         forgetLoginFields();
 
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().billingCheckInterval = 50ms;
-        timings().watchdogStartupCheck = 5000ms;
-        timings().watchdogConnectLimit = 8000ms;
+        useRoadTimings();
         m_service =
             std::make_unique<test::StandinFixture>(test::demoState(), test::StandinPart::seat);
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
     }
 
     void cleanup()
     {
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         m_timings.reset();
     }
 
     void connectReachesBillingAndTheMinutesRunDown()
     {
         m_service->state().setMinutesPerSecond(60.0);
-        const qint64 from = lastSequence();
+        const qint64 from = lastLedgerSequence();
         LoadedMainWindow main;
         QVERIFY(main.window());
-        logInAndConnect(main, m_engine.get());
+        logInAndConnect(main, m_connector->engine());
         LauncherController *controller = controllerOf(main);
 
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
                                   15000);
         QCOMPARE(textOf(main, u"connection-status-title"_qs), u"원격 화면 연결 완료"_qs);
-        QVERIFY(m_engine->process());
+        QVERIFY(m_connector->engine()->process());
         QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
 
         // Heartbeats carry the service's count down into the member's minutes.
@@ -131,7 +96,7 @@ private Q_SLOTS:
             QVERIFY2(next > at, qPrintable(category + u": "_qs + categories.join(u' ')));
             at = next;
         }
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     void seatRefusalShowsItsMessageAndCode()
@@ -139,7 +104,7 @@ private Q_SLOTS:
         m_service->state().refuseNext(u"start"_qs, u"NO_FREE_SEAT"_qs);
         LoadedMainWindow main;
         QVERIFY(main.window());
-        logInAndConnect(main, m_engine.get());
+        logInAndConnect(main, m_connector->engine());
         LauncherController *controller = controllerOf(main);
 
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"ERROR 155"_qs,
@@ -147,7 +112,7 @@ private Q_SLOTS:
         const QString message = textOf(main, u"connection-message"_qs);
         QVERIFY2(message.contains(u"좌석이 없습니다"_qs), qPrintable(message));
         QVERIFY(isShown(main.findByViewKey(u"connection-message"_qs)));
-        QVERIFY(!m_engine->process());
+        QVERIFY(!m_connector->engine()->process());
         QCOMPARE(controller->viewIndex(), 2);
     }
 };

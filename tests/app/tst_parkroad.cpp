@@ -1,4 +1,5 @@
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "continuity/parkedsessionticket.h"
 #include "continuity/recoverystore.h"
 #include "controller/launchercontroller.h"
@@ -6,11 +7,11 @@
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
+#include "scopeduserfolder.h"
 #include "standinendhandler.h"
 #include "standinfixture.h"
 #include "standinparkhandlers.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -19,10 +20,8 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cstdlib>
 
 using namespace kavnir;
@@ -41,12 +40,6 @@ bool inParkingLauncher()
     return qEnvironmentVariableIsSet(parkingLauncherEnvironment);
 }
 
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
-
 ParkedTicketArtifactRead storedTicket()
 {
     return readParkedArtifact(openRecoveryStore());
@@ -60,11 +53,7 @@ std::optional<ParkedSessionTicketState> storedState()
 
 bool toastShown(LauncherController *controller, const QString &part)
 {
-    for (const Notification &toast : controller->notifier()->toasts()->entries()) {
-        if (toast.lines.join(u'\n').contains(part))
-            return true;
-    }
-    return false;
+    return !toastTexts(controller).filter(part).isEmpty();
 }
 
 // The exit buttons of the screen the member is on, pressed and answered with yes.
@@ -103,28 +92,16 @@ class TestParkRoad : public QObject
 private:
     std::unique_ptr<StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<QTemporaryDir> m_userFolder;
-    std::unique_ptr<EngineSupervisor> m_engine;
-    QByteArray m_savedLocalAppData;
-
-    void stopConnector(LauncherController *controller)
-    {
-        if (!m_engine->process())
-            return;
-        controller->seat()->currentSession().failureLatch = true;
-        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
-    }
+    std::unique_ptr<ConnectorFolder> m_connector;
+    std::optional<ScopedUserFolder> m_userFolder;
 
     // Logs in, connects and waits until the service bills the seat and offers the park.
-    void reachBilling(const LoadedMainWindow &main)
+    void reachParkableBilling(const LoadedMainWindow &main)
     {
-        logInAndConnect(main, m_engine.get());
-        LauncherController *controller = controllerOf(main);
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
-                                  15000);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkOffered(), 5000);
+        reachBilling(main, m_connector->engine());
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(controllerOf(main)->parking()->isParkOffered(), 5000);
     }
 
     StandinParkRecord *record(const QString &sessionKey)
@@ -145,7 +122,7 @@ private:
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
         controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachBilling(main);
+        reachParkableBilling(main);
         sessionKey = *controller->seat()->currentSession().session->sessionKey;
         pressExit(main, "parkAndExit");
         QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
@@ -158,7 +135,7 @@ private:
     void logInToTheKeptSeat(const LoadedMainWindow &main)
     {
         LauncherController *controller = controllerOf(main);
-        controller->seat()->useSupervisor(m_engine.get());
+        controller->seat()->useSupervisor(m_connector->engine());
         logIn(main);
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
     }
@@ -166,65 +143,43 @@ private:
     // Starts this test program as a launcher process that parks its billed seat.
     void startParkingLauncher(QProcess &launcher, const QString &mode)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(parkingLauncherEnvironment), mode);
-        launcher.setProcessEnvironment(environment);
-        launcher.setProcessChannelMode(QProcess::ForwardedChannels);
-        launcher.start(QCoreApplication::applicationFilePath(), {u"parkingLauncher"_qs});
-        QVERIFY(launcher.waitForStarted(10000));
+        startTestProcess(launcher, parkingLauncherEnvironment, mode, u"parkingLauncher"_qs);
     }
 
     QString onlySessionKey()
     {
-        const QList<StandinSeatSession> &sessions = m_service->state().seatSessions();
-        return sessions.size() == 1 ? sessions.constFirst().sessionKey : QString();
+        const StandinSeatSession *session = m_service->onlySeatSession();
+        return session ? session->sessionKey : QString();
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {
         forgetLoginFields();
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().billingCheckInterval = 50ms;
-        timings().watchdogStartupCheck = 5000ms;
-        timings().watchdogConnectLimit = 8000ms;
+        useRoadTimings();
         timings().watchdogResumeLimit = 8000ms;
         timings().parkPrepareRetryPause = 300ms;
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
         if (inParkingLauncher())
             return; // it talks to its parent's stand-in, in its parent's user folder
         m_service =
             std::make_unique<StandinFixture>(demoState(), StandinPart::seat | StandinPart::parking);
         m_service->state().setMinutesPerSecond(60.0);
         // The recovery store of this test alone: the member's user folder.
-        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
-        m_userFolder = std::make_unique<QTemporaryDir>();
-        qputenv("LOCALAPPDATA", m_userFolder->path().toUtf8());
+        m_userFolder.emplace();
     }
 
     void cleanup()
     {
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         if (!m_userFolder)
             return;
         m_userFolder.reset();
-        if (m_savedLocalAppData.isEmpty())
-            qunsetenv("LOCALAPPDATA");
-        else
-            qputenv("LOCALAPPDATA", m_savedLocalAppData);
         m_timings.reset();
     }
 
@@ -239,7 +194,7 @@ private Q_SLOTS:
         LauncherController *controller = controllerOf(main);
         // The ledger has been flushed when the launcher asks for its exit.
         controller->sessionEnd()->setProcessExit([](int code) { std::_Exit(code); });
-        reachBilling(main);
+        reachParkableBilling(main);
         pressExit(main, "parkAndExit");
         QTest::qWait(60000);
         QFAIL("the launcher should have ended or been killed");
@@ -288,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(m_service->requestsOf(u"resume"_qs).constFirst().value(u"resume_token"_qs),
                  std::optional(firstToken));
         QVERIFY(!seatSession(sessionKey)->ended);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // A launcher process killed after the park's prepare, or after its commit but before
@@ -325,9 +280,9 @@ private Q_SLOTS:
                                   10000);
         QTRY_COMPARE_WITH_TIMEOUT(storedState(), std::optional(ParkedSessionTicketState::prepared),
                                   10000);
-        QVERIFY(::kill(pid_t(launcher.processId()), SIGKILL) == 0);
-        QVERIFY(launcher.waitForFinished(10000));
-        QCOMPARE(launcher.exitStatus(), QProcess::CrashExit);
+        killProcess(launcher);
+        if (QTest::currentTestFailed())
+            return;
         m_service->clearFaults();
         QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
 
@@ -361,7 +316,7 @@ private Q_SLOTS:
             QVERIFY(main.window());
             LauncherController *controller = controllerOf(main);
             controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
-            reachBilling(main);
+            reachParkableBilling(main);
             sessionKey = *controller->seat()->currentSession().session->sessionKey;
 
             // What is on disk at the moment the window goes away.
@@ -378,7 +333,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
             QVERIFY(hidden);
             QCOMPARE(atHide, std::optional(ParkedSessionTicketState::parked));
-            QVERIFY(!m_engine->process());
+            QVERIFY(!m_connector->engine()->process());
 
             const ParkedTicketArtifactRead stored = storedTicket();
             QCOMPARE(stored.status, ParkedSessionArtifactStatus::valid);
@@ -404,7 +359,7 @@ private Q_SLOTS:
         LauncherController *controller = controllerOf(main);
         controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
         QVERIFY(controller->parking()->hasTicket());
-        controller->seat()->useSupervisor(m_engine.get());
+        controller->seat()->useSupervisor(m_connector->engine());
         logIn(main);
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
         QCOMPARE(controller->parking()->statusMessage(),
@@ -432,7 +387,7 @@ private Q_SLOTS:
                                   10000);
         QVERIFY(!controller->parking()->hasTicket());
         QCOMPARE(exits, 1);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // A park refused while the seat's app context is set up is asked three times, a
@@ -454,7 +409,7 @@ private Q_SLOTS:
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
         controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachBilling(main);
+        reachParkableBilling(main);
         m_service->state().refuseNext(u"park_prepare"_qs, code, 3);
 
         QElapsedTimer clock;
@@ -466,9 +421,9 @@ private Q_SLOTS:
         QVERIFY(m_service->requestsOf(u"park_commit"_qs).isEmpty());
         QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::draft));
         QCOMPARE(exits, 0);
-        QVERIFY(m_engine->process());
+        QVERIFY(m_connector->engine()->process());
         QVERIFY(!controller->continuity().parkPreparationRunning);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // A refused commit leaves the stream closed and the prepared ticket; program exit 2
@@ -480,7 +435,7 @@ private Q_SLOTS:
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
         controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachBilling(main);
+        reachParkableBilling(main);
         m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
 
         pressExit(main, "parkAndExit");
@@ -490,7 +445,7 @@ private Q_SLOTS:
             10000);
         QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::prepared));
         QVERIFY(controller->seat()->connectionScreen().remoteClosedNotice);
-        QVERIFY(!m_engine->process());
+        QVERIFY(!m_connector->engine()->process());
         QCOMPARE(exits, 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkOffered(), 5000);
@@ -524,7 +479,7 @@ private Q_SLOTS:
             QVERIFY(main.window());
             LauncherController *controller = controllerOf(main);
             controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-            reachBilling(main);
+            reachParkableBilling(main);
             pressExit(main, "parkAndExit");
             QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
         }
@@ -532,7 +487,7 @@ private Q_SLOTS:
         forgetLoginFields();
         LoadedMainWindow main;
         LauncherController *controller = controllerOf(main);
-        controller->seat()->useSupervisor(m_engine.get());
+        controller->seat()->useSupervisor(m_connector->engine());
         logIn(main);
         QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume_probe"_qs).size(), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!controller->parking()->isChecking(), 10000);
@@ -589,7 +544,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
                                   15000);
         QCOMPARE(*controller->seat()->currentSession().session->sessionKey, sessionKey);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // An answer to a resume that was overtaken meanwhile is kept (its rotated token on
@@ -627,7 +582,7 @@ private Q_SLOTS:
             controller->parking()->statusMessage(),
             u"취소된 재연결 세션은 종료됐습니다. 복구 정보를 다시 확인해 주세요."_qs, 10000);
         QVERIFY(!controller->seat()->hasSession());
-        QVERIFY(!m_engine->process());
+        QVERIFY(!m_connector->engine()->process());
         QVERIFY(controller->seat()->connectBlockers().recoveryCleanUpOutstanding);
         QVERIFY(controller->seat()->connectBlockers().parkedTicketHeld);
     }
@@ -640,7 +595,7 @@ private Q_SLOTS:
         LoadedMainWindow main;
         LauncherController *controller = controllerOf(main);
         controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachBilling(main);
+        reachParkableBilling(main);
         const QString path = openRecoveryStore().parkedArtifactPath();
         {
             QFile file(path);
@@ -655,8 +610,8 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), QByteArray("not a protected ticket"));
         QVERIFY(m_service->requestsOf(u"park_prepare"_qs).isEmpty());
         QCOMPARE(exits, 0);
-        QVERIFY(m_engine->process());
-        stopConnector(controller);
+        QVERIFY(m_connector->engine()->process());
+        stopConnector(controller, m_connector->engine());
     }
     // The launcher goes away in the middle of a park, before its ticket says `parked`:
     // after the next login the seat is a kept seat again, never a billed seat that no
@@ -677,7 +632,7 @@ private Q_SLOTS:
             LoadedMainWindow main;
             LauncherController *controller = controllerOf(main);
             controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-            reachBilling(main);
+            reachParkableBilling(main);
             sessionKey = *controller->seat()->currentSession().session->sessionKey;
             if (commitDone) {
                 StandinFault late;
@@ -692,7 +647,7 @@ private Q_SLOTS:
             QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::prepared));
             QCOMPARE(record(sessionKey)->stage, commitDone ? StandinParkRecord::Stage::parked
                                                            : StandinParkRecord::Stage::prepared);
-            stopConnector(controller);
+            stopConnector(controller, m_connector->engine());
             // The window goes away with nothing after it run, as a killed process would.
         }
         QCOMPARE(exits, 0);
@@ -761,7 +716,7 @@ private Q_SLOTS:
         LoadedMainWindow main;
         LauncherController *controller = controllerOf(main);
         controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachBilling(main);
+        reachParkableBilling(main);
         const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
         m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
         pressExit(main, "parkAndExit");
@@ -782,7 +737,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
                                   15000);
         QCOMPARE(exits, 0);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 };
 

@@ -1,9 +1,11 @@
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "continuity/parkedsessionticket.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
+#include "scopeduserfolder.h"
 #include "service/memberprofile.h"
 #include "standinendhandler.h"
 #include "standinfixture.h"
@@ -26,20 +28,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
-
-void press(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *control = main.findByViewKey(viewKey);
-    QVERIFY2(control, qPrintable(viewKey));
-    QTRY_VERIFY2_WITH_TIMEOUT(isShown(control), qPrintable(viewKey), 5000);
-    click(itemOf(control));
-}
-
 bool dialogShown(const LoadedMainWindow &main)
 {
     QObject *dialog = main.findByViewKey(u"exit-confirmation-dialog"_qs);
@@ -61,17 +49,6 @@ QString dailyLedgerText(const QString &folder)
             text += QString::fromUtf8(log.readAll());
     }
     return text;
-}
-
-// Saved only when a folder for the pictures is given.
-void saveScreenshot(QQuickWindow *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QTest::qWait(300);
-    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
 }
 
 std::optional<SessionEvent> entryTitled(const QString &title)
@@ -115,11 +92,9 @@ class TestProgramExit : public QObject
 private:
     std::unique_ptr<StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<QTemporaryDir> m_userFolder;
+    std::unique_ptr<ConnectorFolder> m_connector;
+    std::optional<ScopedUserFolder> m_userFolder;
     std::unique_ptr<QTemporaryDir> m_logFolder;
-    std::unique_ptr<EngineSupervisor> m_engine;
-    QByteArray m_savedLocalAppData;
 
     // What the process exit saw when it was called.
     struct ExitSeen
@@ -142,39 +117,6 @@ private:
         });
     }
 
-    void stopConnector(LauncherController *controller)
-    {
-        if (!m_engine->process())
-            return;
-        controller->seat()->currentSession().failureLatch = true;
-        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
-    }
-
-    void useScenario(const QByteArray &steps)
-    {
-        const QString scenario = m_folder->filePath(u"scenario.txt"_qs);
-        QFile file(scenario);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(steps);
-        file.close();
-        qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(scenario));
-    }
-
-    // Logs in, connects and waits until the service bills the seat; returns its key.
-    QString reachBilling(const LoadedMainWindow &main)
-    {
-        logInAndConnect(main, m_engine.get());
-        LauncherController *controller = controllerOf(main);
-        [&] {
-            QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs),
-                                      u"STREAM ONLINE"_qs, 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
-            QVERIFY(m_engine->process());
-        }();
-        const auto &session = controller->seat()->currentSession().session;
-        return session && session->sessionKey ? *session->sessionKey : QString();
-    }
-
     std::optional<StandinBillingRecord> billing(const QString &sessionKey)
     {
         return billingRecord(m_service->state(), sessionKey);
@@ -190,7 +132,7 @@ private:
         QVERIFY(record->started);
         QVERIFY(!record->ended);
         QVERIFY(controller->seat()->hasSession());
-        QVERIFY(m_engine->process());
+        QVERIFY(m_connector->engine()->process());
         const qsizetype beats = m_service->requestsOf(u"heartbeat"_qs).size();
         QTRY_VERIFY_WITH_TIMEOUT(m_service->requestsOf(u"heartbeat"_qs).size() > beats, 5000);
         QVERIFY(!controller->isExiting());
@@ -203,41 +145,27 @@ private Q_SLOTS:
     {
         forgetLoginFields();
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().billingCheckInterval = 50ms;
-        timings().watchdogStartupCheck = 5000ms;
-        timings().watchdogConnectLimit = 8000ms;
+        useRoadTimings();
         timings().endOp = 400ms;
         timings().endRetryPause = 50ms;
         timings().endRetryGuard = 300ms;
         timings().exitIntentResendFast = 300ms;
         m_service = std::make_unique<StandinFixture>(demoState(), StandinPart::seat);
-        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
-        m_userFolder = std::make_unique<QTemporaryDir>();
-        qputenv("LOCALAPPDATA", m_userFolder->path().toUtf8());
+        m_userFolder.emplace();
         m_logFolder = std::make_unique<QTemporaryDir>();
         SessionEventLedger::instance()->setLogFolder(m_logFolder->path());
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
     }
 
     void cleanup()
     {
-        qunsetenv("KAVNIR_STANDIN_SCENARIO");
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
         waitForTask(waitForLedgerWrites(5s));
         SessionEventLedger::instance()->setLogFolder(QString());
         m_logFolder.reset();
-        m_folder.reset();
         m_userFolder.reset();
-        if (m_savedLocalAppData.isEmpty())
-            qunsetenv("LOCALAPPDATA");
-        else
-            qputenv("LOCALAPPDATA", m_savedLocalAppData);
         m_timings.reset();
     }
 
@@ -318,7 +246,7 @@ private Q_SLOTS:
         ExitSeen seen;
         watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
-        const QString sessionKey = reachBilling(main);
+        const QString sessionKey = reachBilling(main, m_connector->engine());
         QVERIFY(!sessionKey.isEmpty());
         QTRY_VERIFY(controller->isCloseEnabled());
 
@@ -336,7 +264,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!dialogShown(main));
             verifyStillBilling(main, sessionKey);
             QCOMPARE(seen.calls, 0);
-            stopConnector(controller);
+            stopConnector(controller, m_connector->engine());
             return;
         }
 
@@ -354,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(record->ended);
         QCOMPARE(record->endKind, u"window_close"_qs);
         QVERIFY(!record->endedByProgramExit);
-        QVERIFY(!m_engine->process());
+        QVERIFY(!m_connector->engine()->process());
         QCOMPARE(controller->seat()->currentSession().lastEndedSessionKey,
                  std::optional<QString>(sessionKey));
     }
@@ -368,7 +296,7 @@ private Q_SLOTS:
         ExitSeen seen;
         watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
-        const QString sessionKey = reachBilling(main);
+        const QString sessionKey = reachBilling(main, m_connector->engine());
         QTRY_VERIFY(controller->isCloseEnabled());
 
         // Both attempts of the one end request are refused.
@@ -377,7 +305,9 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogShown(main));
         press(main, u"connection-end-yes-button"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(controller->sessionEnd()->isRetryQuestionOpen(), 10000);
-        press(main, u"end-retry-no-button"_qs);
+        QTRY_VERIFY(dialogShown(main));
+        QCOMPARE(dialogTitle(main), u"접속 종료 재시도"_qs);
+        press(main, u"connection-end-no-button"_qs);
 
         QTRY_VERIFY_WITH_TIMEOUT(entryTitled(u"창 X 종료 중 서버 응답 미확인"_qs), 5000);
         QTRY_VERIFY(!controller->isExiting());
@@ -411,7 +341,7 @@ private Q_SLOTS:
         ExitSeen seen;
         watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
-        const QString sessionKey = reachBilling(main);
+        const QString sessionKey = reachBilling(main, m_connector->engine());
         QTRY_VERIFY(controller->isCloseEnabled());
 
         failNextEnds(*m_service, 2);
@@ -422,7 +352,8 @@ private Q_SLOTS:
         QVERIFY(!billing(sessionKey)->ended);
         QCOMPARE(seen.calls, 0);
 
-        press(main, u"end-retry-yes-button"_qs);
+        QTRY_COMPARE(dialogTitle(main), u"접속 종료 재시도"_qs);
+        press(main, u"connection-end-yes-button"_qs);
         QTRY_COMPARE_WITH_TIMEOUT(seen.calls, 1, 15000);
         QVERIFY(!controller->sessionEnd()->isRetryQuestionOpen());
         QVERIFY(seen.ledgerOnDisk.contains(u"세션 종료 확인 완료"_qs));
@@ -430,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(record);
         QVERIFY(record->ended);
         QCOMPARE(record->endKind, u"window_close"_qs);
-        QVERIFY(!m_engine->process());
+        QVERIFY(!m_connector->engine()->process());
     }
 
     // The connected screen's red exit asks for program exit 1; the green one rests
@@ -450,7 +381,7 @@ private Q_SLOTS:
         ExitSeen seen;
         watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
-        const QString sessionKey = reachBilling(main);
+        const QString sessionKey = reachBilling(main, m_connector->engine());
 
         QObject *parkExit = main.findByViewKey(u"connected-park-exit-button"_qs);
         QVERIFY(isShown(parkExit));
@@ -477,7 +408,7 @@ private Q_SLOTS:
             QVERIFY(!dialogShown(main));
             verifyStillBilling(main, sessionKey);
             QCOMPARE(seen.calls, 0);
-            stopConnector(controller);
+            stopConnector(controller, m_connector->engine());
             return;
         }
         press(main, u"connection-end-yes-button"_qs);
@@ -491,7 +422,7 @@ private Q_SLOTS:
         QVERIFY(record->ended);
         QVERIFY(record->endedByProgramExit);
         QCOMPARE(record->endKind, u"normal"_qs);
-        QVERIFY(!m_engine->process());
+        QVERIFY(!m_connector->engine()->process());
     }
 
     // A kept seat: the parked lobby holds the close button; from another view the close
@@ -528,8 +459,7 @@ private Q_SLOTS:
                  u"원격 PC와 과금은 계속 유지됩니다.\n접속기 프로그램만 종료할까요?"_qs);
         QVERIFY(isShown(main.findByViewKey(u"connection-end-summary"_qs)));
         QCOMPARE(itemOf(main.findByViewKey(u"connection-end-yes-button"_qs))->width(), 390.0);
-        const QList<SessionEvent> before = ledgerEntries();
-        const qint64 yesAt = before.isEmpty() ? 0 : before.constLast().sequence;
+        const qint64 yesAt = lastLedgerSequence();
         press(main, u"connection-end-yes-button"_qs);
         QTRY_COMPARE(asked.size(), 1);
         QCOMPARE(asked.constFirst(),
@@ -616,12 +546,12 @@ private Q_SLOTS:
     void operatorExitOnRemoteCloseAsksNothing()
     {
         m_service->state().member(u"demo1234"_qs)->logoutOnRemoteClose = true;
-        useScenario(memberClosesViewScenario());
+        m_connector->useScenario(memberClosesViewScenario());
         LoadedMainWindow main;
         QVERIFY(main.window());
         ExitSeen seen;
         watchExit(main, seen);
-        logInAndConnect(main, m_engine.get());
+        logInAndConnect(main, m_connector->engine());
         LauncherController *controller = controllerOf(main);
         QVERIFY(controller);
         QTRY_COMPARE_WITH_TIMEOUT(seen.calls, 1, 20000);

@@ -1,4 +1,5 @@
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "controller/exitconfirmationbinding.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
@@ -7,16 +8,12 @@
 #include "standinfixture.h"
 #include "standinservice.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavnir;
@@ -26,39 +23,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString closeCue = u"standin_close_window.txt"_qs;
-
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
-
-void saveScreenshot(QQuickWindow *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QTest::qWait(300);
-    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
-}
-
 QString shownToasts(LauncherController *controller)
 {
-    QStringList texts;
-    for (const Notification &note : controller->notifier()->toasts()->entries())
-        texts << note.lines.join(u'\n');
-    return texts.join(u" / "_qs);
+    return toastTexts(controller).join(u" / "_qs);
 }
 
 bool toastShows(LauncherController *controller, const QString &text)
 {
-    for (const Notification &note : controller->notifier()->toasts()->entries()) {
-        if (note.lines.join(u'\n') == text)
-            return true;
-    }
-    return false;
+    return toastTexts(controller).contains(text);
 }
 
 } // namespace
@@ -72,37 +44,21 @@ class TestReopenRoad : public QObject
 private:
     std::unique_ptr<StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<EngineSupervisor> m_engine;
+    std::unique_ptr<ConnectorFolder> m_connector;
 
     void useScenario(const QStringList &steps)
     {
-        const QString scenario = m_folder->filePath(u"scenario.txt"_qs);
-        QFile file(scenario);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(steps.join(u'\n').toUtf8());
-        file.close();
-        qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(scenario));
+        m_connector->useScenario(steps.join(u'\n').toUtf8());
     }
 
-    const StandinSeatSession *onlySession() const
-    {
-        const QList<StandinSeatSession> &sessions = m_service->state().seatSessions();
-        return sessions.size() == 1 ? &sessions.constFirst() : nullptr;
-    }
-
-    StandinSeatSession *liveRecord()
-    {
-        const StandinSeatSession *session = onlySession();
-        return session ? m_service->state().seatSession(session->sessionKey) : nullptr;
-    }
+    const StandinSeatSession *onlySession() const { return m_service->onlySeatSession(); }
 
     // Connects in `mode`, waits for billing, then lets the member close the remote window
     // and waits for the notice.
     void closeWhileBilling(const LoadedMainWindow &main, int mode)
     {
         LauncherController *controller = controllerOf(main);
-        controller->seat()->useSupervisor(m_engine.get());
+        controller->seat()->useSupervisor(m_connector->engine());
         logIn(main);
         if (QTest::currentTestFailed())
             return;
@@ -114,9 +70,7 @@ private:
         QVERIFY(session);
         QVERIFY(m_service->state().isBilling(*session));
 
-        QFile cue(m_folder->filePath(closeCue));
-        QVERIFY(cue.open(QIODevice::WriteOnly));
-        cue.close();
+        m_connector->cueWindowClose();
         QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"detached-notice-header"_qs)), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-notice-value-현재 상태"_qs),
                                   u"서버 과금 계속 진행 중"_qs, 10000);
@@ -131,14 +85,6 @@ private:
         click(itemOf(main.findByViewKey(u"detached-reopen-button"_qs)));
     }
 
-    void stopConnector(LauncherController *controller)
-    {
-        if (!m_engine->process())
-            return;
-        controller->seat()->currentSession().failureLatch = true;
-        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
-    }
-
     void verifySessionLiveAndBilling()
     {
         const StandinSeatSession *session = onlySession();
@@ -149,36 +95,25 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {
         forgetLoginFields();
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().billingCheckInterval = 50ms;
-        timings().watchdogStartupCheck = 5000ms;
+        useRoadTimings();
         timings().watchdogConnectLimit = 10000ms;
         timings().viewerCommandWait = 1500ms;
         timings().viewerGracefulExitWait = 600ms;
         m_service = std::make_unique<StandinFixture>(demoState(), StandinPart::seat);
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
     }
 
     void cleanup()
     {
-        qunsetenv("KAVNIR_STANDIN_SCENARIO");
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         m_timings.reset();
     }
 
@@ -215,7 +150,7 @@ private Q_SLOTS:
         verifySessionLiveAndBilling();
         saveScreenshot(main.window(), u"remote-closed-"_qs + QString::number(mode) + u".png"_qs);
 
-        QPointer<QProcess> keptViewer = m_engine->process();
+        QPointer<QProcess> keptViewer = m_connector->engine()->process();
         QCOMPARE(keptViewer != nullptr, mode == 21);
         const int attemptBefore = controller->seat()->connectionScreen().attempt;
 
@@ -228,21 +163,21 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->connectionScreen().connected, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
                                   10000);
-        QVERIFY(m_engine->process());
+        QVERIFY(m_connector->engine()->process());
         if (!inPlace)
-            QVERIFY(m_engine->process() != keptViewer.data());
+            QVERIFY(m_connector->engine()->process() != keptViewer.data());
         if (inPlace) {
-            QCOMPARE(m_engine->process(), keptViewer.data());
+            QCOMPARE(m_connector->engine()->process(), keptViewer.data());
             QCOMPARE(controller->seat()->connectionScreen().statusText,
                      u"기존 GFE 연결의 원격 화면을 다시 열었습니다."_qs);
             QCOMPARE(controller->seat()->connectionScreen().attempt, attemptBefore);
-            QVERIFY(!m_engine->gfeViewerClosed());
+            QVERIFY(!m_connector->engine()->gfeViewerClosed());
         }
         QVERIFY(!controller->seat()->isConnecting());
         QCOMPARE(onlySession()->reopenChecks, 1);
         QCOMPARE(m_service->state().seatSessions().size(), 1);
         verifySessionLiveAndBilling();
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // Program exit 1 from the notice ends the session on the service as an ordinary end,
@@ -275,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(session->endRequests, 1);
         QCOMPARE(session->endKind, u"normal"_qs);
         QVERIFY(!session->endedByProgramExit);
-        QVERIFY(!m_engine->process());
+        QVERIFY(!m_connector->engine()->process());
     }
 
     // A seat the service will not reopen keeps the notice and starts nothing; a second
@@ -289,8 +224,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         LauncherController *controller = controllerOf(main);
-        QTRY_VERIFY(!m_engine->process());
-        liveRecord()->reopenRefused = true;
+        QTRY_VERIFY(!m_connector->engine()->process());
+        m_service->onlySeatSession()->reopenRefused = true;
 
         pressReopen(main);
         QTRY_VERIFY2_WITH_TIMEOUT(
@@ -299,7 +234,7 @@ private Q_SLOTS:
             qPrintable(shownToasts(controller)), 5000);
         QTRY_VERIFY(!controller->isBusy());
         QCOMPARE(onlySession()->reopenChecks, 1);
-        QVERIFY(!m_engine->process());
+        QVERIFY(!m_connector->engine()->process());
         QVERIFY(isShown(main.findByViewKey(u"detached-notice-header"_qs)));
         QVERIFY(!controller->seat()->isConnecting());
 
@@ -308,7 +243,7 @@ private Q_SLOTS:
             toastShows(controller, u"재열기 요청을 처리했습니다. 잠시 후 다시 눌러 주세요."_qs));
         QTest::qWait(300);
         QCOMPARE(onlySession()->reopenChecks, 1);
-        QVERIFY(!m_engine->process());
+        QVERIFY(!m_connector->engine()->process());
         QVERIFY(isShown(main.findByViewKey(u"detached-notice-header"_qs)));
         verifySessionLiveAndBilling();
     }
@@ -328,7 +263,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         LauncherController *controller = controllerOf(main);
-        QPointer<QProcess> keptViewer = m_engine->process();
+        QPointer<QProcess> keptViewer = m_connector->engine()->process();
         QVERIFY(keptViewer);
 
         pressReopen(main);
@@ -344,10 +279,10 @@ private Q_SLOTS:
         QTest::qWait(500);
         // The same viewer, still running, and no second one.
         QVERIFY(keptViewer && keptViewer->state() == QProcess::Running);
-        QCOMPARE(m_engine->process(), keptViewer.data());
+        QCOMPARE(m_connector->engine()->process(), keptViewer.data());
         QVERIFY(!controller->seat()->isConnecting());
         verifySessionLiveAndBilling();
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 };
 

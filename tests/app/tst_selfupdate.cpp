@@ -6,10 +6,7 @@
 #include "controller/updatebinding.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
-#include "service/serviceendpoint.h"
-#include "standinseathandlers.h"
-#include "standinservice.h"
-#include "standinupdatesite.h"
+#include "standinfixture.h"
 #include "system/launchersettings.h"
 #include "testenvironment.h"
 
@@ -71,11 +68,7 @@ struct RunningLauncher
     }
 
     QObject *byKey(const QString &viewKey) const { return main.findByViewKey(viewKey); }
-    QString text(const QString &viewKey) const
-    {
-        QObject *item = byKey(viewKey);
-        return item ? item->property("text").toString() : QString();
-    }
+    QString text(const QString &viewKey) const { return textOf(main, viewKey); }
     bool noticeShown() const
     {
         QObject *notice = byKey(u"update-notice-dialog"_qs);
@@ -94,7 +87,7 @@ class TestSelfUpdate : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<StandinFixture> m_service;
     StandinUpdateSite *m_site = nullptr;
     std::optional<ScopedTimings> m_timings;
     FakeShellOpener m_shell;
@@ -146,15 +139,9 @@ private Q_SLOTS:
         timings().loginMinimum = 50ms;
         timings().installerHandOff = 50ms;
         timings().manualDownloadExit = 50ms;
-        QString error;
-        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state, qPrintable(error));
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        installSeatHandlers(*m_service);
-        m_site = new StandinUpdateSite(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<StandinFixture>(demoState(),
+                                                     StandinPart::seat | StandinPart::updateSite);
+        m_site = m_service->updateSite();
         // This test's executable sits in a folder of its own, so its `temp` is its own.
         QVERIFY(QDir(defaultInstallerFolder()).removeRecursively());
         m_shell = FakeShellOpener{};

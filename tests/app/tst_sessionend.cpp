@@ -1,17 +1,16 @@
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "continuity/exitintentrecord.h"
 #include "continuity/recoverystore.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
+#include "scopeduserfolder.h"
 #include "service/memberprofile.h"
-#include "service/serviceendpoint.h"
 #include "standinendhandler.h"
-#include "standinseathandlers.h"
-#include "standinservice.h"
+#include "standinfixture.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -23,8 +22,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
 
 using namespace kavnir;
 using namespace kavnir::standin;
@@ -40,26 +37,6 @@ const char exitingLauncherEnvironment[] = "KAVNIR_TEST_EXITING_LAUNCHER";
 bool inExitingLauncher()
 {
     return qEnvironmentVariableIsSet(exitingLauncherEnvironment);
-}
-
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
-
-void press(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *control = main.findByViewKey(viewKey);
-    QVERIFY2(control, qPrintable(viewKey));
-    QTRY_VERIFY2_WITH_TIMEOUT(isShown(control), qPrintable(viewKey), 5000);
-    click(itemOf(control));
-}
-
-qint64 lastSequence()
-{
-    const QList<SessionEvent> entries = ledgerEntries();
-    return entries.isEmpty() ? 0 : entries.constLast().sequence;
 }
 
 std::optional<SessionEvent> entrySince(qint64 from, const QString &title)
@@ -83,85 +60,40 @@ class TestSessionEnd : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<QTemporaryDir> m_userFolder;
-    std::unique_ptr<EngineSupervisor> m_engine;
-    QByteArray m_savedLocalAppData;
-
-    void stopConnector(LauncherController *controller)
-    {
-        if (!m_engine->process())
-            return;
-        controller->seat()->currentSession().failureLatch = true;
-        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
-    }
-
-    // Logs in, connects and waits until the service bills the seat.
-    void reachBilling(const LoadedMainWindow &main)
-    {
-        logInAndConnect(main, m_engine.get());
-        LauncherController *controller = controllerOf(main);
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
-                                  15000);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
-        QVERIFY(m_engine->process());
-    }
+    std::unique_ptr<ConnectorFolder> m_connector;
+    std::optional<ScopedUserFolder> m_userFolder;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        test::waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {
         forgetLoginFields();
 
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().billingCheckInterval = 50ms;
-        timings().watchdogStartupCheck = 5000ms;
-        timings().watchdogConnectLimit = 8000ms;
+        useRoadTimings();
         timings().endOp = 400ms;
         timings().endRetryPause = 50ms;
         timings().endRetryGuard = 300ms;
         timings().exitIntentResendFast = 300ms;
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
         if (inExitingLauncher())
             return; // the killed launcher talks to its parent's stand-in, in its user folder
-        QString error;
-        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state, qPrintable(error));
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        installSeatHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
+        m_service = std::make_unique<StandinFixture>(demoState(), StandinPart::seat);
         // The recovery store of this test alone: the member's user folder.
-        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
-        m_userFolder = std::make_unique<QTemporaryDir>();
-        qputenv("LOCALAPPDATA", m_userFolder->path().toUtf8());
+        m_userFolder.emplace();
     }
 
     void cleanup()
     {
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         if (!m_userFolder)
             return; // a launcher started by a test keeps the user folder it was given
         m_userFolder.reset();
-        if (m_savedLocalAppData.isEmpty())
-            qunsetenv("LOCALAPPDATA");
-        else
-            qputenv("LOCALAPPDATA", m_savedLocalAppData);
         m_timings.reset();
     }
 
@@ -171,7 +103,7 @@ private Q_SLOTS:
     {
         if (inExitingLauncher())
             QSKIP("only the killed launcher's own test runs in its process");
-        const qint64 from = lastSequence();
+        const qint64 from = lastLedgerSequence();
         QString sessionKey;
         QString eventKey;
         int exits = 0;
@@ -180,7 +112,7 @@ private Q_SLOTS:
             QVERIFY(main.window());
             LauncherController *controller = controllerOf(main);
             controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-            reachBilling(main);
+            reachBilling(main, m_connector->engine());
             sessionKey = *controller->seat()->currentSession().session->sessionKey;
 
             delayNextEnds(*m_service, 60s);
@@ -194,17 +126,23 @@ private Q_SLOTS:
             QVERIFY(!eventKey.isEmpty());
 
             // The picture stops and the ledger says the end is unconfirmed.
-            QTRY_VERIFY_WITH_TIMEOUT(!m_engine->process(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_connector->engine()->process(), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(entrySince(from, u"종료① 전송 미확인 · 로컬 사용 중단"_qs),
                                      10000);
             QVERIFY(!entrySince(from, u"세션 종료 확인 완료"_qs));
 
             // The member declines the retry; the launcher stays, seats stay blocked.
+            // It is the exit confirmation's own modal question.
             QTRY_VERIFY_WITH_TIMEOUT(controller->sessionEnd()->isRetryQuestionOpen(), 10000);
-            QCOMPARE(textOf(main, u"end-retry-message"_qs),
+            QTRY_VERIFY(controller->exitConfirmation()->isOpen());
+            QCOMPARE(textOf(main, u"session-exit-dialog-title"_qs), u"접속 종료 재시도"_qs);
+            QCOMPARE(textOf(main, u"session-exit-question-text"_qs),
                      u"종료 신호가 제대로 전달되지 않았습니다.\n지금 다시 종료를 시도할까요?"_qs);
-            press(main, u"end-retry-no-button"_qs);
+            QVERIFY(!isShown(main.findByViewKey(u"connection-end-summary"_qs)));
+            QCOMPARE(controller->exitConfirmation()->view().yesLabel, u"예, 다시 종료 시도"_qs);
+            press(main, u"connection-end-no-button"_qs);
             QTRY_VERIFY_WITH_TIMEOUT(!controller->sessionEnd()->isRetryQuestionOpen(), 5000);
+            QVERIFY(!controller->exitConfirmation()->isOpen());
             QVERIFY(entrySince(from, u"고객이 종료 재시도를 보류함"_qs));
             QVERIFY(controller->seat()->connectBlockers().exitRecordPendingOrChecking);
             QCOMPARE(exits, 0);
@@ -217,7 +155,7 @@ private Q_SLOTS:
         // The new start meets the login form as the first did.
         forgetLoginFields();
 
-        const qint64 restart = lastSequence();
+        const qint64 restart = lastLedgerSequence();
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
@@ -236,10 +174,10 @@ private Q_SLOTS:
         QCOMPARE(m_service->state().seatSessions().size(), 1);
 
         // A new connect is allowed and reaches the seat.
-        reachBilling(main);
+        reachBilling(main, m_connector->engine());
         QCOMPARE(m_service->state().seatSessions().size(), 2);
         QCOMPARE(exits, 0);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // The launcher that the next test kills: program exit 1 while the service holds back
@@ -249,19 +187,19 @@ private Q_SLOTS:
     {
         if (!inExitingLauncher())
             QSKIP("runs only in the launcher process the SIGKILL test starts");
-        const qint64 from = lastSequence();
+        const qint64 from = lastLedgerSequence();
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
         int exits = 0;
         controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachBilling(main);
+        reachBilling(main, m_connector->engine());
         const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
         press(main, u"connected-full-exit-button"_qs);
         press(main, u"connection-end-yes-button"_qs);
 
         QTRY_VERIFY_WITH_TIMEOUT(storedIntent().has_value(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->process(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_connector->engine()->process(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(entrySince(from, u"종료① 전송 미확인 · 로컬 사용 중단"_qs), 10000);
         QVERIFY(!entrySince(from, u"세션 종료 확인 완료"_qs));
         QCOMPARE(exits, 0);
@@ -285,18 +223,15 @@ private Q_SLOTS:
         QTemporaryDir talk;
         const QString saidFile = talk.filePath(u"unconfirmed"_qs);
         QProcess launcher;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(exitingLauncherEnvironment), saidFile);
-        launcher.setProcessEnvironment(environment);
-        launcher.setProcessChannelMode(QProcess::ForwardedChannels);
-        launcher.start(QCoreApplication::applicationFilePath(), {u"exitingLauncher"_qs});
-        QVERIFY(launcher.waitForStarted(10000));
+        startTestProcess(launcher, exitingLauncherEnvironment, saidFile, u"exitingLauncher"_qs);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(
             QFile::exists(saidFile) || launcher.state() == QProcess::NotRunning, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saidFile).size() > 0, 5000);
-        QVERIFY(::kill(pid_t(launcher.processId()), SIGKILL) == 0);
-        QVERIFY(launcher.waitForFinished(10000));
-        QCOMPARE(launcher.exitStatus(), QProcess::CrashExit);
+        killProcess(launcher);
+        if (QTest::currentTestFailed())
+            return;
 
         QFile said(saidFile);
         QVERIFY(said.open(QIODevice::ReadOnly));
@@ -312,7 +247,7 @@ private Q_SLOTS:
         // The service answers again; a new launcher starts on the same user folder.
         m_service->clearFaults();
         forgetLoginFields(); // so that the form starts as the first launcher's did
-        const qint64 restart = lastSequence();
+        const qint64 restart = lastLedgerSequence();
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
@@ -332,10 +267,10 @@ private Q_SLOTS:
         QVERIFY(billing->endedByProgramExit);
         QCOMPARE(billing->endedByEventKey, eventKey);
 
-        reachBilling(main);
+        reachBilling(main, m_connector->engine());
         QCOMPARE(m_service->state().seatSessions().size(), 2);
         QCOMPARE(exits, 0);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // The service ends a billed session on its own: the notice shows the reason and its
@@ -352,19 +287,19 @@ private Q_SLOTS:
         if (inExitingLauncher())
             QSKIP("only the killed launcher's own test runs in its process");
         QFETCH(bool, reconnect);
-        const qint64 from = lastSequence();
+        const qint64 from = lastLedgerSequence();
         int exits = 0;
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
         controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
-        reachBilling(main);
+        reachBilling(main, m_connector->engine());
         const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
 
         endSessionServerSide(m_service->state(), sessionKey, 8, u"TIME_USED_UP"_qs, QString());
         QTRY_COMPARE_WITH_TIMEOUT(controller->seatSession().connectionScreen().serverEndedNotice,
                                   true, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->process(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_connector->engine()->process(), 10000);
         QVERIFY(isShown(main.findByViewKey(u"connection-notice-details"_qs)));
         const QVariantMap notice = controller->sessionPage()->view().notice;
         const QString shown =
@@ -385,7 +320,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs),
                                       u"STREAM ONLINE"_qs, 15000);
             QVERIFY(entrySince(from, u"서버 종료 후 새 접속 요청"_qs));
-            stopConnector(controller);
+            stopConnector(controller, m_connector->engine());
         } else {
             press(main, u"connection-notice-secondary"_qs);
             QTRY_VERIFY(controller->exitConfirmation()->isOpen());

@@ -1,16 +1,14 @@
 #include "../platform/fakeplatform.h"
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
 #include "service/memberprofile.h"
-#include "service/serviceendpoint.h"
-#include "standinseathandlers.h"
-#include "standinservice.h"
+#include "standinfixture.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -19,7 +17,6 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavnir;
@@ -29,25 +26,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
-
-void collectItems(QQuickItem *item, QList<QQuickItem *> &items)
-{
-    items.append(item);
-    for (QQuickItem *child : item->childItems())
-        collectItems(child, items);
-}
-
 // A text the member can see that contains `part`.
 bool showsTextContaining(const LoadedMainWindow &main, const QString &part)
 {
-    QList<QQuickItem *> items;
-    collectItems(main.window()->contentItem(), items);
-    for (QQuickItem *item : items) {
+    for (QQuickItem *item : itemsUnder(main.window()->contentItem())) {
         if (item->isVisible() && item->property("text").toString().contains(part) &&
             item->opacity() > 0)
             return true;
@@ -58,22 +40,6 @@ bool showsTextContaining(const LoadedMainWindow &main, const QString &part)
 QRectF sceneRectOf(QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-void saveScreenshot(QQuickWindow *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QTest::qWait(300);
-    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
-}
-
-const StandinSeatSession *onlySession(StandinService &service)
-{
-    const QList<StandinSeatSession> &sessions = service.state().seatSessions();
-    return sessions.size() == 1 ? &sessions.constFirst() : nullptr;
 }
 
 QByteArray viewClosedScenario()
@@ -96,75 +62,27 @@ class TestSessionScreens : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<EngineSupervisor> m_engine;
-
-    void stopConnector(LauncherController *controller)
-    {
-        if (!m_engine->process())
-            return;
-        controller->seat()->currentSession().failureLatch = true;
-        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
-    }
-
-    void useScenario(const QByteArray &steps)
-    {
-        const QString scenario = m_folder->filePath(u"scenario.txt"_qs);
-        QFile file(scenario);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(steps);
-        file.close();
-        qputenv("KAVNIR_STANDIN_SCENARIO", QFile::encodeName(scenario));
-    }
-
-    // Connects and waits until the service bills the session.
-    void connectToBilling(const LoadedMainWindow &main)
-    {
-        logInAndConnect(main, m_engine.get());
-        if (QTest::currentTestFailed())
-            return;
-        LauncherController *controller = controllerOf(main);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
-    }
+    std::unique_ptr<ConnectorFolder> m_connector;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        test::waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {
         forgetLoginFields();
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().billingCheckInterval = 50ms;
-        timings().watchdogStartupCheck = 5000ms;
-        timings().watchdogConnectLimit = 8000ms;
-        QString error;
-        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state, qPrintable(error));
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        installSeatHandlers(*m_service);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        useRoadTimings();
+        m_service = std::make_unique<StandinFixture>(demoState(), StandinPart::seat);
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
     }
 
     void cleanup()
     {
-        qunsetenv("KAVNIR_STANDIN_SCENARIO");
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         m_timings.reset();
     }
 
@@ -173,10 +91,10 @@ private Q_SLOTS:
     // and holds the close button.
     void remoteClosedNoticeShowsTheClose()
     {
-        useScenario(viewClosedScenario());
+        m_connector->useScenario(viewClosedScenario());
         LoadedMainWindow main;
         QVERIFY(main.window());
-        connectToBilling(main);
+        connectToBilling(main, m_connector->engine());
         LauncherController *controller = controllerOf(main);
         QVERIFY(controller->isCloseEnabled());
 
@@ -217,7 +135,7 @@ private Q_SLOTS:
         click(itemOf(main.findByViewKey(u"park-exit-no-button"_qs)));
         QTRY_VERIFY(!isShown(main.findByViewKey(u"park-exit-no-button"_qs)));
         QVERIFY(isShown(main.findByViewKey(u"detached-notice-header"_qs)));
-        const StandinSeatSession *session = onlySession(*m_service);
+        const StandinSeatSession *session = m_service->onlySeatSession();
         QVERIFY(session);
         QVERIFY(!session->ended);
         QCOMPARE(session->endRequests, 0);
@@ -237,10 +155,8 @@ private Q_SLOTS:
                                    u"detached-park-exit-button"_qs}) {
             QQuickItem *button = itemOf(main.findByViewKey(key));
             const QString label = button->property("label").toString();
-            QList<QQuickItem *> parts;
-            collectItems(button, parts);
             QQuickItem *text = nullptr;
-            for (QQuickItem *part : parts) {
+            for (QQuickItem *part : itemsUnder(button)) {
                 if (part->objectName() == u"notice-action-label-"_qs + label)
                     text = part;
             }
@@ -249,7 +165,7 @@ private Q_SLOTS:
         }
         QVERIFY(sceneRectOf(main.window()->contentItem()).contains(sceneRectOf(rail)));
         saveScreenshot(main.window(), u"remote-closed.png"_qs);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // The account card's two buttons ask the service for its own count.
@@ -270,7 +186,7 @@ private Q_SLOTS:
         timings().heartbeatInterval = 60s;
         LoadedMainWindow main;
         QVERIFY(main.window());
-        connectToBilling(main);
+        connectToBilling(main, m_connector->engine());
         LauncherController *controller = controllerOf(main);
         QObject *check = main.findByViewKey(button);
         QTRY_VERIFY(isShown(check));
@@ -279,7 +195,7 @@ private Q_SLOTS:
         click(itemOf(check));
         QTRY_VERIFY_WITH_TIMEOUT(showsTextContaining(main, toast), 5000);
         QVERIFY(m_service->state().seatSessions().constFirst().heartbeatsSinceReady > before);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // An end by the service stops the account card's count; the next session counts from
@@ -288,7 +204,7 @@ private Q_SLOTS:
     {
         LoadedMainWindow main;
         QVERIFY(main.window());
-        connectToBilling(main);
+        connectToBilling(main, m_connector->engine());
         LauncherController *controller = controllerOf(main);
         QVERIFY(controller->remainingTime().clockRunning);
         StandinSeatSession *session = m_service->state().seatSession(
@@ -300,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(!controller->seat()->billedTime().stopwatch.isValid());
         QVERIFY(showsTextContaining(main, u"아직 접속 전입니다."_qs));
         QVERIFY(!isShown(main.findByViewKey(u"member-elapsed-check-button"_qs)));
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // Start-up removes the engine executables of earlier launchers beside the program.
@@ -324,7 +240,7 @@ private Q_SLOTS:
         m_service->state().refuseNext(u"start"_qs, u"NO_FREE_SEAT"_qs);
         LoadedMainWindow main;
         QVERIFY(main.window());
-        logInAndConnect(main, m_engine.get());
+        logInAndConnect(main, m_connector->engine());
         QObject *screen = main.findByViewKey(u"connection-screen"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(
             isShown(main.findByViewKey(u"connection-failure-inquiry-button"_qs)), 10000);
@@ -383,7 +299,7 @@ private Q_SLOTS:
     {
         LoadedMainWindow main;
         QVERIFY(main.window());
-        connectToBilling(main);
+        connectToBilling(main, m_connector->engine());
         LauncherController *controller = controllerOf(main);
         QObject *value = main.findByViewKey(u"member-elapsed-value"_qs);
         QTRY_COMPARE(value->property("text").toString(), u"약 1분 미만"_qs);
@@ -407,7 +323,7 @@ private Q_SLOTS:
                                                                  .arg(valueRect.top())));
         QVERIFY(sceneRectOf(itemOf(main.findByViewKey(u"member"_qs))).contains(valueRect));
         saveScreenshot(main.window(), u"connected.png"_qs);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 };
 

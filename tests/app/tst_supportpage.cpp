@@ -51,11 +51,7 @@ private:
 
     static bool toastShown(const LoadedMainWindow &main, const QString &text)
     {
-        for (const Notification &toast : controllerOf(main)->notifier()->toasts()->entries()) {
-            if (toast.lines.join(u'\n') == text)
-                return true;
-        }
-        return false;
+        return toastTexts(controllerOf(main)).contains(text);
     }
 
     static void openSupportTab(const LoadedMainWindow &main)
@@ -68,14 +64,6 @@ private:
     {
         QObject *dialog = main.findByViewKey(u"browser-choice-dialog"_qs);
         return dialog && dialog->property("opened").toBool();
-    }
-
-    static void press(const LoadedMainWindow &main, const QString &viewKey)
-    {
-        QQuickItem *control = itemOf(main.findByViewKey(viewKey));
-        QVERIFY2(control, qPrintable(viewKey));
-        QTRY_VERIFY(control->isVisible());
-        click(control);
     }
 
 private Q_SLOTS:

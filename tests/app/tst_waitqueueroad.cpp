@@ -1,28 +1,20 @@
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
 #include "seat/waitqueue.h"
 #include "service/memberprofile.h"
-#include "service/serviceendpoint.h"
-#include "standinseathandlers.h"
-#include "standinservice.h"
-#include "standinwaitqueuehandlers.h"
+#include "standinfixture.h"
 #include "system/launchersettings.h"
-#include "system/macaddress.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/types.h>
 
 using namespace kavnir;
 using namespace kavnir::standin;
@@ -34,12 +26,6 @@ namespace {
 const QString demo = u"demo1234"_qs;
 // Set in the launcher process the SIGKILL test starts and then kills.
 const char claimantEnvironment[] = "KAVNIR_TEST_QUEUE_CLAIMANT";
-
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : QString();
-}
 
 QList<const StandinRequest *> claimStarts(const StandinService &service)
 {
@@ -71,82 +57,56 @@ class TestWaitQueueRoad : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StandinService> m_service;
+    std::unique_ptr<StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<EngineSupervisor> m_engine;
+    std::unique_ptr<ConnectorFolder> m_connector;
 
     StandinWaitQueue &serviceQueue() { return m_service->state().waitQueue(); }
 
-    void stopConnector(LauncherController *controller)
+    // The queue's controls follow the service's answers, which may take a few polls.
+    static void pressByViewKey(const LoadedMainWindow &main, const QString &viewKey)
     {
-        if (!m_engine->process())
-            return;
-        controller->seat()->currentSession().failureLatch = true;
-        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
-    }
-
-    void pressByViewKey(const LoadedMainWindow &main, const QString &viewKey)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(viewKey)), 10000);
-        click(itemOf(main.findByViewKey(viewKey)));
+        press(main, viewKey, 10000);
     }
 
     void expectConnected(const LoadedMainWindow &main)
     {
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
                                   15000);
-        QVERIFY(m_engine->process());
+        QVERIFY(m_connector->engine()->process());
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        SessionEventLedger::instance()->setLogFolder(QString());
-        test::waitForTask(getClientMacAddress());
-    }
+    void initTestCase() { prepareRoadProcess(); }
 
     void init()
     {
         forgetLoginFields();
 
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().billingCheckInterval = 50ms;
-        timings().watchdogStartupCheck = 5000ms;
-        timings().watchdogConnectLimit = 8000ms;
+        useRoadTimings();
         timings().waitQueuePollSecond = 20ms;
         timings().countdownTick = 50ms;
         timings().startTransportPauseFirst = 10ms;
         timings().startTransportPauseSecond = 10ms;
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
         if (qEnvironmentVariableIsSet(claimantEnvironment))
             return; // the killed launcher talks to its parent's stand-in
-        QString error;
-        auto state = StandinState::fromFile(QStringLiteral(KAVNIR_STANDIN_DEMO_FIXTURE), &error);
-        QVERIFY2(state, qPrintable(error));
+        StandinState state = demoState();
         // One seat, and someone sits at it.
-        QList<StandinSeat> &seats = state->seats();
+        QList<StandinSeat> &seats = state.seats();
         seats.resize(1);
         seats[0].free = false;
-        m_service = std::make_unique<StandinService>(std::move(*state));
-        installSeatHandlers(*m_service);
-        installWaitQueueHandlers(*m_service);
+        m_service = std::make_unique<StandinFixture>(std::move(state),
+                                                     StandinPart::seat | StandinPart::waitQueue);
         serviceQueue().setPollAfterSeconds(1);
-        QVERIFY(m_service->listen(0));
-        qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
-        qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
     }
 
     void cleanup()
     {
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         m_timings.reset();
     }
 
@@ -159,7 +119,7 @@ private Q_SLOTS:
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
-        controller->seat()->useSupervisor(m_engine.get());
+        controller->seat()->useSupervisor(m_connector->engine());
         logIn(main);
         WaitQueue *queue = controller->waitQueue();
 
@@ -201,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(std::optional(sessions.first().startRequestKey),
                  claims.first()->value(u"start_request_key"_qs));
         QCOMPARE(serviceQueue().find(token)->status, u"claimed"_qs);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // The panel's two buttons: the cancel asks first and "no" keeps the place; "yes"
@@ -214,7 +174,7 @@ private Q_SLOTS:
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
-        controller->seat()->useSupervisor(m_engine.get());
+        controller->seat()->useSupervisor(m_connector->engine());
         logIn(main);
         WaitQueue *queue = controller->waitQueue();
         pressByViewKey(main, u"login-lobby-remote-button"_qs);
@@ -257,7 +217,7 @@ private Q_SLOTS:
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
-        controller->seat()->useSupervisor(m_engine.get());
+        controller->seat()->useSupervisor(m_connector->engine());
         // Not logIn(): this member's lobby shows the held offer, never the remote-connect
         // button. A launcher that got lost on the way must not claim at all, so that its
         // parent sees no claim and fails.
@@ -283,16 +243,13 @@ private Q_SLOTS:
         m_service->setFault(u"api_session.php:start"_qs, late);
 
         QProcess launcher;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(claimantEnvironment), u"1"_qs);
-        launcher.setProcessEnvironment(environment);
-        launcher.setProcessChannelMode(QProcess::ForwardedChannels);
-        launcher.start(QCoreApplication::applicationFilePath(), {u"claimantLauncher"_qs});
-        QVERIFY(launcher.waitForStarted(10000));
+        startTestProcess(launcher, claimantEnvironment, u"1"_qs, u"claimantLauncher"_qs);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(claimStarts(*m_service).size(), 1, 30000);
-        QVERIFY(::kill(pid_t(launcher.processId()), SIGKILL) == 0);
-        QVERIFY(launcher.waitForFinished(10000));
-        QCOMPARE(launcher.exitStatus(), QProcess::CrashExit);
+        killProcess(launcher);
+        if (QTest::currentTestFailed())
+            return;
 
         // The service made a seat for the claim that no running launcher knows.
         const std::optional<QString> key =
@@ -308,7 +265,7 @@ private Q_SLOTS:
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
-        controller->seat()->useSupervisor(m_engine.get());
+        controller->seat()->useSupervisor(m_connector->engine());
         // Not logIn(): the recovered claim goes on to the connection screen straight
         // from the login, without the lobby in between.
         submitLoginForm(main, demo);
@@ -335,7 +292,7 @@ private Q_SLOTS:
             titles.append(entries.at(i).title);
         QVERIFY2(titles.contains(u"접속 대기 복구"_qs), qPrintable(titles.join(u", ")));
         QVERIFY2(titles.contains(u"접속 전환 응답 안전 복구"_qs), qPrintable(titles.join(u", ")));
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 };
 

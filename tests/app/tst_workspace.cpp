@@ -1,4 +1,5 @@
 #include "common/timings.h"
+#include "controller/launchercontroller.h"
 #include "ledger/ledgerline.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
@@ -10,7 +11,6 @@
 #include "testenvironment.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -23,41 +23,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void collectItems(QQuickItem *item, QList<QQuickItem *> &items)
-{
-    items.append(item);
-    for (QQuickItem *child : item->childItems())
-        collectItems(child, items);
-}
-
-QList<QQuickItem *> allItems(QQuickWindow *window)
-{
-    QList<QQuickItem *> items;
-    collectItems(window->contentItem(), items);
-    return items;
-}
-
 // The sidebar's entries, top to bottom, by the label they show.
 QStringList sidebarLabels(QQuickWindow *window)
 {
-    QList<QQuickItem *> entries;
-    for (QQuickItem *item : allItems(window)) {
-        if (QByteArray(item->metaObject()->className()).startsWith("SidebarMenuEntry") &&
-            item->isVisible())
-            entries.append(item);
-    }
-    std::sort(entries.begin(), entries.end(), [](QQuickItem *a, QQuickItem *b) {
-        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
-    });
     QStringList labels;
-    for (QQuickItem *entry : entries)
+    for (QQuickItem *entry : sidebarEntries(window))
         labels.append(entry->property("label").toString());
     return labels;
 }
 
 QQuickItem *sidebarEntry(QQuickWindow *window, const QString &label)
 {
-    for (QQuickItem *item : allItems(window)) {
+    for (QQuickItem *item : itemsUnder(window->contentItem())) {
         if (QByteArray(item->metaObject()->className()).startsWith("SidebarMenuEntry") &&
             item->property("label").toString() == label)
             return item;
@@ -68,7 +45,7 @@ QQuickItem *sidebarEntry(QQuickWindow *window, const QString &label)
 // A visible text item showing exactly `text`, or a visible button labelled with it.
 QQuickItem *shownText(QQuickWindow *window, const QString &text)
 {
-    for (QQuickItem *item : allItems(window)) {
+    for (QQuickItem *item : itemsUnder(window->contentItem())) {
         if (item->isVisible() && item->property("text").toString() == text)
             return item;
     }
@@ -78,23 +55,12 @@ QQuickItem *shownText(QQuickWindow *window, const QString &text)
 QStringList shownTexts(QQuickWindow *window)
 {
     QStringList texts;
-    for (QQuickItem *item : allItems(window)) {
+    for (QQuickItem *item : itemsUnder(window->contentItem())) {
         if (item->isVisible() &&
             QByteArray(item->metaObject()->className()).startsWith("QQuickText"))
             texts.append(item->property("text").toString());
     }
     return texts;
-}
-
-// Saves what the window shows when a folder for screenshots is given.
-void saveScreenshot(QQuickWindow *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QTest::qWait(250); // Let the 180 ms card switch and the pointer states settle.
-    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
 }
 
 } // namespace
@@ -106,11 +72,6 @@ class TestWorkspace : public QObject
 private:
     std::unique_ptr<test::StandinFixture> m_service;
     std::unique_ptr<ScopedTimings> m_timings;
-
-    QObject *controllerOf(const LoadedMainWindow &main)
-    {
-        return main.findByViewKey(u"launcher-controller"_qs);
-    }
 
     // Logs the demo member in through the form and waits for the lobby.
     void logInThroughTheForm(const LoadedMainWindow &main)
@@ -175,7 +136,7 @@ private Q_SLOTS:
 
         // The lobby's back button logs out and returns to the form, holding its button.
         QQuickItem *back = nullptr;
-        for (QQuickItem *item : allItems(main.window())) {
+        for (QQuickItem *item : itemsUnder(main.window()->contentItem())) {
             if (item->isVisible() &&
                 item->property("accessibleName").toString() == u"처음으로 돌아가기(Back)"_qs)
                 back = item;
@@ -199,7 +160,7 @@ private Q_SLOTS:
         QTRY_COMPARE(controller->property("tabIndex").toInt(), 4);
 
         QQuickItem *copyButton = nullptr;
-        for (QQuickItem *item : allItems(main.window())) {
+        for (QQuickItem *item : itemsUnder(main.window()->contentItem())) {
             if (item->isVisible() && item->inherits("QQuickButton") &&
                 item->property("contentItem").value<QObject *>() &&
                 item->property("contentItem")

@@ -1,9 +1,7 @@
-#include "../platform/fakeplatform.h"
-#include "platform/platformservices.h"
 #include "qmltestsupport.h"
+#include "staffmachine.h"
 #include "system/stafflevel.h"
 
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -17,39 +15,12 @@ class TestWorkspaceStaff : public QObject
 {
     Q_OBJECT
 
-private:
-    static void collect(QQuickItem *item, QList<QQuickItem *> &entries)
-    {
-        if (QByteArray(item->metaObject()->className()).startsWith("SidebarMenuEntry") &&
-            item->isVisible())
-            entries.append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, entries);
-    }
-
-    static QList<QQuickItem *> sidebarEntries(QQuickWindow *window)
-    {
-        QList<QQuickItem *> entries;
-        collect(window->contentItem(), entries);
-        std::sort(entries.begin(), entries.end(), [](QQuickItem *a, QQuickItem *b) {
-            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
-        });
-        return entries;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
-        const StaffMarkers markers = builtInStaffMarkers();
-        FakeFileSystem fileSystem;
-        fileSystem.folders = {
-            markers.baseFolder.toStdString(),
-            QString(markers.baseFolder + QDir::separator() + markers.firstFolderName)
-                .toStdString()};
-        platform::Services services = platform::services();
-        services.fileSystem = &fileSystem;
-        platform::ScopedServicesOverride override(services);
-        QCOMPARE(probeStaffLevel(), 9999);
+        probeStaffLevelOnStaffMachine();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(staffFlag());
     }
 

@@ -160,8 +160,7 @@ private Q_SLOTS:
         };
         m_store.emplace(m_dir->path() + u"/store"_qs, binding);
         m_resender = std::make_unique<ExitIntentResender>(opener(), [] {});
-        const QList<SessionEvent> entries = ledgerEntries();
-        m_ledgerStart = entries.isEmpty() ? 0 : entries.constLast().sequence;
+        m_ledgerStart = test::lastLedgerSequence();
     }
 
     void cleanup()

@@ -12,6 +12,7 @@
 #include "standinhandoffdesk.h"
 #include "system/macaddress.h"
 #include "taskwait.h"
+#include "testenvironment.h"
 
 #include <QTest>
 
@@ -180,8 +181,7 @@ private Q_SLOTS:
             initServiceSession(u"demo1234"_qs, u"demo5678"_qs, computerA));
         QVERIFY(test::waitForTask(sendSeatStart(a, std::nullopt, QString())).ok);
         m_host->current = a;
-        const QList<SessionEvent> entries = ledgerEntries();
-        m_ledgerStart = entries.isEmpty() ? 0 : entries.constLast().sequence;
+        m_ledgerStart = test::lastLedgerSequence();
     }
 
     void cleanup()

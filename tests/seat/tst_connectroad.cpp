@@ -37,12 +37,6 @@ QStringList categoriesSince(qint64 from)
     return categories;
 }
 
-qint64 lastSequence()
-{
-    const QList<SessionEvent> entries = ledgerEntries();
-    return entries.isEmpty() ? 0 : entries.constLast().sequence;
-}
-
 bool hasEntry(qint64 from, const QString &category, const QString &title)
 {
     for (const SessionEvent &event : ledgerEntries()) {
@@ -138,7 +132,7 @@ private Q_SLOTS:
     void mainRoadRunsToBillingAndHeartbeats()
     {
         m_service->state().setMinutesPerSecond(60.0);
-        const qint64 from = lastSequence();
+        const qint64 from = test::lastLedgerSequence();
         connect();
         QCOMPARE(m_host->viewIndex, 2);
         QVERIFY(m_host->seat.currentSession().session);
@@ -295,7 +289,7 @@ private Q_SLOTS:
     {
         setScenario({u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"out KAVNIR_EVENT:FIRST_FRAME"_qs,
                      u"sleep 100"_qs, u"exit 0"_qs});
-        const qint64 from = lastSequence();
+        const qint64 from = test::lastLedgerSequence();
         connect();
         QTRY_VERIFY_WITH_TIMEOUT(m_host->seat.connectionScreen().remoteClosedNotice, 10000);
         QCOMPARE(m_host->seat.connectionScreen().remoteClosedText,

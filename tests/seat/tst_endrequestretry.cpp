@@ -135,8 +135,7 @@ private Q_SLOTS:
     {
         m_timings.emplace();
         timings().endRetryGuard = 300ms;
-        const QList<SessionEvent> entries = ledgerEntries();
-        m_ledgerStart = entries.isEmpty() ? 0 : entries.constLast().sequence;
+        m_ledgerStart = test::lastLedgerSequence();
     }
 
     void cleanup() { m_timings.reset(); }

@@ -36,12 +36,6 @@ std::optional<SessionEvent> entryAfter(qint64 from, const QString &category)
     return std::nullopt;
 }
 
-qint64 lastSequence()
-{
-    const QList<SessionEvent> entries = ledgerEntries();
-    return entries.isEmpty() ? 0 : entries.constLast().sequence;
-}
-
 StandinFault failingStatus()
 {
     StandinFault fault;
@@ -239,7 +233,7 @@ private Q_SLOTS:
 
         EngineSupervisor supervisor(folder.path());
         m_port->supervisor = &supervisor;
-        const qint64 from = lastSequence();
+        const qint64 from = test::lastLedgerSequence();
         std::optional<QCoro::Task<>> flow;
         test::FakeEngineFailurePort *port = m_port.get();
         auto session = m_session;
@@ -294,7 +288,7 @@ private Q_SLOTS:
         m_session->videoReady = true;
         m_port->state.firstFrameSeen = true;
         m_port->state.resumedPark = true;
-        const qint64 from = lastSequence();
+        const qint64 from = test::lastLedgerSequence();
         fail(4401, u"stream lost\nafter 20 min"_qs, u"stderr"_qs);
 
         QCOMPARE(opsAfterStart(), QStringList{u"connection_error"_qs});
@@ -317,7 +311,7 @@ private Q_SLOTS:
 
     void ownerConflictMovesToAnotherSeat()
     {
-        const qint64 from = lastSequence();
+        const qint64 from = test::lastLedgerSequence();
         fail(4096, u"소유자 결합 응답이 없습니다"_qs, u"stdout"_qs);
 
         QCOMPARE(opsAfterStart(), (QStringList{u"connection_error"_qs, u"end"_qs}));

@@ -3,8 +3,12 @@
 #include "app/qmlengine.h"
 #include "app/startup.h"
 #include "controller/launchercontroller.h"
+#include "controller/notificationlistmodel.h"
+#include "engine/enginesupervisor.h"
 #include "system/launchersettings.h"
+#include "taskwait.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -100,6 +104,69 @@ void typeInto(QQuickItem *field, const QString &text)
         QTest::keyClick(field->window(), character.toLatin1());
 }
 
+void typeOver(QQuickItem *field, const QString &text)
+{
+    QVERIFY(field);
+    click(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTest::keySequence(field->window(), QKeySequence::SelectAll);
+    QTest::keyClick(field->window(), Qt::Key_Backspace);
+    for (QChar character : text)
+        QTest::keyClick(field->window(), character.toLatin1());
+}
+
+QString textOf(const LoadedMainWindow &main, const QString &viewKey)
+{
+    QObject *item = main.findByViewKey(viewKey);
+    return item ? item->property("text").toString() : u"<missing>"_qs;
+}
+
+void press(const LoadedMainWindow &main, const QString &viewKey, int timeoutMs)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(isShown(main.findByViewKey(viewKey)), qPrintable(viewKey), timeoutMs);
+    click(itemOf(main.findByViewKey(viewKey)));
+}
+
+QList<QQuickItem *> itemsUnder(QQuickItem *root)
+{
+    QList<QQuickItem *> items{root};
+    for (QQuickItem *child : root->childItems())
+        items << itemsUnder(child);
+    return items;
+}
+
+QList<QQuickItem *> sidebarEntries(QQuickWindow *window)
+{
+    QList<QQuickItem *> entries;
+    for (QQuickItem *item : itemsUnder(window->contentItem())) {
+        if (QByteArray(item->metaObject()->className()).startsWith("SidebarMenuEntry") &&
+            item->isVisible())
+            entries.append(item);
+    }
+    std::sort(entries.begin(), entries.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    });
+    return entries;
+}
+
+void saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(300);
+    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
+}
+
+QStringList toastTexts(LauncherController *controller)
+{
+    QStringList texts;
+    for (const Notification &toast : controller->notifier()->toasts()->entries())
+        texts << toast.lines.join(u'\n');
+    return texts;
+}
+
 void forgetLoginFields()
 {
     for (const QString &name : {u"lastLoginId"_qs, u"rememberLoginPw"_qs, u"lastLoginPw"_qs})
@@ -159,6 +226,38 @@ void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine)
     click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
     QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 2, 5000);
     QTRY_VERIFY(isShown(main.findByViewKey(u"connection-screen"_qs)));
+}
+
+void connectToBilling(const LoadedMainWindow &main, EngineSupervisor *engine)
+{
+    logInAndConnect(main, engine);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(controllerOf(main)->seat()->billedTime().stopwatch.isValid(), 15000);
+}
+
+QString reachBilling(const LoadedMainWindow &main, EngineSupervisor *engine)
+{
+    logInAndConnect(main, engine);
+    if (QTest::currentTestFailed())
+        return {};
+    LauncherController *controller = controllerOf(main);
+    [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
+        QVERIFY(engine->process());
+    }();
+    const auto &session = controller->seat()->currentSession().session;
+    return session && session->sessionKey ? *session->sessionKey : QString();
+}
+
+void stopConnector(LauncherController *controller, EngineSupervisor *engine)
+{
+    if (!engine->process())
+        return;
+    controller->seat()->currentSession().failureLatch = true;
+    QVERIFY(waitForTask(engine->stopEngineProcess()));
 }
 
 } // namespace kavnir::test

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -41,6 +43,23 @@ bool isShown(QObject *object);
 void click(QQuickItem *item);
 // Focuses the field by a click and types the text key by key.
 void typeInto(QQuickItem *field, const QString &text);
+// Focuses the field by a click, removes what it holds and types the text key by key.
+void typeOver(QQuickItem *field, const QString &text);
+// What the control of the view key shows; "<missing>" when there is no such control, so
+// that a missing control never passes for an empty one.
+QString textOf(const LoadedMainWindow &main, const QString &viewKey);
+// Waits until the control of the view key is shown and clicks it. The key is looked up
+// again while waiting, since a dialog may make its controls only when it opens.
+void press(const LoadedMainWindow &main, const QString &viewKey, int timeoutMs = 5000);
+// The item and every item below it in the visual tree.
+QList<QQuickItem *> itemsUnder(QQuickItem *root);
+// The sidebar's visible entries, top to bottom.
+QList<QQuickItem *> sidebarEntries(QQuickWindow *window);
+// For looking at the window by hand: a PNG of it when KAVNIR_SCREENSHOT_DIR names a
+// folder, taken once transitions have settled.
+void saveScreenshot(QQuickWindow *window, const QString &name);
+// Every toast on screen, its lines joined by line breaks.
+QStringList toastTexts(LauncherController *controller);
 
 LauncherController *controllerOf(const LoadedMainWindow &main);
 // Forgets the last login's ID and password, which every launcher process of the machine
@@ -57,5 +76,13 @@ void submitLoginForm(const LoadedMainWindow &main, const QString &memberId = u"d
 void logIn(const LoadedMainWindow &main);
 // Logs in, then presses the remote-connect button; the connector is started by `engine`.
 void logInAndConnect(const LoadedMainWindow &main, EngineSupervisor *engine);
+// Logs in, connects and waits until the service bills the seat.
+void connectToBilling(const LoadedMainWindow &main, EngineSupervisor *engine);
+// Logs in, connects and waits until the picture is online, the service bills the seat
+// and the connector runs; the live session's key, empty when it did not get that far.
+QString reachBilling(const LoadedMainWindow &main, EngineSupervisor *engine);
+// The connector of a test never outlives it: stops it when it still runs, as a stop the
+// launcher itself asked for, which is no failure of the session.
+void stopConnector(LauncherController *controller, EngineSupervisor *engine);
 
 } // namespace kavnir::test

@@ -63,6 +63,12 @@ QList<standin::StandinRequest> StandinFixture::requestsOf(const QString &op) con
     return found;
 }
 
+standin::StandinSeatSession *StandinFixture::onlySeatSession()
+{
+    const QList<standin::StandinSeatSession> &sessions = state().seatSessions();
+    return sessions.size() == 1 ? state().seatSession(sessions.constFirst().sessionKey) : nullptr;
+}
+
 void StandinFixture::install(StandinParts parts)
 {
     if (parts.testFlag(StandinPart::seat)) {

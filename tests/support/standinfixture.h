@@ -66,6 +66,8 @@ public:
 
     // The requests of one op received so far, in order.
     QList<standin::StandinRequest> requestsOf(const QString &op) const;
+    // The one seat session the service holds; none while it holds none or several.
+    standin::StandinSeatSession *onlySeatSession();
 
 private:
     struct SavedVariable

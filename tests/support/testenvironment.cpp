@@ -2,8 +2,15 @@
 
 #include "common/clock.h"
 #include "common/timings.h"
+#include "ledger/sessioneventledger.h"
+#include "system/macaddress.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace kavnir::test {
 
@@ -37,6 +44,46 @@ ScopedTimings::~ScopedTimings()
 {
     resetTimings();
     resetWallClock();
+}
+
+void prepareRoadProcess()
+{
+    SessionEventLedger::instance()->setLogFolder(QString());
+    waitForTask(getClientMacAddress());
+}
+
+void useRoadTimings()
+{
+    using namespace std::chrono_literals;
+    timings().loginMinimum = 50ms;
+    timings().heartbeatInterval = 200ms;
+    timings().billingCheckInterval = 50ms;
+    timings().watchdogStartupCheck = 5000ms;
+    timings().watchdogConnectLimit = 8000ms;
+}
+
+qint64 lastLedgerSequence()
+{
+    const QList<SessionEvent> entries = ledgerEntries();
+    return entries.isEmpty() ? 0 : entries.constLast().sequence;
+}
+
+void startTestProcess(QProcess &process, const char *variable, const QString &value,
+                      const QString &testFunction)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(variable), value);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QCoreApplication::applicationFilePath(), {testFunction});
+    QVERIFY(process.waitForStarted(10000));
+}
+
+void killProcess(QProcess &process)
+{
+    QVERIFY(::kill(pid_t(process.processId()), SIGKILL) == 0);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
 }
 
 } // namespace kavnir::test

@@ -9,6 +9,8 @@
 #include <exception>
 #include <source_location>
 
+class QProcess;
+
 namespace kavnir::test {
 
 // The build folder of this configuration, handed to every test by CTest.
@@ -24,6 +26,26 @@ public:
     ScopedTimings(const ScopedTimings &) = delete;
     ScopedTimings &operator=(const ScopedTimings &) = delete;
 };
+
+// A road's process writes no daily ledger file, and has looked the machine's MAC address
+// up before its first window asks for it.
+void prepareRoadProcess();
+
+// The timings the roads through the real window run with: a quick login, heartbeat and
+// billing check, and connect watchdogs that still leave a loaded machine its time.
+void useRoadTimings();
+
+// The sequence of the ledger's last entry, 0 when it has none: what a test logs after
+// it is what comes later.
+qint64 lastLedgerSequence();
+
+// Starts this test program again, running only `testFunction`, with `variable` set to
+// `value`; its output goes with this process's. The test function tells by the variable
+// that it runs in that process.
+void startTestProcess(QProcess &process, const char *variable, const QString &value,
+                      const QString &testFunction);
+// Kills the process as a crash or the task manager would, and waits until it is gone.
+void killProcess(QProcess &process);
 
 // Waits for a task and hands back what it threw (null when it completed). Throws like
 // waitForTask when the task is still running after the limit.

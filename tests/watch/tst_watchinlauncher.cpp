@@ -37,12 +37,6 @@ StandinState fixture()
     return *state;
 }
 
-QString textOf(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QObject *item = main.findByViewKey(viewKey);
-    return item ? item->property("text").toString() : u"<missing>"_qs;
-}
-
 bool hasAction(const LoadedMainWindow &main, const QString &viewKey)
 {
     QObject *item = main.findByViewKey(viewKey);
