@@ -96,7 +96,7 @@ bool ParkingBinding::isResumeRunning() const
 bool ParkingBinding::isBlocking() const
 {
     const LauncherController &c = m_controller;
-    return c.m_views.spectatingPageIndex != 0 || m_state.parkedCheckRunning ||
+    return c.m_views.spectatingPageIndex != LauncherView::Workspace || m_state.parkedCheckRunning ||
            m_state.resumeRunning || m_state.parkedLobbyEndRunning || c.m_busy.logoutInProgress ||
            m_state.parkPreparationRunning || m_seat.isConnecting() || c.m_exit.exiting;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/logincollaborators.h"
 #include "account/registrationform.h"
 #include "account/registrationgame.h"
 
@@ -20,7 +21,7 @@ class Notifier;
 // The sign-up page: the state it draws, the game list and the account request. The
 // page is opened by the login page and awaited until it closes with the new member ID
 // or with none.
-class SignUpBinding : public QObject
+class SignUpBinding : public QObject, public SignUpEntrance
 {
     Q_OBJECT
     QML_ELEMENT
@@ -50,6 +51,7 @@ public:
 
     // Opens the page and waits until it closes: the registered member ID, or none.
     QCoro::Task<std::optional<QString>> openPage();
+    QCoro::Task<std::optional<QString>> openSignUpPage() override { return openPage(); }
 
     bool isOpen() const { return m_open; }
     QString name() const { return m_form.name; }

@@ -59,7 +59,7 @@ void setProgress(SeatSession &seat, int step, const QString &text)
     ConnectionScreenState &screen = seat.connectionScreen();
     screen.progressStep = step;
     screen.statusText = text;
-    seat.setViewIndex(2);
+    seat.setViewIndex(LauncherView::Connection);
     seat.rebuild();
 }
 
@@ -607,7 +607,7 @@ void showConnectFailure(SeatSession &seat, int code, const QString &message, con
     screen.errorDetail = detail;
     screen.statusText.clear();
     screen.inquiryReceived = false;
-    seat.setViewIndex(2);
+    seat.setViewIndex(LauncherView::Connection);
     seat.rebuild();
 }
 
