@@ -131,23 +131,23 @@ Rectangle {
                 onBackToLobbyRequested: root.controller.sessionPage.backToLobby()
                 parkAvailable: !!root.controller.parking
                 onNoticePrimaryRequested: {
-                    if (view.pane === "serverEnded")
+                    if (view.pane === ConnectionView.Pane.ServerEnded)
                         root.controller.sessionEnd.reconnectAfterServerEnd()
-                    else if (view.pane === "remoteScreenClosed")
+                    else if (view.pane === ConnectionView.Pane.RemoteScreenClosed)
                         root.controller.remoteScreen.reopen()
-                    else if (view.pane === "reassignment")
+                    else if (view.pane === ConnectionView.Pane.Reassignment)
                         root.controller.alternateSeat.retryWithAlternateSeat()
                 }
                 onNoticeSecondaryRequested: {
-                    if (view.pane === "serverEnded")
+                    if (view.pane === ConnectionView.Pane.ServerEnded)
                         root.controller.sessionEnd.exitAfterServerEnd()
-                    else if (view.pane === "remoteScreenClosed")
+                    else if (view.pane === ConnectionView.Pane.RemoteScreenClosed)
                         root.controller.remoteScreen.exitFromNotice()
-                    else if (view.pane === "reassignment")
+                    else if (view.pane === ConnectionView.Pane.Reassignment)
                         root.controller.sessionEnd.exitFromReassignment()
                 }
                 onNoticeParkRequested: {
-                    if (view.pane === "remoteScreenClosed" && root.controller.parking)
+                    if (view.pane === ConnectionView.Pane.RemoteScreenClosed && root.controller.parking)
                         root.controller.parking.parkAndExit()
                 }
                 fullExitEnabled: root.controller.programExit.connectedFullExitEnabled

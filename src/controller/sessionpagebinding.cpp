@@ -117,7 +117,7 @@ RemoteClosedInputs remoteClosedInputsOf(const SeatSession &seat, bool busyLockHe
 bool isRemoteClosedNoticeShown(const ConnectionScreenState &screen)
 {
     return chooseConnectionPane({screen.serverEndedNotice, screen.remoteClosedNotice,
-                                 screen.reassignmentText}) == ConnectionPane::remoteScreenClosed;
+                                 screen.reassignmentText}) == ConnectionPane::RemoteScreenClosed;
 }
 
 } // namespace kavnir

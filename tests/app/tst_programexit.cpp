@@ -529,7 +529,7 @@ private Q_SLOTS:
         controller->seat()->connectionScreen().reassignmentSeconds = 12;
         controller->setViewIndex(LauncherView::Connection);
         controller->seat()->rebuild();
-        QTRY_COMPARE(controller->sessionPage()->view().pane, u"reassignment"_qs);
+        QTRY_COMPARE(controller->sessionPage()->view().pane, ConnectionPane::Reassignment);
 
         press(main, u"connection-notice-secondary"_qs);
         QTRY_VERIFY(dialogShown(main));

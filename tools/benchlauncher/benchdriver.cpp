@@ -1,5 +1,6 @@
 #include "benchdriver.h"
 
+#include "common/launcherview.h"
 #include "ui/connectionscreenview.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,6 @@ namespace kavnir::bench {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int lobbyView = 1;
 
 QObject *objectProperty(const QObject *object, const char *name)
 {
@@ -102,8 +101,9 @@ void BenchDriver::submitLogIn(const QString &memberId, const QString &password)
     awaitAnswer(
         [this]() -> QString {
             const QObject *shell = controller();
-            return shell && shell->property("viewIndex").toInt() == lobbyView ? u"lobby"_qs
-                                                                              : QString();
+            return shell && shell->property("viewIndex").toInt() == LauncherView::Lobby
+                       ? u"lobby"_qs
+                       : QString();
         },
         30s);
 }
@@ -119,9 +119,9 @@ void BenchDriver::connectSeat()
     awaitAnswer(
         [sessionPage]() -> QString {
             const auto view = sessionPage->property("view").value<ConnectionScreenView>();
-            if (view.state == u"success")
+            if (view.state == ConnectionProgressState::Success)
                 return u"connected"_qs;
-            if (view.state == u"failure")
+            if (view.state == ConnectionProgressState::Failure)
                 return u"failed "_qs + view.statusLabel;
             return QString();
         },
