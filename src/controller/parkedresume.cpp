@@ -248,7 +248,7 @@ QCoro::Task<> ParkingBinding::resumeFlow(QPointer<ParkingBinding> self)
     LauncherController &c = b.m_controller;
     ContinuityState &state = b.m_state;
     if (c.m_sessionEnd.exitIntents().state().recordPending) {
-        b.toast(u"이전 프로그램 종료① 요청의 서버 확인이 필요합니다."_qs, 3600ms);
+        b.toast(u"이전 프로그램 종료① 요청의 서버 확인이 필요합니다."_qs, timings().heldBackToast);
         co_return;
     }
     if (b.anyFlowRunning() || c.m_busy.lockHeld || !c.isLoggedIn() || b.m_seat.hasSession())
@@ -427,7 +427,7 @@ void ParkingBinding::failTheResume(quint64 attempt, const QString &message)
     else if (text.startsWith(u"Bad state: "))
         text.remove(0, 11);
     m_state.parkedStatusText = text;
-    toast(text + u"\n프로그램은 종료되지 않았습니다."_qs, 4200ms);
+    toast(text + u"\n프로그램은 종료되지 않았습니다."_qs, timings().failureToast);
     refresh();
 }
 
@@ -553,7 +553,7 @@ QCoro::Task<> ParkingBinding::finishFlow(QPointer<ParkingBinding> self,
         resetParkedLobbyState(state, cleanUpFailureText);
         logSessionEvent(resumeCategory, u"사용 완료 보안표 정리 지연"_qs, u"FileSystemError"_qs,
                         std::nullopt, SessionEventLevel::warning);
-        self->toast(cleanUpFailureText, 6500ms);
+        self->toast(cleanUpFailureText, timings().unsettledEndToast);
     }
     state.ticketCleanUpRunning = false;
     self->refresh();
@@ -570,7 +570,7 @@ void ParkingBinding::cleanUpBeforeNewConnect()
             logSessionEvent(u"PARK_CLEANUP"_qs, u"복구 정보 정리 전 새 접속 차단"_qs,
                             u"서버 종료 세션과 일치하는 로컬 복구표 정리 재시도 필요"_qs,
                             std::nullopt, SessionEventLevel::error);
-            toast(cleanUpFailureText, 6500ms);
+            toast(cleanUpFailureText, timings().unsettledEndToast);
             return;
         }
     }
