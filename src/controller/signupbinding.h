@@ -42,8 +42,8 @@ class SignUpBinding : public QObject, public SignUpEntrance
     Q_PROPERTY(bool termsAgreed READ termsAgreed NOTIFY changed)
     Q_PROPERTY(bool submitting READ submitting NOTIFY changed)
     Q_PROPERTY(bool passwordsShown READ passwordsShown NOTIFY changed)
-    // "name", "phone", "member-id", "password", "confirmation" or empty.
-    Q_PROPERTY(QString pendingFocus READ pendingFocus NOTIFY changed)
+    // The field that should take the keyboard focus.
+    Q_PROPERTY(kavnir::SignUpField::Field pendingFocus READ pendingFocus NOTIFY changed)
 
 public:
     explicit SignUpBinding(Notifier &notifier, QObject *parent = nullptr);
@@ -69,10 +69,10 @@ public:
     bool termsAgreed() const { return m_form.termsAgreed; }
     bool submitting() const { return m_submitting; }
     bool passwordsShown() const { return m_passwordsShown; }
-    QString pendingFocus() const;
+    RegistrationField pendingFocus() const { return m_pendingFocus; }
 
     // The text fields as the member types; `field` is a pendingFocus name or "referrer".
-    Q_INVOKABLE void fieldEdited(const QString &field, const QString &text);
+    Q_INVOKABLE void fieldEdited(kavnir::SignUpField::Field field, const QString &text);
     Q_INVOKABLE void loadRegistrationGames();
     Q_INVOKABLE void selectGame(int code);
     Q_INVOKABLE void toggleTermsAgreed();
@@ -105,7 +105,7 @@ private:
     QString m_formMessage;
     bool m_submitting = false;
     bool m_passwordsShown = false;
-    RegistrationField m_pendingFocus = RegistrationField::none;
+    RegistrationField m_pendingFocus = RegistrationField::None;
 };
 
 } // namespace kavnir
