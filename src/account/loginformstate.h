@@ -1,23 +1,34 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace kavnir {
 
-// Which login field asks for the keyboard focus next; the page takes it once it is drawn.
-enum class LoginFocus
-{
-    none,
-    memberId,
-    password
-};
+namespace LoginField {
+Q_NAMESPACE
+QML_ELEMENT
 
-// The login form as the controller keeps it; the login page is drawn from it.
+// Which login field asks for the keyboard focus next; the page takes it once it is drawn.
+enum class Focus
+{
+    None,
+    MemberId,
+    Password
+};
+Q_ENUM_NS(Focus)
+
+} // namespace LoginField
+
+using LoginFocus = LoginField::Focus;
+
+// The login form as the member's login keeps it; the login page is drawn from it.
 struct LoginFormState
 {
     QString idText;
     QString passwordText;
-    LoginFocus pendingFocus = LoginFocus::none;
+    LoginFocus pendingFocus = LoginFocus::None;
     // From the start of a login request until its outcome is handled; the page then
     // disables its button, its checkbox and its sign-up button.
     bool loginInFlight = false;

@@ -1,6 +1,7 @@
 #include "account/logoutflow.h"
 
 #include "account/loginflow.h"
+#include "account/memberlogin.h"
 #include "continuity/recoverystore.h"
 #include "ledger/logsessionevent.h"
 #include "service/memberprofile.h"
@@ -13,46 +14,49 @@ namespace kavnir {
 namespace {
 
 constexpr int logoutRetrySeconds = 7;
-constexpr int loginViewIndex = 0;
 
-void clearLoggedInMember(LoginHost &host)
+void clearLoggedInMember(MemberLogin &login)
 {
-    host.forgetSessionViewsForLogout();
-    resetMemberProfile(host.member().profile);
-    LoginFormState &form = host.loginForm();
+    LoginShellPort &shell = login.shell();
+    if (LogoutSessionEnd *sessionEnd = login.logoutSessionEnd())
+        sessionEnd->forgetSessionViews();
+    MemberState member = shell.member();
+    resetMemberProfile(member.profile);
+    LoginFormState &form = login.form();
     form.loggedIn = false;
     form.loginMessage.clear();
-    MemberState &member = host.member();
     member.memberId.clear();
     member.displayName.clear();
     member.gameName.clear();
     member.sessionPassword.clear();
     member.remainingMinutes = 0;
-    host.setViewIndex(loginViewIndex);
+    shell.setMember(std::move(member));
+    shell.setViewIndex(LauncherView::Login);
 }
 
 // The end of the live session and the clean-up of its parked record; false when the
-// member must stay logged in (the host has been told why).
-QCoro::Task<bool> endLiveSession(LoginHost *host, std::shared_ptr<ServiceSession> session)
+// member must stay logged in (the member has been told why).
+QCoro::Task<bool> endLiveSession(MemberLogin *login, std::shared_ptr<ServiceSession> session)
 {
-    if (!session)
+    LogoutSessionEnd *sessionEnd = login->logoutSessionEnd();
+    if (!session || !sessionEnd)
         co_return true;
-    const QPointer<QObject> guard(host->lifetimeObject());
-    const bool confirmed = co_await host->endSessionWithRetry(
+    const QPointer<MemberLogin> guard(login);
+    const bool confirmed = co_await sessionEnd->endForLogout(
         session, u"로그아웃 버튼"_qs, u"고객이 접속기 로그아웃 버튼을 누름"_qs, u"normal"_qs);
     if (!guard)
         co_return false;
     if (!confirmed) {
-        host->reportSessionEndFailure(
+        sessionEnd->reportLogoutFailure(
             u"로그아웃 중 서버 종료 미확인"_qs,
             u"서버에서 접속 종료를 확인하지 못했습니다.\n원격 PC와 과금이 계속될 수 있습니다.\n잠시 후 다시 종료를 시도해 주세요."_qs);
         co_return false;
     }
-    host->setLastEndedSessionKey(session->sessionKey);
+    sessionEnd->rememberEndedSession(session->sessionKey);
     try {
-        host->recoveryStore().deleteParkedArtifact();
+        login->recoveryStore().deleteParkedArtifact();
     } catch (const std::exception &) {
-        host->reportSessionEndFailure(
+        sessionEnd->reportLogoutFailure(
             u"로그아웃 후 복구 정보 정리 필요"_qs,
             u"서버의 접속 종료는 확인했지만\n이 PC의 복구 정보를 정리하지 못했습니다.\n새 접속을 시작하지 않았으니 잠시 후 다시 시도해 주세요."_qs);
         co_return false;
@@ -60,39 +64,46 @@ QCoro::Task<bool> endLiveSession(LoginHost *host, std::shared_ptr<ServiceSession
     co_return true;
 }
 
-void finishLogout(const QPointer<QObject> &guard, LoginHost *host)
+void finishLogout(const QPointer<MemberLogin> &guard)
 {
     if (!guard)
         return;
-    host->setLogoutInProgress(false);
-    host->rebuild();
+    guard->shell().setLogoutInProgress(false);
+    guard->rebuild();
+}
+
+std::shared_ptr<ServiceSession> liveSessionOf(const MemberLogin &login)
+{
+    const LogoutSessionEnd *sessionEnd = login.logoutSessionEnd();
+    return sessionEnd ? sessionEnd->liveSession() : nullptr;
 }
 
 } // namespace
 
-QCoro::Task<> logoutMember(LoginHost *host)
+QCoro::Task<> logoutMember(MemberLogin *login)
 {
-    if (!host->isIdleForLogout())
+    LoginShellPort &shell = login->shell();
+    if (!shell.isIdleForLogout())
         co_return;
-    const QPointer<QObject> guard(host->lifetimeObject());
-    host->closeViewerAndDropResume();
-    host->setLogoutInProgress(true);
-    const std::shared_ptr<ServiceSession> session = host->currentSession();
+    const QPointer<MemberLogin> guard(login);
+    shell.closeViewerAndDropResume();
+    shell.setLogoutInProgress(true);
+    const std::shared_ptr<ServiceSession> session = liveSessionOf(*login);
     logSessionEvent(u"AUTH"_qs, u"로그아웃 요청"_qs,
                     session ? u"원격 세션 함께 종료"_qs : u"활성 원격 세션 없음"_qs, std::nullopt,
                     SessionEventLevel::system);
-    host->rebuild();
+    login->rebuild();
     try {
-        const bool ended = co_await endLiveSession(host, session);
-        if (ended && guard && host->isMounted()) {
-            clearLoggedInMember(*host);
-            startLoginRetryCountdown(*host, logoutRetrySeconds);
+        const bool ended = co_await endLiveSession(login, session);
+        if (ended && guard && guard->shell().isMounted()) {
+            clearLoggedInMember(*login);
+            startLoginRetryCountdown(*login, logoutRetrySeconds);
         }
     } catch (...) {
-        finishLogout(guard, host);
+        finishLogout(guard);
         throw;
     }
-    finishLogout(guard, host);
+    finishLogout(guard);
 }
 
 } // namespace kavnir

@@ -49,7 +49,7 @@ std::optional<RegistrationGame> gameOf(const QList<RegistrationGame> &games,
 }
 
 RegistrationCheck refuse(RegistrationCheck check, const char16_t *message,
-                         RegistrationField focus = RegistrationField::none)
+                         RegistrationField focus = RegistrationField::None)
 {
     check.message = QString::fromUtf16(message);
     check.focus = focus;
@@ -98,18 +98,18 @@ RegistrationCheck checkRegistration(const RegistrationInput &input)
     const QString phone = registrationPhoneDigits(input.phone);
     const QString password = sanitizeLoginInput(input.password);
     if (name.size() < 2)
-        return refuse(check, u"이름을 2자 이상 입력해 주세요.", RegistrationField::name);
+        return refuse(check, u"이름을 2자 이상 입력해 주세요.", RegistrationField::Name);
     if (phone.size() < 10)
         return refuse(check, u"휴대폰 번호를 10자리 이상 정확히 입력해 주세요.",
-                      RegistrationField::phone);
+                      RegistrationField::Phone);
     if (check.cleanedMemberId.size() < 4 || !startsWithAsciiLetter(check.cleanedMemberId))
         return refuse(check, u"아이디는 영문으로 시작하는 4~15자로 입력해 주세요.",
-                      RegistrationField::memberId);
+                      RegistrationField::MemberId);
     if (password.size() < 4 || !startsWithAsciiLetter(password))
         return refuse(check, u"비밀번호는 영문으로 시작하는 4자 이상이어야 합니다.",
-                      RegistrationField::password);
+                      RegistrationField::Password);
     if (password != sanitizeLoginInput(input.confirmation))
-        return refuse(check, u"두 비밀번호가 서로 다릅니다.", RegistrationField::confirmation);
+        return refuse(check, u"두 비밀번호가 서로 다릅니다.", RegistrationField::Confirmation);
     if (input.gamesLoading)
         return refuse(check, u"게임 목록을 불러오는 중입니다.");
     const std::optional<RegistrationGame> game = gameOf(input.games, input.selectedCode);

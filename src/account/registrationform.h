@@ -3,23 +3,34 @@
 #include "account/registrationgame.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace kavnir {
 
+namespace SignUpField {
+Q_NAMESPACE
+QML_ELEMENT
+
 // The sign-up field a refused check sends the keyboard to.
-enum class RegistrationField
+enum class Field
 {
-    none,
-    name,
-    phone,
-    memberId,
-    password,
-    confirmation,
-    referrer
+    None,
+    Name,
+    Phone,
+    MemberId,
+    Password,
+    Confirmation,
+    Referrer
 };
+Q_ENUM_NS(Field)
+
+} // namespace SignUpField
+
+using RegistrationField = SignUpField::Field;
 
 // What the sign-up form holds when the member presses submit.
 struct RegistrationInput
@@ -51,7 +62,7 @@ struct RegistrationAccount
 struct RegistrationCheck
 {
     QString message;
-    RegistrationField focus = RegistrationField::none;
+    RegistrationField focus = RegistrationField::None;
     // Put back into the ID field whatever the outcome.
     QString cleanedMemberId;
     std::optional<RegistrationAccount> account;

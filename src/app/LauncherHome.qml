@@ -61,7 +61,7 @@ Item {
             Item {
                 objectName: "hidden-main-page"
                 anchors.fill: parent
-                visible: controller.spectatingPageIndex === 0
+                visible: controller.spectatingPageIndex === LauncherView.Workspace
                 enabled: visible
 
                 MainWorkspace {
@@ -75,7 +75,7 @@ Item {
             Loader {
                 objectName: "hidden-watch-page"
                 anchors.fill: parent
-                visible: controller.spectatingPageIndex === 1
+                visible: controller.spectatingPageIndex === LauncherView.Watch
                 enabled: visible
                 active: controller.watchViewport !== null
                 sourceComponent: WatchWorkspacePage {

@@ -50,7 +50,7 @@ Item {
 
         RemoteAccessPage {
             anchors.fill: parent
-            visible: root.controller.tabIndex === 0
+            visible: root.controller.tabIndex === LauncherView.RemoteAccessTab
             enabled: visible
             controller: root.controller
             firstFrameDrawn: root.firstFrameDrawn
@@ -59,7 +59,7 @@ Item {
             objectName: "notices-page"
             viewKey: "notices-page"
             anchors.fill: parent
-            visible: root.controller.tabIndex === 1
+            visible: root.controller.tabIndex === LauncherView.NoticesTab
             enabled: visible
             page: notices.noticesPage
             firstFrameDrawn: root.firstFrameDrawn
@@ -68,7 +68,7 @@ Item {
             objectName: "features-page"
             viewKey: "features-page"
             anchors.fill: parent
-            visible: root.controller.tabIndex === 2
+            visible: root.controller.tabIndex === LauncherView.FeaturesTab
             enabled: visible
             page: notices.featuresPage
             firstFrameDrawn: root.firstFrameDrawn
@@ -76,7 +76,7 @@ Item {
         Loader {
             objectName: "support-page"
             anchors.fill: parent
-            visible: root.controller.tabIndex === 3
+            visible: root.controller.tabIndex === LauncherView.SupportTab
             enabled: visible
             active: root.firstFrameDrawn
             sourceComponent: Component {
@@ -87,7 +87,7 @@ Item {
         }
         Loader {
             anchors.fill: parent
-            visible: root.controller.tabIndex === 4
+            visible: root.controller.tabIndex === LauncherView.SessionLogTab
             enabled: visible
             active: root.firstFrameDrawn
             sourceComponent: Component {
@@ -105,7 +105,7 @@ Item {
         Loader {
             objectName: "admin-test-console"
             anchors.fill: parent
-            visible: root.controller.tabIndex === 5
+            visible: root.controller.tabIndex === LauncherView.StaffTab
             enabled: visible
             active: root.firstFrameDrawn
             sourceComponent: Component {

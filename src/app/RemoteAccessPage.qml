@@ -9,21 +9,22 @@ Rectangle {
 
     required property LauncherController controller
     required property bool firstFrameDrawn
-    readonly property LoginPageBinding loginPage: controller.loginPage
+    readonly property MemberLogin loginPage: controller.loginPage
     readonly property WaitQueue waitQueue: controller.waitQueue
     readonly property ParkingBinding parking: controller.parking
-    readonly property int view: controller.viewIndex === 1 || controller.viewIndex === 2
-                                ? controller.viewIndex : 0
+    readonly property int view: controller.viewIndex === LauncherView.Lobby
+                                || controller.viewIndex === LauncherView.Connection
+                                ? controller.viewIndex : LauncherView.Login
 
     color: Theme.background
 
     function takePendingFocus() {
         if (!loginForm.visible)
             return
-        if (loginPage.pendingFocus === "member-id") {
+        if (loginPage.pendingFocus === LoginField.MemberId) {
             loginForm.focusLoginId()
             loginPage.focusTaken()
-        } else if (loginPage.pendingFocus === "password") {
+        } else if (loginPage.pendingFocus === LoginField.Password) {
             loginForm.focusPassword()
             loginPage.focusTaken()
         }
@@ -39,7 +40,7 @@ Rectangle {
     LoginForm {
         id: loginForm
         anchors.fill: parent
-        visible: root.view === 0
+        visible: root.view === LauncherView.Login
         enabled: visible
         onVisibleChanged: root.takePendingFocus()
 
@@ -59,7 +60,7 @@ Rectangle {
 
     Loader {
         anchors.fill: parent
-        visible: root.view === 1
+        visible: root.view === LauncherView.Lobby
         enabled: visible
         active: root.firstFrameDrawn
         sourceComponent: Component {
@@ -119,7 +120,7 @@ Rectangle {
         id: connectionScreenSlot
         objectName: "connection-screen-slot"
         anchors.fill: parent
-        active: root.view === 2
+        active: root.view === LauncherView.Connection
         visible: active
         enabled: active
         sourceComponent: Component {
@@ -130,23 +131,23 @@ Rectangle {
                 onBackToLobbyRequested: root.controller.sessionPage.backToLobby()
                 parkAvailable: !!root.controller.parking
                 onNoticePrimaryRequested: {
-                    if (view.pane === "serverEnded")
+                    if (view.pane === ConnectionView.Pane.ServerEnded)
                         root.controller.sessionEnd.reconnectAfterServerEnd()
-                    else if (view.pane === "remoteScreenClosed")
+                    else if (view.pane === ConnectionView.Pane.RemoteScreenClosed)
                         root.controller.remoteScreen.reopen()
-                    else if (view.pane === "reassignment")
+                    else if (view.pane === ConnectionView.Pane.Reassignment)
                         root.controller.alternateSeat.retryWithAlternateSeat()
                 }
                 onNoticeSecondaryRequested: {
-                    if (view.pane === "serverEnded")
+                    if (view.pane === ConnectionView.Pane.ServerEnded)
                         root.controller.sessionEnd.exitAfterServerEnd()
-                    else if (view.pane === "remoteScreenClosed")
+                    else if (view.pane === ConnectionView.Pane.RemoteScreenClosed)
                         root.controller.remoteScreen.exitFromNotice()
-                    else if (view.pane === "reassignment")
+                    else if (view.pane === ConnectionView.Pane.Reassignment)
                         root.controller.sessionEnd.exitFromReassignment()
                 }
                 onNoticeParkRequested: {
-                    if (view.pane === "remoteScreenClosed" && root.controller.parking)
+                    if (view.pane === ConnectionView.Pane.RemoteScreenClosed && root.controller.parking)
                         root.controller.parking.parkAndExit()
                 }
                 fullExitEnabled: root.controller.programExit.connectedFullExitEnabled

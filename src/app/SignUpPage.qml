@@ -17,10 +17,12 @@ Rectangle {
     }
 
     function takePendingFocus() {
-        const fields = {
-            "name": nameField, "phone": phoneField, "member-id": idField,
-            "password": passwordField, "confirmation": confirmField
-        }
+        const fields = {}
+        fields[SignUpField.Name] = nameField
+        fields[SignUpField.Phone] = phoneField
+        fields[SignUpField.MemberId] = idField
+        fields[SignUpField.Password] = passwordField
+        fields[SignUpField.Confirmation] = confirmField
         const field = fields[root.binding.pendingFocus]
         if (field) {
             field.forceActiveFocus()
@@ -122,7 +124,7 @@ Rectangle {
                     width: parent.width
                     placeholderText: "실명 2자 이상"
                     maximumLength: 8
-                    onTextEdited: root.binding.fieldEdited("name", text)
+                    onTextEdited: root.binding.fieldEdited(SignUpField.Name, text)
                     Keys.onReturnPressed: phoneField.forceActiveFocus()
                 }
                 FieldLabel { text: "휴대폰" }
@@ -134,7 +136,7 @@ Rectangle {
                     text: "010-"
                     maximumLength: 14
                     validator: RegularExpressionValidator { regularExpression: /[0-9-]*/ }
-                    onTextEdited: root.binding.fieldEdited("phone", text)
+                    onTextEdited: root.binding.fieldEdited(SignUpField.Phone, text)
                     Keys.onReturnPressed: idField.forceActiveFocus()
                 }
                 Rectangle { width: parent.width; height: 1; color: Theme.divider }
@@ -146,7 +148,7 @@ Rectangle {
                     placeholderText: "영문 시작 · 4~15자"
                     maximumLength: 15
                     validator: RegularExpressionValidator { regularExpression: /[A-Za-z0-9]*/ }
-                    onTextEdited: root.binding.fieldEdited("member-id", text)
+                    onTextEdited: root.binding.fieldEdited(SignUpField.MemberId, text)
                     Keys.onReturnPressed: passwordField.forceActiveFocus()
                 }
                 FieldLabel { text: "비밀번호" }
@@ -158,7 +160,7 @@ Rectangle {
                     echoMode: root.binding.passwordsShown ? TextInput.Normal : TextInput.Password
                     passwordCharacter: "•"
                     validator: RegularExpressionValidator { regularExpression: /[A-Za-z0-9]*/ }
-                    onTextEdited: root.binding.fieldEdited("password", text)
+                    onTextEdited: root.binding.fieldEdited(SignUpField.Password, text)
                     Keys.onReturnPressed: confirmField.forceActiveFocus()
                 }
                 FieldLabel { text: "비밀번호 확인" }
@@ -171,7 +173,7 @@ Rectangle {
                     echoMode: root.binding.passwordsShown ? TextInput.Normal : TextInput.Password
                     passwordCharacter: "•"
                     validator: RegularExpressionValidator { regularExpression: /[A-Za-z0-9]*/ }
-                    onTextEdited: root.binding.fieldEdited("confirmation", text)
+                    onTextEdited: root.binding.fieldEdited(SignUpField.Confirmation, text)
                     Keys.onReturnPressed: referrerField.forceActiveFocus()
                     ToolButton {
                         objectName: "registration-password-eye"
@@ -304,7 +306,7 @@ Rectangle {
                     width: parent.width
                     placeholderText: "ID · 업체 코드"
                     maximumLength: 60
-                    onTextEdited: root.binding.fieldEdited("referrer", text)
+                    onTextEdited: root.binding.fieldEdited(SignUpField.Referrer, text)
                     Keys.onReturnPressed: referrerField.focus = false
                 }
             }

@@ -17,7 +17,7 @@ Rectangle {
     Connections {
         target: root.binding
         function onChanged() {
-            if (root.binding.pendingFocus === "depositor" && depositorField.visible) {
+            if (root.binding.depositorFocusPending && depositorField.visible) {
                 depositorField.forceActiveFocus()
                 root.binding.focusTaken()
             }

@@ -19,6 +19,24 @@ struct Timings
     milliseconds timeSyncWait = 20000ms;
     milliseconds timeSyncToast = 5200ms;
     milliseconds sessionLogCopiedToast = 1600ms;
+    // Toasts by what they tell: each stays long enough for its kind of text to be read.
+    // A press on reopen that came too soon after the last one.
+    milliseconds reopenTooSoonToast = 1600ms;
+    // A plain answer: the billed time, the reassigned shop, no live session.
+    milliseconds answerToast = 3000ms;
+    // Something changed under the member's press, or a reservation was set aside.
+    milliseconds changedStateToast = 3200ms;
+    milliseconds parkStateUnknownToast = 3500ms;
+    // Why a press was held back, or where it led instead.
+    milliseconds heldBackToast = 3600ms;
+    // A failure the member may simply try again.
+    milliseconds failureToast = 4200ms;
+    milliseconds engineStopFailureToast = 4500ms;
+    // A recovery the member has to go through before anything new starts.
+    milliseconds recoveryFirstToast = 4800ms;
+    milliseconds otherComputerUnsettledToast = 5600ms;
+    // An end or a record left unsettled: the longest texts, read with care.
+    milliseconds unsettledEndToast = 6500ms;
 
     // Login
     milliseconds loginMinimum = 1500ms;
@@ -34,6 +52,9 @@ struct Timings
     milliseconds registrationMessageClear = 5000ms;
     milliseconds registrationDoneMessage = 1800ms;
     milliseconds chargeRequest = 15000ms;
+    milliseconds chargeNeedsLoginMessage = 2000ms;
+    milliseconds chargeFormMessage = 1800ms;
+    milliseconds chargeAccountMessage = 2200ms;
 
     // Version check and self-update. The installer body has no limit of its own; the idle
     // and total limits keep a stalled or endless download from holding the launcher.

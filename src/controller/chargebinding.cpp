@@ -62,9 +62,9 @@ void ChargeBinding::openTimeCreditScreen()
 {
     const MemberState *member = m_member();
     if (!member) {
-        runDetached(
-            m_notifier.showTimedMessage(u"로그인 후 이용 가능합니다."_qs, 2000ms, u"Message"_qs),
-            lcAccount, "charge refusal message");
+        runDetached(m_notifier.showTimedMessage(u"로그인 후 이용 가능합니다."_qs,
+                                                timings().chargeNeedsLoginMessage, u"Message"_qs),
+                    lcAccount, "charge refusal message");
         return;
     }
     ++m_generation;
@@ -188,15 +188,16 @@ void ChargeBinding::submitChargeOrder()
                     lcAccount, "charge order message");
     };
     if (order.product.isEmpty())
-        return message(u"충전할 상품을 선택해 주세요.", u"상품 선택", 1800ms);
+        return message(u"충전할 상품을 선택해 주세요.", u"상품 선택", timings().chargeFormMessage);
     if (order.depositor.isEmpty()) {
-        message(u"입금자명을 입력해 주세요.", u"입금자명", 1800ms);
+        message(u"입금자명을 입력해 주세요.", u"입금자명", timings().chargeFormMessage);
         m_focusDepositor = true;
         Q_EMIT changed();
         return;
     }
     if (m_accounts.isEmpty() || m_selectedAccount >= m_accounts.size())
-        return message(u"입금 계좌 정보를 불러오지 못했습니다.", u"계좌 확인", 2200ms);
+        return message(u"입금 계좌 정보를 불러오지 못했습니다.", u"계좌 확인",
+                       timings().chargeAccountMessage);
     m_confirmLines = {order.product.value(u"price"_qs) + u" 상품을 신청할까요?"_qs,
                       u"입금자명: "_qs + order.depositor, u"입금계좌: "_qs + order.account};
     m_confirmOpen = true;

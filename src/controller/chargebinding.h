@@ -39,8 +39,8 @@ class ChargeBinding : public QObject
     Q_PROPERTY(QVariantMap acceptedOrder READ acceptedOrder NOTIFY changed)
     Q_PROPERTY(bool confirmOpen READ confirmOpen NOTIFY changed)
     Q_PROPERTY(QStringList confirmLines READ confirmLines NOTIFY changed)
-    // "depositor" or empty: the field that should take the keyboard focus.
-    Q_PROPERTY(QString pendingFocus READ pendingFocus NOTIFY changed)
+    // The depositor field, the only one that ever asks, should take the keyboard focus.
+    Q_PROPERTY(bool depositorFocusPending READ isDepositorFocusPending NOTIFY changed)
 
 public:
     // `member` answers the logged-in member, or null when nobody is logged in.
@@ -60,7 +60,7 @@ public:
     QVariantMap acceptedOrder() const { return m_acceptedOrder; }
     bool confirmOpen() const { return m_confirmOpen; }
     QStringList confirmLines() const { return m_confirmLines; }
-    QString pendingFocus() const { return m_focusDepositor ? u"depositor"_qs : QString(); }
+    bool isDepositorFocusPending() const { return m_focusDepositor; }
 
     // The title bar's time-credit button.
     Q_INVOKABLE void openTimeCreditScreen();

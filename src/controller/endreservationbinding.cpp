@@ -121,7 +121,8 @@ void EndReservationBinding::setEndReservation()
     const std::shared_ptr<ServiceSession> session = liveSession();
     const CurrentSessionState &state = m_controller.seatSession().currentSession();
     if (!session || state.serverEnded || session->programExit1Pending || !session->videoReady) {
-        showToast(u"원격 화면 연결이 확인된 뒤 종료 예약을 걸 수 있습니다."_qs, 3200ms);
+        showToast(u"원격 화면 연결이 확인된 뒤 종료 예약을 걸 수 있습니다."_qs,
+                  timings().changedStateToast);
         return;
     }
     m_dialogSession = session;
@@ -190,15 +191,15 @@ QCoro::Task<> EndReservationBinding::submitSet(QPointer<EndReservationBinding> s
                             std::nullopt, SessionEventLevel::system);
             self->showToast(formatShortDateTime(reservation.scheduledAt) +
                                 u"에 원격 PC가 자동 종료됩니다."_qs,
-                            4200ms, reservationAccent);
+                            timings().failureToast, reservationAccent);
         }
     } catch (const EndReservationError &failure) {
         if (self && self->isStillLive(session))
-            self->showToast(failure.message(), 4200ms);
+            self->showToast(failure.message(), timings().failureToast);
     } catch (const std::exception &) {
         if (self && self->isStillLive(session))
             self->showToast(u"종료 예약을 저장하지 못했습니다.|잠시 후 다시 시도해 주세요."_qs,
-                            4200ms);
+                            timings().failureToast);
     }
     if (self)
         self->setBusy(false);
@@ -241,15 +242,15 @@ QCoro::Task<> EndReservationBinding::submitCancel(QPointer<EndReservationBinding
             self->m_controller.rebuild();
             logSessionEvent(u"END_RESERVATION"_qs, u"고객 종료 예약 해제"_qs, scheduled,
                             std::nullopt, SessionEventLevel::system);
-            self->showToast(u"자동 종료 예약을 해제했습니다."_qs, 3200ms);
+            self->showToast(u"자동 종료 예약을 해제했습니다."_qs, timings().changedStateToast);
         }
     } catch (const EndReservationError &failure) {
         if (self && self->isStillLive(session))
-            self->showToast(failure.message(), 4200ms);
+            self->showToast(failure.message(), timings().failureToast);
     } catch (const std::exception &) {
         if (self && self->isStillLive(session))
             self->showToast(u"종료 예약을 해제하지 못했습니다.|잠시 후 다시 시도해 주세요."_qs,
-                            4200ms);
+                            timings().failureToast);
     }
     if (self)
         self->setBusy(false);

@@ -4,6 +4,7 @@
 #include "common/detachedtask.h"
 #include "common/logcategories.h"
 #include "common/randomkeys.h"
+#include "common/timings.h"
 #include "controller/launchercontroller.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
@@ -13,8 +14,6 @@
 #include "system/playsound.h"
 
 namespace kavnir {
-
-using namespace std::chrono_literals;
 
 InquiryBinding::InquiryBinding(LauncherController &controller)
     : QObject(&controller)
@@ -39,13 +38,13 @@ void InquiryBinding::openInquiry(const QString &kind)
     if (!m_controller.isLoggedIn() || member.memberId.trimmed().isEmpty() || legacyCode < 4000 ||
         legacyCode > 4999) {
         m_controller.notifier()->showToast(u"로그인된 접속 오류 화면에서만 문의할 수 있습니다."_qs,
-                                           3600ms);
+                                           timings().heldBackToast);
         return;
     }
     const QString password = passwordForInquiry();
     if (password.isEmpty()) {
         m_controller.notifier()->showToast(
-            u"문의 접수에 필요한 로그인 정보를 확인하지 못했습니다."_qs, 4200ms);
+            u"문의 접수에 필요한 로그인 정보를 확인하지 못했습니다."_qs, timings().failureToast);
         return;
     }
     ++m_generation;

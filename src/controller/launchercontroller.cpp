@@ -48,7 +48,7 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_notifier(this)
     , m_seat(*this, this)
     , m_sessionLog(m_notifier, this)
-    , m_loginPage(*this)
+    , m_memberLogin(*this, this)
     , m_sessionPage(m_seat, this)
     , m_waitQueue(*this)
     , m_sessionEnd(*this)
@@ -65,7 +65,7 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_signUp(m_notifier, this)
     , m_charge(
           m_notifier,
-          [this]() -> const MemberState * { return m_login.loggedIn ? &m_member : nullptr; }, this)
+          [this]() -> const MemberState * { return isLoggedIn() ? &m_member : nullptr; }, this)
     , m_inquiry(*this)
     , m_handoff(*this)
 {
@@ -81,7 +81,13 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     m_parking.setCompletedHandoffCleanUp(
         [this](const ParkedSessionTicket &ticket) { m_handoff.cleanUpCompletedHandoff(ticket); });
     connect(&m_watch, &WatchBinding::changed, this, &LauncherController::watchViewportChanged);
-    connect(this, &LauncherController::stateChanged, &m_loginPage, &LoginPageBinding::changed);
+    m_memberLogin.setVersionGate(&m_update);
+    m_memberLogin.setSignUpEntrance(&m_signUp);
+    m_memberLogin.setLogoutSessionEnd(&m_sessionEnd);
+    m_memberLogin.setRecoveryStoreSource(
+        [this]() -> const RecoveryStore & { return recoveryStore(); });
+    m_memberLogin.setRemainingTimeClockReset(
+        [this](qint64 minutes) { m_seat.resetRemainingTimeClock(minutes); });
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
     m_sessionPage.setBusyLockSource([this] { return m_busy.lockHeld; });
     m_sessionPage.setParkOfferedSource([this] { return m_parking.isParkOffered(); });
@@ -115,6 +121,7 @@ void LauncherController::componentComplete()
     logStart();
     restoreStreamingPreset();
     restoreLoginFields();
+    m_memberLogin.rebuild();
     rebuild();
 }
 
@@ -141,9 +148,9 @@ void LauncherController::selectTab(int tabIndex)
     rebuild();
 }
 
-void LauncherController::setViewIndex(int viewIndex)
+void LauncherController::setViewIndex(LauncherView::Page page)
 {
-    m_views.viewIndex = viewIndex;
+    m_views.viewIndex = page;
     rebuild();
 }
 
@@ -190,9 +197,9 @@ bool LauncherController::isConnectionStarting() const
 bool LauncherController::isLobbyBackEnabled() const
 {
     const ContinuityState &c = m_continuity;
-    return m_views.spectatingPageIndex == 0 && !c.parkedCheckRunning && !c.resumeRunning &&
-           !isConnectionStarting() && !c.parkedLobbyEndRunning && !m_busy.logoutInProgress &&
-           !c.parkPreparationRunning && !m_exit.exiting;
+    return m_views.spectatingPageIndex == LauncherView::Workspace && !c.parkedCheckRunning &&
+           !c.resumeRunning && !isConnectionStarting() && !c.parkedLobbyEndRunning &&
+           !m_busy.logoutInProgress && !c.parkPreparationRunning && !m_exit.exiting;
 }
 
 bool LauncherController::isCloseEnabled() const
@@ -203,7 +210,7 @@ bool LauncherController::isCloseEnabled() const
     facts.closeActionDisabled =
         m_programExitBinding.closeAction() == MainWindowCloseAction::disabled;
     facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
-    facts.loginInFlight = m_login.loginInFlight;
+    facts.loginInFlight = loginForm().loginInFlight;
     facts.connecting = m_seat.isConnecting();
     facts.failureNotice = m_seat.connectionScreen().failureNotice;
     facts.parkPreparationRunning = continuity.parkPreparationRunning;
@@ -271,7 +278,7 @@ LauncherController::Snapshot LauncherController::snapshot() const
     now.viewIndex = m_views.viewIndex;
     now.tabIndex = m_views.tabIndex;
     now.spectatingPageIndex = m_views.spectatingPageIndex;
-    now.loggedIn = m_login.loggedIn;
+    now.loggedIn = isLoggedIn();
     now.memberId = m_member.memberId;
     now.displayName = m_member.displayName;
     now.gameName = m_member.gameName;
@@ -380,7 +387,7 @@ QCoro::Task<void> LauncherController::routeAfterLoginSteps(QPointer<LauncherCont
                                                            QString memberId)
 {
     co_await self->checkParkedSessionAfterLogin();
-    if (!self || !self->m_mounted || !self->m_login.loggedIn || self->m_member.memberId != memberId)
+    if (!self || !self->m_mounted || !self->isLoggedIn() || self->m_member.memberId != memberId)
         co_return;
 
     const ContinuityState &continuity = self->m_continuity;
@@ -478,6 +485,27 @@ void LauncherController::exitProgramFully(const QString &detail, const QString &
     m_sessionEnd.exitProgramFully(detail, endKind, exitCode, true, true);
 }
 
+void LauncherController::startRoutingAfterLogin()
+{
+    showFailureAsToast(QPointer<LauncherController>(this), routeAfterLogin());
+}
+
+bool LauncherController::isIdleForLogout() const
+{
+    const ContinuityState &continuity = m_continuity;
+    return !m_exit.exiting && m_views.spectatingPageIndex == LauncherView::Workspace &&
+           !m_busy.logoutInProgress && !continuity.postLoginRoutingRunning &&
+           !continuity.parkedCheckRunning && !continuity.resumeRunning &&
+           !continuity.parkedLobbyEndRunning && !continuity.parkPreparationRunning &&
+           !m_seat.isConnecting();
+}
+
+void LauncherController::closeViewerAndDropResume()
+{
+    closeWatchViewer();
+    ++m_continuity.resumeGeneration;
+}
+
 void LauncherController::closeWatchViewer()
 {
     m_watch.closeWatchViewer();
@@ -487,7 +515,7 @@ bool LauncherController::isResumeAttemptCurrent(quint64 attempt, const QString &
 {
     ResumeAttemptFacts facts;
     facts.mounted = m_mounted;
-    facts.loggedIn = m_login.loggedIn;
+    facts.loggedIn = isLoggedIn();
     facts.exiting = m_exit.exiting;
     facts.resumeRunning = m_continuity.resumeRunning;
     facts.connecting = m_seat.isConnecting();
@@ -537,32 +565,33 @@ void LauncherController::restoreLoginFields()
     const QString loginId = readLauncherSetting(QString::fromUtf16(lastLoginIdSetting));
     const QString rememberSetting = QString::fromUtf16(rememberLoginPwSetting);
     const bool markerExists = autologinMarkerExists();
+    LoginFormState &form = m_memberLogin.form();
     const RememberDecision decision =
         decideRememberPassword(readLauncherSetting(rememberSetting), markerExists);
-    m_login.rememberPassword = decision.remember;
+    form.rememberPassword = decision.remember;
     if (!decision.remember)
         forgetRememberedPassword();
 
     if (!isRestorableLoginId(loginId)) {
-        m_login.idText.clear();
+        form.idText.clear();
         runAfterFirstFrame([this] {
-            m_login.pendingFocus = LoginFocus::memberId;
-            rebuild();
+            m_memberLogin.form().pendingFocus = LoginFocus::MemberId;
+            m_memberLogin.rebuild();
         });
         return;
     }
-    m_login.idText = loginId;
+    form.idText = loginId;
     if (decision.remember) {
         const QString password =
             readProtectedLauncherSetting(QString::fromUtf16(lastLoginPwSetting));
         if (!password.isEmpty())
-            m_login.passwordText = password;
+            form.passwordText = password;
     }
     if (decision.decidedByMarker)
         writeLauncherSetting(rememberSetting, u"1"_qs);
     runAfterFirstFrame([this] {
-        m_login.pendingFocus = LoginFocus::password;
-        rebuild();
+        m_memberLogin.form().pendingFocus = LoginFocus::Password;
+        m_memberLogin.rebuild();
     });
 }
 

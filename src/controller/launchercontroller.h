@@ -1,6 +1,8 @@
 #pragma once
 
 #include "account/loginformstate.h"
+#include "account/loginshellport.h"
+#include "account/memberlogin.h"
 #include "account/memberstate.h"
 #include "continuity/continuitystate.h"
 #include "continuity/recoverystore.h"
@@ -14,7 +16,6 @@
 #include "controller/exitstate.h"
 #include "controller/handoffbinding.h"
 #include "controller/inquirybinding.h"
-#include "controller/loginpagebinding.h"
 #include "controller/notifier.h"
 #include "controller/parkingbinding.h"
 #include "controller/programexitbinding.h"
@@ -52,7 +53,10 @@ class MainWindowManager;
 // The hub of the launcher: owns the member's state, the busy lock and the routing
 // between views, and composes the seat session, which owns everything of the session
 // itself. The screens bind to its properties, each group with its own change signal.
-class LauncherController : public QObject, public QQmlParserStatus, private SeatShellPort
+class LauncherController : public QObject,
+                           public QQmlParserStatus,
+                           private SeatShellPort,
+                           private LoginShellPort
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -64,7 +68,7 @@ class LauncherController : public QObject, public QQmlParserStatus, private Seat
     Q_PROPERTY(int spectatingPageIndex READ spectatingPageIndex NOTIFY viewChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY controlsChanged)
     Q_PROPERTY(bool loggedIn READ isLoggedIn NOTIFY memberChanged)
-    Q_PROPERTY(kavnir::LoginPageBinding *loginPage READ loginPage CONSTANT)
+    Q_PROPERTY(kavnir::MemberLogin *loginPage READ loginPage CONSTANT)
     Q_PROPERTY(kavnir::SessionLogBinding *sessionLog READ sessionLog CONSTANT)
     Q_PROPERTY(kavnir::SessionPageBinding *sessionPage READ sessionPage CONSTANT)
     Q_PROPERTY(kavnir::SeatSession *seat READ seat CONSTANT)
@@ -118,8 +122,8 @@ public:
     int tabIndex() const { return m_views.tabIndex; }
     int spectatingPageIndex() const { return m_views.spectatingPageIndex; }
     bool isBusy() const { return m_busy.lockHeld; }
-    bool isLoggedIn() const override { return m_login.loggedIn; }
-    LoginPageBinding *loginPage() { return &m_loginPage; }
+    bool isLoggedIn() const override { return m_memberLogin.isLoggedIn(); }
+    MemberLogin *loginPage() { return &m_memberLogin; }
     SessionLogBinding *sessionLog() { return &m_sessionLog; }
     SessionPageBinding *sessionPage() { return &m_sessionPage; }
     SeatSession *seat() { return &m_seat; }
@@ -159,17 +163,17 @@ public:
     bool isMounted() const override { return m_mounted; }
     bool isExiting() const override { return m_exit.exiting; }
 
-    const LoginFormState &loginForm() const { return m_login; }
+    const LoginFormState &loginForm() const { return m_memberLogin.form(); }
     const MemberState &member() const override { return m_member; }
     const ContinuityState &continuity() const { return m_continuity; }
 
     // The flows that live beside the controller change its state through these and
     // then call rebuild().
-    LoginFormState &mutableLoginForm() { return m_login; }
+    LoginFormState &mutableLoginForm() { return m_memberLogin.form(); }
     MemberState &mutableMember() { return m_member; }
     ContinuityState &mutableContinuity() { return m_continuity; }
     void rebuild();
-    void setViewIndex(int viewIndex) override;
+    void setViewIndex(LauncherView::Page page) override;
     // Made on first use; throws when this computer offers no place for it.
     const RecoveryStore &recoveryStore();
 
@@ -222,7 +226,6 @@ protected:
     virtual QCoro::Task<void> probeWaitQueueAfterLogin();
 
 private:
-    friend class LoginPageBinding;
     friend class SessionPageBinding;
     friend class WaitQueueBinding;
     friend class SessionEndBinding;
@@ -255,6 +258,14 @@ private:
     void showTimedMessage(const QString &text, std::chrono::milliseconds duration,
                           const QString &title) override;
     void exitProgramFully(const QString &detail, const QString &endKind, int exitCode) override;
+
+    // LoginShellPort.
+    void setMember(MemberState member) override { m_member = std::move(member); }
+    void loginChanged() override { rebuild(); }
+    void startRoutingAfterLogin() override;
+    bool isIdleForLogout() const override;
+    void closeViewerAndDropResume() override;
+    void setLogoutInProgress(bool inProgress) override { m_busy.logoutInProgress = inProgress; }
 
     // What each change signal covers; rebuild() emits the signals of the groups that
     // changed.
@@ -293,7 +304,6 @@ private:
     bool m_firstFrameSeen = false;
     QList<std::function<void()>> m_afterFirstFrame;
 
-    LoginFormState m_login;
     MemberState m_member;
     ViewState m_views;
     ProgramExitState m_programExit;
@@ -307,7 +317,7 @@ private:
     // Last, so that they go first: they reach into the state above.
     SeatSession m_seat;
     SessionLogBinding m_sessionLog;
-    LoginPageBinding m_loginPage;
+    MemberLogin m_memberLogin;
     SessionPageBinding m_sessionPage;
     WaitQueueBinding m_waitQueue;
     SessionEndBinding m_sessionEnd;

@@ -53,7 +53,7 @@ ParkedTicketArtifactRead readTicket(ContinuityState &state)
 void ParkingBinding::loadParkedArtifactStatus()
 {
     const ParkedTicketArtifactRead read = readTicket(m_state);
-    if (!m_controller.m_login.loggedIn && !m_state.parkedTicket) {
+    if (!m_controller.isLoggedIn() && !m_state.parkedTicket) {
         switch (read.status) {
         case ParkedSessionArtifactStatus::unreadable:
             m_state.parkedArtifactUnreadable = true;
@@ -83,7 +83,7 @@ QCoro::Task<bool> ParkingBinding::checkFlow(QPointer<ParkingBinding> self)
 {
     ParkingBinding &b = *self;
     ContinuityState &state = b.m_state;
-    if (state.parkedCheckRunning || !b.m_controller.m_login.loggedIn ||
+    if (state.parkedCheckRunning || !b.m_controller.isLoggedIn() ||
         b.m_controller.m_member.sessionPassword.isEmpty())
         co_return state.parkedLobby;
     state.parkedCheckRunning = true;
@@ -191,7 +191,7 @@ QCoro::Task<bool> ParkingBinding::checkTicket(QPointer<ParkingBinding> self,
                            ticket.ownerGeneration, 11, 7, ticket.ownerToken));
     const ResumeProbeResult probe =
         co_await sendResumeProbe(probeSession, ticket.deviceId, ticket.resumeToken);
-    if (!self || !self->m_controller.m_login.loggedIn ||
+    if (!self || !self->m_controller.isLoggedIn() ||
         self->m_controller.m_member.memberId != ticket.userId)
         co_return false;
     ContinuityState &now = self->m_state;
@@ -250,10 +250,10 @@ QCoro::Task<> ParkingBinding::resumeFlow(QPointer<ParkingBinding> self)
     LauncherController &c = b.m_controller;
     ContinuityState &state = b.m_state;
     if (c.m_sessionEnd.exitIntents().state().recordPending) {
-        b.toast(u"이전 프로그램 종료① 요청의 서버 확인이 필요합니다."_qs, 3600ms);
+        b.toast(u"이전 프로그램 종료① 요청의 서버 확인이 필요합니다."_qs, timings().heldBackToast);
         co_return;
     }
-    if (b.anyFlowRunning() || c.m_busy.lockHeld || !c.m_login.loggedIn || b.m_seat.hasSession())
+    if (b.anyFlowRunning() || c.m_busy.lockHeld || !c.isLoggedIn() || b.m_seat.hasSession())
         co_return;
     if (!state.parkedLobby && !state.resumeRecovery) {
         const bool shown = co_await checkFlow(self);
@@ -261,7 +261,7 @@ QCoro::Task<> ParkingBinding::resumeFlow(QPointer<ParkingBinding> self)
             co_return;
     }
     const auto &ticket = self->m_state.parkedTicket;
-    if (!self->m_controller.m_login.loggedIn || self->m_controller.m_exit.exiting ||
+    if (!self->m_controller.isLoggedIn() || self->m_controller.m_exit.exiting ||
         self->m_controller.m_busy.logoutInProgress || !ticket ||
         !self->isParkTicketOfMember(*ticket))
         co_return;
@@ -370,7 +370,7 @@ QCoro::Task<> ParkingBinding::resumeAttempt(QPointer<ParkingBinding> self, quint
         state.connectStartTime = wallClockNow();
         screen.progressStep = 2;
         screen.statusText = u"사용하던 동일 원격 PC와 게임 화면을 다시 연결하고 있습니다."_qs;
-        seat.setViewIndex(2);
+        seat.setViewIndex(LauncherView::Connection);
         seat.rebuild();
 
         seat.startControlSocket(session);
@@ -429,7 +429,7 @@ void ParkingBinding::failTheResume(quint64 attempt, const QString &message)
     else if (text.startsWith(u"Bad state: "))
         text.remove(0, 11);
     m_state.parkedStatusText = text;
-    toast(text + u"\n프로그램은 종료되지 않았습니다."_qs, 4200ms);
+    toast(text + u"\n프로그램은 종료되지 않았습니다."_qs, timings().failureToast);
     refresh();
 }
 
@@ -473,7 +473,7 @@ QCoro::Task<> ParkingBinding::handleLateResumeAnswer(QPointer<ParkingBinding> se
     SeatSession &seat = self->m_seat;
     CurrentSessionState &current = seat.currentSession();
     LauncherController &c = self->m_controller;
-    const bool stillMember = c.m_login.loggedIn && c.m_member.memberId == ticket.userId;
+    const bool stillMember = c.isLoggedIn() && c.m_member.memberId == ticket.userId;
     if (confirmed) {
         if (!current.session || current.session == session) {
             current.failureLatch = true;
@@ -495,7 +495,7 @@ QCoro::Task<> ParkingBinding::handleLateResumeAnswer(QPointer<ParkingBinding> se
         state.parkedStatusText =
             u"취소된 재연결 세션은 종료됐습니다. 복구 정보를 다시 확인해 주세요."_qs;
         if (stillMember)
-            c.setViewIndex(1);
+            c.setViewIndex(LauncherView::Lobby);
         logSessionEvent(resumeCategory, u"늦은 재연결 세션 종료 확인"_qs,
                         u"새로 열린 기존 좌석을 서버에서 종료 · 복구표 재확인 필요"_qs,
                         std::nullopt, SessionEventLevel::warning);
@@ -516,7 +516,7 @@ QCoro::Task<> ParkingBinding::handleLateResumeAnswer(QPointer<ParkingBinding> se
     current.connecting = false;
     seat.startHeartbeatTimer();
     seat.startControlSocket(session);
-    c.setViewIndex(2);
+    c.setViewIndex(LauncherView::Connection);
     seat.reportSessionEndFailure(u"늦은 재연결 세션 종료 미확인"_qs, endUnconfirmedText);
     self->refresh();
 }
@@ -555,7 +555,7 @@ QCoro::Task<> ParkingBinding::finishFlow(QPointer<ParkingBinding> self,
         resetParkedLobbyState(state, cleanUpFailureText);
         logSessionEvent(resumeCategory, u"사용 완료 보안표 정리 지연"_qs, u"FileSystemError"_qs,
                         std::nullopt, SessionEventLevel::warning);
-        self->toast(cleanUpFailureText, 6500ms);
+        self->toast(cleanUpFailureText, timings().unsettledEndToast);
     }
     state.ticketCleanUpRunning = false;
     self->refresh();
@@ -572,7 +572,7 @@ void ParkingBinding::cleanUpBeforeNewConnect()
             logSessionEvent(u"PARK_CLEANUP"_qs, u"복구 정보 정리 전 새 접속 차단"_qs,
                             u"서버 종료 세션과 일치하는 로컬 복구표 정리 재시도 필요"_qs,
                             std::nullopt, SessionEventLevel::error);
-            toast(cleanUpFailureText, 6500ms);
+            toast(cleanUpFailureText, timings().unsettledEndToast);
             return;
         }
     }
@@ -583,7 +583,7 @@ void ParkingBinding::cleanUpBeforeNewConnect()
     current.serverEnded = false;
     current.failureLatch = false;
     current.lastEndedSessionKey.reset();
-    m_controller.setViewIndex(1);
+    m_controller.setViewIndex(LauncherView::Lobby);
     m_controller.requestConnect();
 }
 

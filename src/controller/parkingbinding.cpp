@@ -96,7 +96,7 @@ bool ParkingBinding::isResumeRunning() const
 bool ParkingBinding::isBlocking() const
 {
     const LauncherController &c = m_controller;
-    return c.m_views.spectatingPageIndex != 0 || m_state.parkedCheckRunning ||
+    return c.m_views.spectatingPageIndex != LauncherView::Workspace || m_state.parkedCheckRunning ||
            m_state.resumeRunning || m_state.parkedLobbyEndRunning || c.m_busy.logoutInProgress ||
            m_state.parkPreparationRunning || m_seat.isConnecting() || c.m_exit.exiting;
 }
@@ -286,7 +286,7 @@ QCoro::Task<> ParkingBinding::parkAndExitFlow(QPointer<ParkingBinding> self)
             co_return;
         if (!b.canParkFromConnectedScreen()) {
             b.toast(u"원격 PC 보존 상태를 확인하지 못했습니다. 잠시 후 다시 시도해 주세요."_qs,
-                    3500ms);
+                    timings().parkStateUnknownToast);
             co_return;
         }
     }
@@ -413,7 +413,8 @@ QCoro::Task<> ParkingBinding::parkSeat(QPointer<ParkingBinding> self,
     }
     logSessionEvent(parkCategory, u"원격 PC 보존 종료 중단"_qs, *failure, std::nullopt,
                     SessionEventLevel::warning);
-    b.toast(withoutBadState(*failure) + u"\n다시 확인한 후 시도해 주세요."_qs, 4200ms);
+    b.toast(withoutBadState(*failure) + u"\n다시 확인한 후 시도해 주세요."_qs,
+            timings().failureToast);
     state.parkPreparationRunning = false;
     b.refresh();
 }
@@ -540,7 +541,8 @@ QCoro::Task<bool> ParkingBinding::closeConnectorKeepingPark(QPointer<ParkingBind
     }
     logSessionEvent(parkExitCategory, u"보존 접속기 종료 중단"_qs, failureType, std::nullopt,
                     SessionEventLevel::warning);
-    b.toast(withoutBadState(failure) + u"\n프로그램은 종료되지 않았습니다."_qs, 4200ms);
+    b.toast(withoutBadState(failure) + u"\n프로그램은 종료되지 않았습니다."_qs,
+            timings().failureToast);
     b.m_state.parkPreparationRunning = false;
     b.refresh();
     co_return false;
@@ -559,7 +561,7 @@ QCoro::Task<> ParkingBinding::parkExitFromLobbyFlow(QPointer<ParkingBinding> sel
         co_return;
     const auto &ticket = b.m_state.parkedTicket;
     if (!ticket || !b.isParkTicketOfMember(*ticket) || !isParkedOrResuming(*ticket)) {
-        b.toast(noTicketText, 3200ms);
+        b.toast(noTicketText, timings().changedStateToast);
         co_return;
     }
     const QString sessionKey = ticket->sessionKey;
@@ -570,7 +572,8 @@ QCoro::Task<> ParkingBinding::parkExitFromLobbyFlow(QPointer<ParkingBinding> sel
     const auto &now = b.m_state.parkedTicket;
     if (!now || !b.isParkTicketOfMember(*now) || now->sessionKey != sessionKey ||
         !isParkedOrResuming(*now)) {
-        b.toast(u"보존 세션 상태가 바뀌었습니다. 다시 확인해 주세요."_qs, 3200ms);
+        b.toast(u"보존 세션 상태가 바뀌었습니다. 다시 확인해 주세요."_qs,
+                timings().changedStateToast);
         co_return;
     }
     co_await closeConnectorKeepingPark(
@@ -598,7 +601,7 @@ QCoro::Task<> ParkingBinding::endParkedSessionFlow(QPointer<ParkingBinding> self
     ++b.m_state.resumeGeneration;
     const auto &held = b.m_state.parkedTicket;
     if (!held || !b.isParkTicketOfMember(*held)) {
-        b.toast(noTicketText, 3200ms);
+        b.toast(noTicketText, timings().changedStateToast);
         co_return;
     }
     const ParkedSessionTicket ticket = *held;
@@ -608,7 +611,8 @@ QCoro::Task<> ParkingBinding::endParkedSessionFlow(QPointer<ParkingBinding> self
         co_return;
     const auto &still = b.m_state.parkedTicket;
     if (!still || still->sessionKey != ticket.sessionKey || b.anyFlowRunning()) {
-        b.toast(u"보존 세션 상태가 바뀌었습니다. 다시 확인해 주세요."_qs, 3200ms);
+        b.toast(u"보존 세션 상태가 바뀌었습니다. 다시 확인해 주세요."_qs,
+                timings().changedStateToast);
         co_return;
     }
     b.m_state.parkedLobbyEndRunning = true;

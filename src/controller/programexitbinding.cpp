@@ -44,8 +44,8 @@ MainWindowCloseAction ProgramExitBinding::closeAction() const
     const ServiceSession *session = current.session.get();
     MainWindowCloseFacts facts;
     facts.remoteScreenClosedNoticeShown = isRemoteClosedNoticeShown(c.m_seat.connectionScreen());
-    facts.loginInFlight = c.m_login.loginInFlight;
-    facts.spectatingPageOpen = c.m_views.spectatingPageIndex != 0;
+    facts.loginInFlight = c.loginForm().loginInFlight;
+    facts.spectatingPageOpen = c.m_views.spectatingPageIndex != LauncherView::Workspace;
     facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
     facts.parkedCheckRunning = continuity.parkedCheckRunning;
     facts.connecting = c.m_seat.isConnecting();
@@ -53,8 +53,8 @@ MainWindowCloseAction ProgramExitBinding::closeAction() const
     facts.parkedLobbyEndRunning = continuity.parkedLobbyEndRunning;
     facts.parkPreparationRunning = continuity.parkPreparationRunning;
     facts.resumeRunning = continuity.resumeRunning;
-    facts.loggedIn = c.m_login.loggedIn;
-    facts.lobbyShown = c.m_views.viewIndex == 1;
+    facts.loggedIn = c.isLoggedIn();
+    facts.lobbyShown = c.m_views.viewIndex == LauncherView::Lobby;
     facts.hasServiceSession = c.m_seat.hasSession();
     facts.ticket = ticketStateOf(continuity);
     facts.resumedSessionAwaitingConfirmation = continuity.resumedSessionAwaitingConfirmation;

@@ -161,8 +161,8 @@ QCoro::Task<> SessionEndBinding::exitProgramFlow(QPointer<SessionEndBinding> sel
                                                  bool skipConfirmation)
 {
     const LauncherController &c = self->m_controller;
-    if (c.m_views.spectatingPageIndex != 0 || self->m_exitConfirmationRunning ||
-        c.m_programExit.sessionEndInProgress || c.m_exit.exiting)
+    if (c.m_views.spectatingPageIndex != LauncherView::Workspace ||
+        self->m_exitConfirmationRunning || c.m_programExit.sessionEndInProgress || c.m_exit.exiting)
         co_return;
     QCoro::Task<bool> asking = confirmExit(self, skipConfirmation);
     const bool yes = co_await std::move(asking);
@@ -237,6 +237,38 @@ void SessionEndBinding::reportEndFailure(const QString &title, const QString &me
     m_controller.rebuild();
 }
 
+std::shared_ptr<ServiceSession> SessionEndBinding::liveSession() const
+{
+    return m_controller.m_seat.currentSession().session;
+}
+
+QCoro::Task<bool> SessionEndBinding::endForLogout(std::shared_ptr<ServiceSession> session,
+                                                  QString label, QString reason, QString endKind)
+{
+    // A session that is no longer the live one was ended by whoever replaced it.
+    if (m_controller.m_seat.currentSession().session != session)
+        return []() -> QCoro::Task<bool> {
+            co_return true;
+        }();
+    return endWithRetry(std::move(label), std::move(reason), std::move(endKind));
+}
+
+void SessionEndBinding::reportLogoutFailure(const QString &title, const QString &text)
+{
+    m_controller.m_seat.reportSessionEndFailure(title, text);
+}
+
+void SessionEndBinding::rememberEndedSession(const std::optional<QString> &sessionKey)
+{
+    m_controller.m_seat.currentSession().lastEndedSessionKey = sessionKey;
+}
+
+void SessionEndBinding::forgetSessionViews()
+{
+    m_controller.m_seat.forgetViewsForLogout();
+    m_controller.m_waitQueue.queue()->resetWaitQueue();
+}
+
 void SessionEndBinding::reconnectAfterServerEnd()
 {
     LauncherController &c = m_controller;
@@ -253,7 +285,7 @@ void SessionEndBinding::reconnectAfterServerEnd()
     screen.serverEndedNotice = false;
     c.m_seat.currentSession().serverEnded = false;
     c.m_seat.currentSession().lastEndedSessionKey.reset();
-    c.setViewIndex(1);
+    c.setViewIndex(LauncherView::Lobby);
     c.requestConnect();
 }
 

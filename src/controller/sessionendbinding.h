@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/logincollaborators.h"
 #include "continuity/exitintentresender.h"
 #include "continuity/recoverystore.h"
 #include "seat/connectblockers.h"
@@ -22,7 +23,7 @@ class LauncherController;
 // retry question after an unconfirmed end, program exit 1 with its intent that is
 // re-sent until confirmed (also after a restart), the server-ended notice's two
 // buttons, and the exit of the process once the ledger's writes are on disk.
-class SessionEndBinding : public QObject
+class SessionEndBinding : public QObject, public LogoutSessionEnd
 {
     Q_OBJECT
     QML_ELEMENT
@@ -69,6 +70,14 @@ public:
     void hideFlushAndExit();
     // Tests end something else than the process.
     void setProcessExit(std::function<void(int)> exit) { m_processExit = std::move(exit); }
+
+    // LogoutSessionEnd.
+    std::shared_ptr<ServiceSession> liveSession() const override;
+    QCoro::Task<bool> endForLogout(std::shared_ptr<ServiceSession> session, QString label,
+                                   QString reason, QString endKind) override;
+    void reportLogoutFailure(const QString &title, const QString &text) override;
+    void rememberEndedSession(const std::optional<QString> &sessionKey) override;
+    void forgetSessionViews() override;
 
 Q_SIGNALS:
     void changed();

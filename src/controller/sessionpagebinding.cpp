@@ -12,10 +12,6 @@
 
 namespace kavnir {
 
-namespace {
-constexpr int lobbyViewIndex = 1;
-} // namespace
-
 SessionPageBinding::SessionPageBinding(SeatSession &seat, QObject *parent)
     : QObject(parent)
     , m_seat(seat)
@@ -57,7 +53,7 @@ void SessionPageBinding::backToLobby()
     screen.errorCode = 0;
     screen.errorMessage.clear();
     screen.errorDetail.clear();
-    m_seat.setViewIndex(lobbyViewIndex);
+    m_seat.setViewIndex(LauncherView::Lobby);
     m_seat.rebuild();
 }
 
@@ -121,7 +117,7 @@ RemoteClosedInputs remoteClosedInputsOf(const SeatSession &seat, bool busyLockHe
 bool isRemoteClosedNoticeShown(const ConnectionScreenState &screen)
 {
     return chooseConnectionPane({screen.serverEndedNotice, screen.remoteClosedNotice,
-                                 screen.reassignmentText}) == ConnectionPane::remoteScreenClosed;
+                                 screen.reassignmentText}) == ConnectionPane::RemoteScreenClosed;
 }
 
 } // namespace kavnir

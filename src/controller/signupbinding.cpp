@@ -29,26 +29,6 @@ QVariantMap gameEntry(const RegistrationGame &game, bool enabled)
             {u"enabled"_qs, enabled}};
 }
 
-QString focusName(RegistrationField field)
-{
-    switch (field) {
-    case RegistrationField::name:
-        return u"name"_qs;
-    case RegistrationField::phone:
-        return u"phone"_qs;
-    case RegistrationField::memberId:
-        return u"member-id"_qs;
-    case RegistrationField::password:
-        return u"password"_qs;
-    case RegistrationField::confirmation:
-        return u"confirmation"_qs;
-    case RegistrationField::referrer:
-    case RegistrationField::none:
-        break;
-    }
-    return QString();
-}
-
 } // namespace
 
 SignUpBinding::SignUpBinding(Notifier &notifier, QObject *parent)
@@ -76,7 +56,7 @@ QCoro::Task<std::optional<QString>> SignUpBinding::openPage()
     m_formMessage.clear();
     m_submitting = false;
     m_passwordsShown = false;
-    m_pendingFocus = RegistrationField::name;
+    m_pendingFocus = RegistrationField::Name;
     loadRegistrationGames();
     // The member decides when the page closes; the binding's end closes it too.
     const std::optional<QString> memberId = co_await qCoro(this, &SignUpBinding::pageClosed);
@@ -111,25 +91,30 @@ int SignUpBinding::selectedGameIndex() const
     return -1;
 }
 
-QString SignUpBinding::pendingFocus() const
+void SignUpBinding::fieldEdited(RegistrationField field, const QString &text)
 {
-    return focusName(m_pendingFocus);
-}
-
-void SignUpBinding::fieldEdited(const QString &field, const QString &text)
-{
-    if (field == u"name")
+    switch (field) {
+    case RegistrationField::Name:
         m_form.name = text;
-    else if (field == u"phone")
+        break;
+    case RegistrationField::Phone:
         m_form.phone = text;
-    else if (field == u"member-id")
+        break;
+    case RegistrationField::MemberId:
         m_form.memberId = text;
-    else if (field == u"password")
+        break;
+    case RegistrationField::Password:
         m_form.password = text;
-    else if (field == u"confirmation")
+        break;
+    case RegistrationField::Confirmation:
         m_form.confirmation = text;
-    else if (field == u"referrer")
+        break;
+    case RegistrationField::Referrer:
         m_form.referrer = text;
+        break;
+    case RegistrationField::None:
+        break;
+    }
     Q_EMIT changed();
 }
 
@@ -247,7 +232,7 @@ void SignUpBinding::cancel()
 
 void SignUpBinding::focusTaken()
 {
-    m_pendingFocus = RegistrationField::none;
+    m_pendingFocus = RegistrationField::None;
 }
 
 void SignUpBinding::closePage(std::optional<QString> memberId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/logincollaborators.h"
 #include "account/registrationform.h"
 #include "account/registrationgame.h"
 
@@ -20,7 +21,7 @@ class Notifier;
 // The sign-up page: the state it draws, the game list and the account request. The
 // page is opened by the login page and awaited until it closes with the new member ID
 // or with none.
-class SignUpBinding : public QObject
+class SignUpBinding : public QObject, public SignUpEntrance
 {
     Q_OBJECT
     QML_ELEMENT
@@ -41,8 +42,8 @@ class SignUpBinding : public QObject
     Q_PROPERTY(bool termsAgreed READ termsAgreed NOTIFY changed)
     Q_PROPERTY(bool submitting READ submitting NOTIFY changed)
     Q_PROPERTY(bool passwordsShown READ passwordsShown NOTIFY changed)
-    // "name", "phone", "member-id", "password", "confirmation" or empty.
-    Q_PROPERTY(QString pendingFocus READ pendingFocus NOTIFY changed)
+    // The field that should take the keyboard focus.
+    Q_PROPERTY(kavnir::SignUpField::Field pendingFocus READ pendingFocus NOTIFY changed)
 
 public:
     explicit SignUpBinding(Notifier &notifier, QObject *parent = nullptr);
@@ -50,6 +51,7 @@ public:
 
     // Opens the page and waits until it closes: the registered member ID, or none.
     QCoro::Task<std::optional<QString>> openPage();
+    QCoro::Task<std::optional<QString>> openSignUpPage() override { return openPage(); }
 
     bool isOpen() const { return m_open; }
     QString name() const { return m_form.name; }
@@ -67,10 +69,10 @@ public:
     bool termsAgreed() const { return m_form.termsAgreed; }
     bool submitting() const { return m_submitting; }
     bool passwordsShown() const { return m_passwordsShown; }
-    QString pendingFocus() const;
+    RegistrationField pendingFocus() const { return m_pendingFocus; }
 
     // The text fields as the member types; `field` is a pendingFocus name or "referrer".
-    Q_INVOKABLE void fieldEdited(const QString &field, const QString &text);
+    Q_INVOKABLE void fieldEdited(kavnir::SignUpField::Field field, const QString &text);
     Q_INVOKABLE void loadRegistrationGames();
     Q_INVOKABLE void selectGame(int code);
     Q_INVOKABLE void toggleTermsAgreed();
@@ -103,7 +105,7 @@ private:
     QString m_formMessage;
     bool m_submitting = false;
     bool m_passwordsShown = false;
-    RegistrationField m_pendingFocus = RegistrationField::none;
+    RegistrationField m_pendingFocus = RegistrationField::None;
 };
 
 } // namespace kavnir

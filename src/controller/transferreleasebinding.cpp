@@ -8,12 +8,6 @@
 
 namespace kavnir {
 
-namespace {
-
-constexpr int lobbyViewIndex = 1;
-
-} // namespace
-
 TransferReleaseBinding::TransferReleaseBinding(SeatSession &seat, ControlSocketBinding &socket,
                                                QObject *parent)
     : QObject(parent)
@@ -113,7 +107,7 @@ void TransferReleaseBinding::resetRemainingTimeClock()
 void TransferReleaseBinding::showLobbyInFront()
 {
     m_seat.bringWindowToFront();
-    m_seat.setViewIndex(lobbyViewIndex);
+    m_seat.setViewIndex(LauncherView::Lobby);
 }
 
 void TransferReleaseBinding::showToast(const QString &text, int milliseconds)

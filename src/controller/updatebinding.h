@@ -2,6 +2,7 @@
 
 #include "account/autoupdateport.h"
 #include "account/installerdownloadprogress.h"
+#include "account/logincollaborators.h"
 #include "account/publishedversioncheck.h"
 
 #include <QPointer>
@@ -19,7 +20,7 @@ class LauncherController;
 // download dialog that the screens draw, the login gate, and the way out of the program.
 // It lives inside the controller and keeps the one version check that the start-up
 // update and every login share.
-class UpdateBinding : public AutoUpdatePort
+class UpdateBinding : public AutoUpdatePort, public PublishedVersionGate
 {
     Q_OBJECT
     QML_ELEMENT
@@ -49,9 +50,10 @@ public:
     // Runs the start-up update check on its own; its failure is logged.
     void startStartupCheck();
     // The login's check: the published version text when it is newer than this build.
-    QCoro::Task<std::optional<QString>> newerPublishedVersion();
+    QCoro::Task<std::optional<QString>> newerPublishedVersion() override;
     // The login found a newer version: the notice, the homepage and the exit.
     void runUpdateRequired();
+    void runUpdateRequired(const QString &) override { runUpdateRequired(); }
 
     // Ends the program once the window is gone; QCoreApplication::exit unless replaced.
     void setExitHandler(ExitHandler handler);

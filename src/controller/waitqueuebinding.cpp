@@ -112,7 +112,7 @@ void WaitQueueBinding::showLobby()
     CurrentSessionState &state = m_controller.seat()->currentSession();
     state.connecting = false;
     setLiveSession(state, nullptr);
-    m_controller.setViewIndex(1);
+    m_controller.setViewIndex(LauncherView::Lobby);
     m_controller.seat()->rebuild();
 }
 

@@ -58,7 +58,7 @@ WatchViewportController *WatchBinding::openWatchViewer(WatchGrantProvider provid
     // A child of the controller, so that it never outlives the screens it feeds.
     m_viewport = new WatchViewportController(client, settings, std::move(listener), &m_controller);
     m_session = std::move(session);
-    m_controller.m_views.spectatingPageIndex = 1;
+    m_controller.m_views.spectatingPageIndex = LauncherView::Watch;
     Q_EMIT changed();
     m_controller.rebuild();
     m_viewport->startWatchViewport();
@@ -131,7 +131,7 @@ void WatchBinding::setCloseInProgress(bool inProgress)
 void WatchBinding::showMainPage()
 {
     const QPointer<WatchViewportController> viewport = m_viewport;
-    m_controller.m_views.spectatingPageIndex = 0;
+    m_controller.m_views.spectatingPageIndex = LauncherView::Workspace;
     m_viewport.clear();
     m_session.reset();
     m_closeInProgress = false;

@@ -11,8 +11,6 @@ namespace kavnir {
 namespace {
 
 constexpr int countdownSeconds = 30;
-constexpr int connectionViewIndex = 2;
-constexpr int lobbyViewIndex = 1;
 
 void tick(SeatSession &seat, QTimer *timer)
 {
@@ -64,7 +62,7 @@ bool startAlternateSeatCountdown(SeatSession &seat, const QString &failedSession
     screen.errorDetail.clear();
     screen.reassignmentText = reassignmentStatusText(countdownSeconds);
     screen.statusText = screen.reassignmentText;
-    seat.setViewIndex(connectionViewIndex);
+    seat.setViewIndex(LauncherView::Connection);
 
     screen.reassignmentTimer = std::make_unique<QTimer>();
     QTimer *timer = screen.reassignmentTimer.get();
@@ -86,7 +84,7 @@ QCoro::Task<> retryWithAlternateSeat(SeatSession *seat)
     resetReassignmentPanel(*seat);
     seat->connectionScreen().statusText =
         u"문제가 확인된 좌석을 제외하고 다른 좌석을 찾고 있습니다."_qs;
-    seat->setViewIndex(lobbyViewIndex);
+    seat->setViewIndex(LauncherView::Lobby);
     seat->rebuild();
     logSessionEvent(u"ALLOCATE"_qs, u"다른 좌석 재배정 요청"_qs,
                     u"직전 OWNER 보호충돌 좌석 제외 · 고객 1회 재시도"_qs, std::nullopt,

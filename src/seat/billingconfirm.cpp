@@ -33,7 +33,7 @@ void showPictureConfirmed(SeatSession &seat)
     screen.remoteClosedText.clear();
     screen.errorCode = 0;
     screen.errorMessage.clear();
-    seat.setViewIndex(2);
+    seat.setViewIndex(LauncherView::Connection);
     seat.rebuild();
 }
 

@@ -59,7 +59,7 @@ void setProgress(SeatSession &seat, int step, const QString &text)
     ConnectionScreenState &screen = seat.connectionScreen();
     screen.progressStep = step;
     screen.statusText = text;
-    seat.setViewIndex(2);
+    seat.setViewIndex(LauncherView::Connection);
     seat.rebuild();
 }
 
@@ -108,7 +108,7 @@ QCoro::Task<> retryFailedAttemptEnd(SeatSession *seat)
     QPointer<QObject> alive(seat);
     CurrentSessionState &state = seat->currentSession();
     if (!state.session) {
-        seat->showToast(failedEndUnconfirmedText(), 6500ms);
+        seat->showToast(failedEndUnconfirmedText(), timings().unsettledEndToast);
         co_return;
     }
     state.connecting = true;
@@ -204,7 +204,7 @@ QCoro::Task<> showSeatRefusal(SeatSession *seat, std::shared_ptr<ServiceSession>
     if (code == u"NO_FREE_SEAT" && answer.queueReply) {
         if (const std::optional<QString> joined = seat->enterWaitQueue(*answer.queueReply)) {
             dropRunSession(*seat, session);
-            seat->showToast(*joined, 3600ms);
+            seat->showToast(*joined, timings().heldBackToast);
             co_return;
         }
     }
@@ -256,7 +256,7 @@ QCoro::Task<> launchAssignedSeat(SeatSession *seat, std::shared_ptr<ServiceSessi
     setProgress(*seat, 1, u"접속할 좌석이 배정되어 PC방 컴퓨터를 확인하고 있습니다."_qs);
     if (session->reassigned && !session->shopName.isEmpty()) {
         seat->showToast(u"자리가 있는 ["_qs + session->shopName + u"] PC방으로 배정되었습니다."_qs,
-                        3000ms);
+                        timings().answerToast);
     }
     state.launchOptions = options;
     seat->startControlSocket(session);
@@ -333,7 +333,7 @@ void failBeforeRequest(SeatSession &seat, const ConnectRunOptions &options, int 
     seat.currentSession().connecting = false;
     if (isClaim(options)) {
         finishQueueClaimAttempt(*options.queue, *options.claimEntry);
-        seat.showToast(message, 4200ms);
+        seat.showToast(message, timings().failureToast);
         return;
     }
     showConnectFailure(seat, code, message);
@@ -430,29 +430,30 @@ ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs, bool af
     const ConnectBlockers &b = inputs.blockers;
     if (!afterFailedEndRetry) {
         if (b.exitRecordPendingOrChecking) {
-            return toast(u"이전 프로그램 종료① 요청을 먼저 서버에서 확인해야 합니다."_qs, 3600ms);
+            return toast(u"이전 프로그램 종료① 요청을 먼저 서버에서 확인해야 합니다."_qs,
+                         timings().heldBackToast);
         }
         if (!inputs.allowedGameModes.contains(inputs.gameMode)) {
             return Guard{Guard::Kind::timedMessage,
                          u"이 게임 상품에서 허용되는 접속모드는 "_qs +
                              joinModes(inputs.allowedGameModes) +
                              u" 뿐입니다.\n그 중 하나를 선택해 주세요."_qs,
-                         3600ms};
+                         timings().heldBackToast};
         }
         if (b.handoverCheckRunning) {
             return toast(u"기존 세션과 다른 컴퓨터 이어하기 상태를 먼저 확인하고 있습니다."_qs,
-                         3600ms);
+                         timings().heldBackToast);
         }
         if (b.handoverRecordUnreadable) {
             return toast(
                 u"이전 장치 이어하기 보안표를 읽지 못했습니다.\n새 좌석을 배정하지 말고 관리자에게 문의해 주세요."_qs,
-                6500ms);
+                timings().unsettledEndToast);
         }
         if (b.handoverRecord) {
             return toast(ownedByMember(*b.handoverRecord, inputs.memberId)
                              ? u"이전 장치 이어하기 결과를 먼저 안전 복구해야 합니다."_qs
                              : u"다른 계정의 장치 이어하기 결과를 먼저 복구해야 합니다."_qs,
-                         4800ms);
+                         timings().recoveryFirstToast);
         }
         if (inputs.remainingMinutes <= 0 && !inputs.liveSession) {
             return Guard{Guard::Kind::timedMessage,
@@ -462,31 +463,34 @@ ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs, bool af
         if (b.otherComputerUnsettled) {
             return toast(
                 u"다른 컴퓨터의 기존 세션 상태가 확정되지 않아 새 좌석 배정을 막았습니다.\n다시 로그인해 안전 확인해 주세요."_qs,
-                5600ms);
+                timings().otherComputerUnsettledToast);
         }
         if (b.claimRecordUnreadable) {
             return toast(
                 u"이전 접속 전환 보안표를 읽지 못했습니다.\n새 좌석을 배정하지 말고 관리자에게 문의해 주세요."_qs,
-                6500ms);
+                timings().unsettledEndToast);
         }
         if (b.claimRecord && !ownedByMember(*b.claimRecord, inputs.memberId)) {
-            return toast(u"다른 계정의 접속 전환 결과를 먼저 복구해야 합니다."_qs, 4800ms);
+            return toast(u"다른 계정의 접속 전환 결과를 먼저 복구해야 합니다."_qs,
+                         timings().recoveryFirstToast);
         }
         if (b.claimRecord && !inputs.claim) {
-            return toast(u"이전 접속 전환 결과를 같은 요청으로 먼저 복구해야 합니다."_qs, 4800ms);
+            return toast(u"이전 접속 전환 결과를 같은 요청으로 먼저 복구해야 합니다."_qs,
+                         timings().recoveryFirstToast);
         }
         if (b.waitQueueEntryHeld && !inputs.claim) {
-            return toast(u"접속 알림 예약 상태를 먼저 확인해 주세요."_qs, 3000ms);
+            return toast(u"접속 알림 예약 상태를 먼저 확인해 주세요."_qs, timings().answerToast);
         }
         if (inputs.claim && inputs.claimStale) {
-            return toast(u"접속 가능 알림 상태를 다시 확인해 주세요."_qs, 3000ms);
+            return toast(u"접속 가능 알림 상태를 다시 확인해 주세요."_qs, timings().answerToast);
         }
         if (inputs.failedAttemptEndUnconfirmed) {
             return Guard{Guard::Kind::retryFailedEnd, {}, {}};
         }
     }
     if (b.parkedTicketHeld || b.recoveryCleanUpOutstanding) {
-        return toast(u"남아 있는 원격 PC 보존 정보를 먼저 확인·정리해 주세요."_qs, 4200ms);
+        return toast(u"남아 있는 원격 PC 보존 정보를 먼저 확인·정리해 주세요."_qs,
+                     timings().failureToast);
     }
     if (inputs.connecting || inputs.connectorRunning) {
         return toast(u"이미 원격 접속이 진행 중입니다."_qs, timings().toastDefault);
@@ -607,7 +611,7 @@ void showConnectFailure(SeatSession &seat, int code, const QString &message, con
     screen.errorDetail = detail;
     screen.statusText.clear();
     screen.inquiryReceived = false;
-    seat.setViewIndex(2);
+    seat.setViewIndex(LauncherView::Connection);
     seat.rebuild();
 }
 
@@ -666,7 +670,7 @@ QCoro::Task<bool> endFailedConnectSession(SeatSession *seat,
                     SessionEventLevel::error);
     if (seat->isMounted()) {
         seat->bringWindowToFront();
-        seat->showToast(failedEndUnconfirmedText(), 6500ms);
+        seat->showToast(failedEndUnconfirmedText(), timings().unsettledEndToast);
     }
     seat->rebuild();
     co_return false;

@@ -1,12 +1,13 @@
 #include "seat/enginefailureflow.h"
 
+#include "common/timings.h"
 #include "engine/failurereports.h"
 #include "engine/failuretexts.h"
 #include "engine/supportcodetaxonomy.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
-#include "system/playsound.h"
 #include "seat/sessionendrequest.h"
+#include "system/playsound.h"
 
 #include <QObject>
 #include <QPointer>
@@ -82,7 +83,7 @@ void noteUnconfirmedEnd(EngineFailurePort *port, const std::shared_ptr<ServiceSe
         SessionEventLevel::error);
     if (port->isMounted()) {
         port->bringWindowToFront();
-        port->showToast(failedEndUnconfirmedText(), 6500ms);
+        port->showToast(failedEndUnconfirmedText(), timings().unsettledEndToast);
     }
 }
 

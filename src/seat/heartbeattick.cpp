@@ -15,8 +15,6 @@ namespace kavnir {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 const QString successAccent = u"#C7FF3D"_qs;
 const QString warningAccent = u"#FFB84D"_qs;
 
@@ -140,7 +138,8 @@ QCoro::Task<> runServerTimeCheck(SeatSession *seat, bool elapsedMode)
     }
     const std::shared_ptr<ServiceSession> session = seat->currentSession().session;
     if (!session || seat->currentSession().serverEnded) {
-        seat->showToast(u"현재 사용 중인 원격 세션이 없습니다."_qs, 3000ms, QString());
+        seat->showToast(u"현재 사용 중인 원격 세션이 없습니다."_qs, timings().answerToast,
+                        QString());
         co_return;
     }
     clock.timeCheckInFlight = true;
@@ -160,7 +159,7 @@ QCoro::Task<> runServerTimeCheck(SeatSession *seat, bool elapsedMode)
     const std::optional<TimeCheckResult> &result = *checked;
     if (!result) {
         seat->showToast(u"서버에서 실제 시간을 확인하지 못했습니다.|잠시 후 다시 눌러 주세요."_qs,
-                        3000ms, warningAccent);
+                        timings().answerToast, warningAccent);
         co_return;
     }
     storeRemainingMinutes(*seat, result->remainingMinutes);
@@ -175,7 +174,8 @@ QCoro::Task<> runServerTimeCheck(SeatSession *seat, bool elapsedMode)
                     u"인정 "_qs + QString::number(result->recognizedSeconds) +
                         u"초 · 남은시간 "_qs + QString::number(minutes) + u"분"_qs,
                     std::nullopt, SessionEventLevel::system);
-    seat->showToast(timeCheckText(*result, elapsedMode, minutes), 3000ms, successAccent);
+    seat->showToast(timeCheckText(*result, elapsedMode, minutes), timings().answerToast,
+                    successAccent);
 }
 
 } // namespace kavnir

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/launchererror.h"
+#include "common/timings.h"
 #include "continuity/queueclaimrecord.h"
 #include "continuity/recoverystore.h"
 #include "ledger/logsessionevent.h"
@@ -57,7 +58,7 @@ QueueClaimArtifactRead readRecord(WaitQueuePort &port)
 bool markUnreadable(WaitQueue &queue)
 {
     queue.claimState().recordUnreadable = true;
-    queue.port().showToast(unreadableRecordText, 6500ms);
+    queue.port().showToast(unreadableRecordText, timings().unsettledEndToast);
     return true;
 }
 
@@ -191,20 +192,21 @@ QCoro::Task<> settleRefusedQueueClaim(QPointer<WaitQueue> queue, QueueClaimResul
     case QueueClaimOutcome::recordNotSaved:
         finishQueueClaimAttempt(*queue, claimed);
         port.showToast(u"안전 복구 정보를 저장하지 못해 접속 전환을 시작하지 않았습니다."_qs,
-                       4800ms);
+                       timings().recoveryFirstToast);
         co_return;
     case QueueClaimOutcome::refusedTerminalEntry:
         queue->endWaitQueue(*result.refusedEntry);
         co_return;
     case QueueClaimOutcome::refusedLiveEntry:
         queue->returnFromRefusedClaim(*result.refusedEntry);
-        port.showToast(u"접속 예약 상태가 변경되어 다시 확인합니다."_qs, 3200ms);
+        port.showToast(u"접속 예약 상태가 변경되어 다시 확인합니다."_qs,
+                       timings().changedStateToast);
         co_return;
     case QueueClaimOutcome::unanswered:
         finishQueueClaimAttempt(*queue, claimed, true);
         port.showToast(u"접속 전환 결과를 확인하지 못했습니다.\n"
                        u"같은 버튼을 다시 누르면 같은 요청으로 안전하게 확인합니다."_qs,
-                       4800ms);
+                       timings().recoveryFirstToast);
         co_return;
     case QueueClaimOutcome::refusedWithoutEntry:
         break;
@@ -212,7 +214,7 @@ QCoro::Task<> settleRefusedQueueClaim(QPointer<WaitQueue> queue, QueueClaimResul
     case QueueClaimOutcome::sessionCreated:
         co_return;
     }
-    port.showToast(u"접속 예약 상태를 서버에서 다시 확인합니다."_qs, 4800ms);
+    port.showToast(u"접속 예약 상태를 서버에서 다시 확인합니다."_qs, timings().recoveryFirstToast);
     const std::optional<QueueCredentials> credentials = port.credentials();
     if (!credentials || credentials->memberId != result.memberId)
         co_return;
@@ -245,7 +247,7 @@ QCoro::Task<bool> recoverQueueClaim(QPointer<WaitQueue> queue, QString memberId,
     if (record.dealerCode != dealerCode || record.userId != memberId) {
         port.showToast(u"이 PC에 다른 계정의 접속 전환 정보가 있습니다.\n"
                        u"해당 계정으로 로그인해 안전 복구해 주세요."_qs,
-                       6500ms);
+                       timings().unsettledEndToast);
         co_return true;
     }
     std::shared_ptr<ServiceSession> session;

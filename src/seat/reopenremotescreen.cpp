@@ -72,7 +72,8 @@ bool admitReopen(SeatSession &seat, const ReopenStartInputs &inputs)
                        timings().toastDefault);
         return false;
     case ReopenStart::tooSoon:
-        seat.showToast(u"재열기 요청을 처리했습니다. 잠시 후 다시 눌러 주세요."_qs, 1600ms);
+        seat.showToast(u"재열기 요청을 처리했습니다. 잠시 후 다시 눌러 주세요."_qs,
+                       timings().reopenTooSoonToast);
         return false;
     case ReopenStart::proceed:
         return true;
@@ -106,7 +107,7 @@ void keepNotice(SeatSession *seat, const std::shared_ptr<ServiceSession> &sessio
     seat->connectionScreen().remoteClosedNotice = true;
     runDetached(syncDetachedStateOnce(seat, session), lcSeat, "detached-state refresh");
     seat->rebuild();
-    seat->showToast(health + u". 잠시 후 상태를 다시 확인해 주세요."_qs, 3000ms);
+    seat->showToast(health + u". 잠시 후 상태를 다시 확인해 주세요."_qs, timings().answerToast);
 }
 
 void showRestoredViewer(SeatSession &seat)
@@ -196,7 +197,7 @@ QCoro::Task<bool> stopKeptViewer(SeatSession *seat, std::shared_ptr<ServiceSessi
               stopped.message + u" · hard kill 뒤 즉시 재pair하지 않고 화면 분리 상태 유지"_qs,
               SessionEventLevel::error,
               seat->supportCodeForLegacyCode(gfeStopFailureCode, stopped.message));
-    seat->showToast(stopped.message, 4500ms);
+    seat->showToast(stopped.message, timings().engineStopFailureToast);
     seat->rebuild();
     co_return false;
 }

@@ -108,7 +108,7 @@ void SeatEngineFailurePort::showKeptSessionView(const QString &statusText)
     screen.errorCode = 0;
     screen.errorMessage.clear();
     screen.statusText = statusText;
-    m_seat.setViewIndex(2);
+    m_seat.setViewIndex(LauncherView::Connection);
     m_seat.rebuild();
 }
 

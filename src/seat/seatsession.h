@@ -82,7 +82,7 @@ public:
 
     // Tells whoever draws the session that its state changed.
     void rebuild();
-    void setViewIndex(int index) { m_shell.setViewIndex(index); }
+    void setViewIndex(LauncherView::Page page) { m_shell.setViewIndex(page); }
     void showToast(const QString &text, std::chrono::milliseconds duration,
                    const QString &accentColour = {});
     void showTimedMessage(const QString &text, std::chrono::milliseconds duration,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/memberstate.h"
+#include "common/launcherview.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ public:
 
     // Tells the shell's own views that something they derive from the session changed.
     virtual void sessionChanged() = 0;
-    virtual void setViewIndex(int index) = 0;
+    virtual void setViewIndex(LauncherView::Page page) = 0;
     // "|" separates the lines of both. An empty accent is the toast's default look.
     virtual void showToast(const QString &text, std::chrono::milliseconds duration,
                            const QString &accentColour = {}) = 0;

@@ -10,8 +10,6 @@ namespace kavnir {
 
 namespace {
 
-constexpr int connectionViewIndex = 2;
-
 // Stops everything that still runs for the session and keeps it from being ended or
 // watched again.
 void markServerEnded(SeatSession &seat)
@@ -32,7 +30,7 @@ void showServerEndedNotice(SeatSession &seat, const ServerEndDescription &end,
                            const QDateTime &endTime)
 {
     seat.bringWindowToFront();
-    seat.setViewIndex(connectionViewIndex);
+    seat.setViewIndex(LauncherView::Connection);
     ConnectionScreenState &screen = seat.connectionScreen();
     screen.remoteClosedNotice = false;
     screen.serverEndedNotice = true;

@@ -1,8 +1,8 @@
 #include "seat/serverendreason.h"
 
-namespace kavnir {
+#include "common/timings.h"
 
-using namespace std::chrono_literals;
+namespace kavnir {
 
 QString endReasonText(std::optional<int> resultCode, const QString &reason,
                       const QString &detailCode)
@@ -59,7 +59,7 @@ ServerEndCleanUpToast serverEndCleanUpToast()
 {
     return {u"서버의 접속 종료는 확인했지만\n이 PC의 복구 정보를 정리하지 못했습니다.\n"
             u"새 접속을 시작하지 않았으니 잠시 후 다시 시도해 주세요."_qs,
-            6500ms};
+            timings().unsettledEndToast};
 }
 
 } // namespace kavnir

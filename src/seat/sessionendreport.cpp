@@ -1,16 +1,15 @@
 #include "seat/sessionendreport.h"
 
+#include "common/timings.h"
 #include "continuity/exitintentmode.h"
 
 namespace kavnir {
-
-using namespace std::chrono_literals;
 
 SessionEndFailureReport buildSessionEndFailureReport(const QString &title, const QString &message)
 {
     QString oneLine = message;
     oneLine.replace(u"\r\n"_qs, u" "_qs).replace(u'\n', u' ').replace(u'\r', u' ');
-    return {u"SESSION_END"_qs, title, oneLine, message, 6500ms};
+    return {u"SESSION_END"_qs, title, oneLine, message, timings().unsettledEndToast};
 }
 
 QString sessionEndStartDetail(const QString &endKind, const QString &detail)

@@ -285,7 +285,7 @@ QCoro::Task<> handleRemoteScreenClosed(SeatSession *seat, std::shared_ptr<Servic
     screen.errorCode = 0;
     screen.errorMessage.clear();
     screen.statusText = u"사용 세션은 유지 중이며 실제 과금은 서버 신호 상태에 따라 반영됩니다."_qs;
-    seat->setViewIndex(2);
+    seat->setViewIndex(LauncherView::Connection);
     seat->rebuild();
 }
 

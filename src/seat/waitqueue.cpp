@@ -244,7 +244,7 @@ void WaitQueue::endWaitQueue(const WaitQueueEntry &entry)
     logSessionEvent(queueCategory, u"접속 대기 종료"_qs, text, std::nullopt,
                     SessionEventLevel::system);
     if (m_port.isMounted())
-        m_port.showToast(text, 4200ms);
+        m_port.showToast(text, timings().failureToast);
 }
 
 // The service ended the reservation without granting it a seat: a claim of it that
@@ -353,7 +353,7 @@ QCoro::Task<> WaitQueue::runCancel(QPointer<WaitQueue> self)
     if (self->m_claimSession || self->m_claims.record) {
         port.showToast(u"접속 전환 결과를 먼저 확인해야 합니다.\n"
                        u"지금 접속하기를 다시 눌러 같은 요청을 안전하게 확인해 주세요."_qs,
-                       4800ms);
+                       timings().recoveryFirstToast);
         co_return;
     }
     const std::optional<QueueCredentials> credentials = port.credentials();
@@ -376,8 +376,9 @@ QCoro::Task<> WaitQueue::runCancel(QPointer<WaitQueue> self)
     self->rebuild();
     if (!reply.entry || reply.entry->revision < self->m_entry->revision) {
         const QString message = reply.message.trimmed();
-        self->m_port.showToast(
-            message.isEmpty() ? u"예약 취소를 아직 확인하지 못했습니다."_qs : message, 3200ms);
+        self->m_port.showToast(message.isEmpty() ? u"예약 취소를 아직 확인하지 못했습니다."_qs
+                                                 : message,
+                               timings().changedStateToast);
         self->scheduleQueuePoll(generation, self->m_entry->pollDelaySeconds);
         co_return;
     }

@@ -35,13 +35,14 @@ Item {
     // The end-reservation box of the success state; none hides it.
     property EndReservationBinding endReservation: null
 
-    readonly property bool failed: view.state === "failure"
-    readonly property bool succeeded: view.state === "success"
+    readonly property bool failed: view.state === ConnectionView.State.Failure
+    readonly property bool succeeded: view.state === ConnectionView.State.Success
     readonly property color stateColor: failed ? Theme.error : succeeded ? "#2FBF71" : Theme.panelBorder
 
     ConnectionNoticePanel {
         objectName: "connection-notice"
-        visible: root.view.pane !== "progress" && root.view.pane !== "remoteScreenClosed"
+        visible: root.view.pane !== ConnectionView.Pane.Progress
+                 && root.view.pane !== ConnectionView.Pane.RemoteScreenClosed
         anchors.centerIn: parent
         notice: root.view.notice
         onPrimaryPressed: root.noticePrimaryRequested()
@@ -51,7 +52,7 @@ Item {
 
     DetachedConnectionNotice {
         objectName: "connection-detached-notice"
-        visible: root.view.pane === "remoteScreenClosed"
+        visible: root.view.pane === ConnectionView.Pane.RemoteScreenClosed
         anchors.fill: parent
         anchors.margins: 24
         notice: visible ? root.view.notice : ({})
@@ -63,7 +64,7 @@ Item {
 
     Column {
         objectName: "connection-progress-pane"
-        visible: root.view.pane === "progress"
+        visible: root.view.pane === ConnectionView.Pane.Progress
         anchors.fill: parent
         anchors.margins: 24
         spacing: 18
@@ -155,7 +156,7 @@ Item {
                         font.pixelSize: 14
                     }
                     Row {
-                        visible: root.view.state === "progress"
+                        visible: root.view.state === ConnectionView.State.Progress
                         spacing: 10
                         Rectangle {
                             id: track
@@ -308,7 +309,7 @@ Item {
                 }
             }
             Row {
-                visible: root.view.state === "progress"
+                visible: root.view.state === ConnectionView.State.Progress
                 anchors.fill: parent
                 spacing: 14
                 Text {

@@ -1,19 +1,41 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace kavnir {
 
+namespace ConnectionView {
+Q_NAMESPACE
+QML_ELEMENT
+// Both enumerations know a progress; QML names them with their enumeration.
+Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
+
 // Which of its four panes the connection screen shows.
-enum class ConnectionPane
+enum class Pane
 {
-    serverEnded,
-    remoteScreenClosed,
-    reassignment,
-    progress,
+    ServerEnded,
+    RemoteScreenClosed,
+    Reassignment,
+    Progress,
 };
+Q_ENUM_NS(Pane)
+
+enum class State
+{
+    Progress,
+    Success,
+    Failure,
+};
+Q_ENUM_NS(State)
+
+} // namespace ConnectionView
+
+using ConnectionPane = ConnectionView::Pane;
+using ConnectionProgressState = ConnectionView::State;
 
 struct ConnectionPaneInputs
 {
@@ -25,13 +47,6 @@ struct ConnectionPaneInputs
 // A confirmed end hides everything else; a closed remote screen hides a countdown and
 // the progress; the countdown hides the progress (and any failure on it).
 ConnectionPane chooseConnectionPane(const ConnectionPaneInputs &inputs);
-
-enum class ConnectionProgressState
-{
-    progress,
-    success,
-    failure,
-};
 
 ConnectionProgressState connectionProgressState(int failureCode, bool connected);
 

@@ -9,34 +9,6 @@ namespace kavnir {
 
 namespace {
 
-QString paneName(ConnectionPane pane)
-{
-    switch (pane) {
-    case ConnectionPane::serverEnded:
-        return u"serverEnded"_qs;
-    case ConnectionPane::remoteScreenClosed:
-        return u"remoteScreenClosed"_qs;
-    case ConnectionPane::reassignment:
-        return u"reassignment"_qs;
-    case ConnectionPane::progress:
-        break;
-    }
-    return u"progress"_qs;
-}
-
-QString stateName(ConnectionProgressState state)
-{
-    switch (state) {
-    case ConnectionProgressState::failure:
-        return u"failure"_qs;
-    case ConnectionProgressState::success:
-        return u"success"_qs;
-    case ConnectionProgressState::progress:
-        break;
-    }
-    return u"progress"_qs;
-}
-
 QString traceStatusName(TraceRowStatus status)
 {
     switch (status) {
@@ -93,26 +65,26 @@ ConnectionScreenView buildConnectionScreenView(const ConnectionScreenInputs &inp
     ConnectionScreenView view;
     const ConnectionPane pane = chooseConnectionPane(
         {screen.serverEndedNotice, screen.remoteClosedNotice, screen.reassignmentText});
-    view.pane = paneName(pane);
+    view.pane = pane;
     switch (pane) {
-    case ConnectionPane::serverEnded:
+    case ConnectionPane::ServerEnded:
         view.notice =
             noticeToVariant(buildServerEndedNotice(formatShortDateTime(screen.serverEndedTime),
                                                    screen.serverEndedText, screen.serverEndedCode));
         break;
-    case ConnectionPane::remoteScreenClosed:
+    case ConnectionPane::RemoteScreenClosed:
         view.notice = noticeToVariant(buildRemoteClosedNotice(inputs.remoteClosed));
         break;
-    case ConnectionPane::reassignment:
+    case ConnectionPane::Reassignment:
         view.notice = noticeToVariant(buildReassignmentNotice(screen.reassignmentSeconds));
         break;
-    case ConnectionPane::progress:
+    case ConnectionPane::Progress:
         break;
     }
 
     const ConnectionProgressState state =
         connectionProgressState(screen.errorCode, screen.connected);
-    view.state = stateName(state);
+    view.state = state;
     const ConnectionHeader header = connectionHeader(state, screen.progressLimitSeconds);
     view.caption = header.caption;
     view.title = header.title;
@@ -120,17 +92,17 @@ ConnectionScreenView buildConnectionScreenView(const ConnectionScreenInputs &inp
     view.supportCode = inputs.supportCode;
     const QString supportText = QString::number(inputs.supportCode);
     switch (state) {
-    case ConnectionProgressState::failure:
+    case ConnectionProgressState::Failure:
         view.statusLabel = u"ERROR "_qs + supportText;
         view.statusTitle = inputs.shortLabel;
         view.message = screen.errorMessage;
         break;
-    case ConnectionProgressState::success:
+    case ConnectionProgressState::Success:
         view.statusLabel = u"STREAM ONLINE"_qs;
         view.statusTitle = u"원격 화면 연결 완료"_qs;
         view.message = screen.statusText;
         break;
-    case ConnectionProgressState::progress:
+    case ConnectionProgressState::Progress:
         view.statusLabel = connectionStepLabel(screen.progressStep);
         view.statusTitle = connectionStepName(screen.progressStep);
         view.message = screen.statusText;
@@ -143,7 +115,7 @@ ConnectionScreenView buildConnectionScreenView(const ConnectionScreenInputs &inp
     view.footnote = connectionFootnote(state, supportText);
     view.inquiryReceived = screen.inquiryReceived;
     view.showTimeSync =
-        state == ConnectionProgressState::failure && mentionsInvalidTimeWindow(screen.errorDetail);
+        state == ConnectionProgressState::Failure && mentionsInvalidTimeWindow(screen.errorDetail);
     for (const ConnectionTraceRow &row :
          buildConnectionTrace(screen.progressStep, state, screen.connected)) {
         view.traceRows << QVariantMap{{u"mark"_qs, row.mark},

@@ -2,6 +2,7 @@
 
 #include "seat/connectionscreenstate.h"
 #include "ui/connectionnotice.h"
+#include "ui/connectionpane.h"
 
 #include <QObject>
 #include <QString>
@@ -18,8 +19,8 @@ struct ConnectionScreenView
 {
     Q_GADGET
     QML_VALUE_TYPE(connectionScreenView)
-    Q_PROPERTY(QString pane MEMBER pane)
-    Q_PROPERTY(QString state MEMBER state)
+    Q_PROPERTY(kavnir::ConnectionView::Pane pane MEMBER pane)
+    Q_PROPERTY(kavnir::ConnectionView::State state MEMBER state)
     Q_PROPERTY(QString caption MEMBER caption)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString thirdLine MEMBER thirdLine)
@@ -36,8 +37,8 @@ struct ConnectionScreenView
     Q_PROPERTY(QVariantMap notice MEMBER notice)
 
 public:
-    QString pane = u"progress"_qs;  // serverEnded, remoteScreenClosed, reassignment, progress
-    QString state = u"progress"_qs; // progress, success, failure
+    ConnectionPane pane = ConnectionPane::Progress;
+    ConnectionProgressState state = ConnectionProgressState::Progress;
     QString caption;
     QString title;
     QString thirdLine;

@@ -37,7 +37,7 @@ QList<ConnectionTraceRow> buildConnectionTrace(int stepIndex, ConnectionProgress
             row.mark = u"✓"_qs;
             row.word = u"DONE"_qs;
         } else {
-            const bool current = state == ConnectionProgressState::progress && j == step;
+            const bool current = state == ConnectionProgressState::Progress && j == step;
             row.status = current ? TraceRowStatus::now : TraceRowStatus::wait;
             row.mark = QString::number(j + 1);
             row.word = current ? u"NOW"_qs : u"WAIT"_qs;

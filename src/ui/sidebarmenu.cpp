@@ -1,5 +1,7 @@
 #include "ui/sidebarmenu.h"
 
+#include "common/launcherview.h"
+
 #include <QVariantMap>
 
 namespace kavnir {
@@ -7,12 +9,14 @@ namespace kavnir {
 QList<SidebarMenuItem> sidebarMenuItems(bool staff, const QString &staffLabel)
 {
     QList<SidebarMenuItem> items{
-        {0, u"원격 접속"_qs, u"▶"_qs, false}, {1, u"공지사항"_qs, u"■"_qs, false},
-        {2, u"주요 기능"_qs, u"◆"_qs, false}, {4, u"세션 LOG"_qs, u"≡"_qs, false},
-        {3, u"고객지원"_qs, u"●"_qs, false},
+        {LauncherView::RemoteAccessTab, u"원격 접속"_qs, u"▶"_qs, false},
+        {LauncherView::NoticesTab, u"공지사항"_qs, u"■"_qs, false},
+        {LauncherView::FeaturesTab, u"주요 기능"_qs, u"◆"_qs, false},
+        {LauncherView::SessionLogTab, u"세션 LOG"_qs, u"≡"_qs, false},
+        {LauncherView::SupportTab, u"고객지원"_qs, u"●"_qs, false},
     };
     if (staff)
-        items.append({5, staffLabel, u"▲"_qs, true});
+        items.append({LauncherView::StaffTab, staffLabel, u"▲"_qs, true});
     return items;
 }
 

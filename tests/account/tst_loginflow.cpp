@@ -3,7 +3,7 @@
 #include "buildsettings.h"
 #include "common/timings.h"
 #include "continuity/recoverystore.h"
-#include "fakeloginhost.h"
+#include "fakeloginshell.h"
 #include "ledger/sessioneventledger.h"
 #include "service/memberprofile.h"
 #include "service/valuescramblers.h"
@@ -71,10 +71,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     qsizetype m_ledgerStart = 0;
 
-    std::unique_ptr<FakeLoginHost> newHost(const QString &id = u"demo1234"_qs,
-                                           const QString &password = u"demo5678"_qs)
+    std::unique_ptr<FakeLoginShell> newHost(const QString &id = u"demo1234"_qs,
+                                            const QString &password = u"demo5678"_qs)
     {
-        auto host = std::make_unique<FakeLoginHost>(m_folder->path());
+        auto host = std::make_unique<FakeLoginShell>(m_folder->path());
         host->form.versionCheckPending = false;
         host->form.idText = id;
         host->form.passwordText = password;
@@ -101,7 +101,7 @@ private:
         return count;
     }
 
-    void verifyNothingRemembered(const FakeLoginHost &host)
+    void verifyNothingRemembered(const FakeLoginShell &host)
     {
         QCOMPARE(setting(lastLoginPwSetting), QString());
         QCOMPARE(setting(rememberLoginPwSetting), u"seeded"_qs);
@@ -140,7 +140,7 @@ private Q_SLOTS:
     {
         timings().loginMinimum = 0ms;
         auto host = newHost();
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
 
         QVERIFY(host->form.loggedIn);
         QVERIFY(!host->form.loginInFlight);
@@ -187,7 +187,7 @@ private Q_SLOTS:
             bodyFault(
                 R"({"ok": true, "data": {"고객명": "", "허용모드": [13, 11], "남은분": 5}})"));
         auto host = newHost();
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         QVERIFY(host->form.loggedIn);
         QCOMPARE(host->memberState.displayName, u"demo1234"_qs);
         QCOMPARE(host->memberState.gameName, u"미지정"_qs);
@@ -197,7 +197,7 @@ private Q_SLOTS:
     void sendsCleanedInput()
     {
         auto host = newHost(u" user-01 "_qs, u"pa ss|w&rd"_qs);
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         QCOMPARE(host->form.idText, u"user01"_qs);
         QCOMPARE(host->form.passwordText, u"pa ss|w&rd"_qs);
         QCOMPARE(loginRequests(), 1);
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, password);
         auto host = newHost(id, password);
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         QCOMPARE(host->form.loginMessage, u"아이디와 비밀번호를 입력하세요."_qs);
         QVERIFY(!host->form.loginInFlight);
         QCOMPARE(loginRequests(), 0);
@@ -234,7 +234,7 @@ private Q_SLOTS:
     {
         auto host = newHost();
         host->form.versionCheckPending = true;
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         QCOMPARE(host->form.loginMessage,
                  u"프로그램 버전을 확인하고 있습니다. 잠시만 기다려 주세요."_qs);
         QVERIFY(!host->form.loginInFlight);
@@ -246,7 +246,7 @@ private Q_SLOTS:
     {
         auto host = newHost();
         host->newerVersion = u"v270101a"_qs;
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         QCOMPARE(host->updateRequired, (QList<QString>{u"v270101a"_qs}));
         QVERIFY(!host->form.loginInFlight);
         QCOMPARE(loginRequests(), 0);
@@ -263,7 +263,7 @@ private Q_SLOTS:
         timings().loginMinimum = 0ms;
         auto host = newHost();
         host->versionCheckThrows = true;
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         QVERIFY(host->form.loggedIn);
         QCOMPARE(loginRequests(), 1);
     }
@@ -272,7 +272,7 @@ private Q_SLOTS:
     {
         auto host = newHost();
         QTimer::singleShot(0, host.get(), [&] { host->exiting = true; });
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         QCOMPARE(loginRequests(), 0);
         QVERIFY(!host->form.loggedIn);
     }
@@ -281,9 +281,9 @@ private Q_SLOTS:
     {
         timings().loginMinimum = 0ms;
         auto host = newHost();
-        auto first = submitLogin(host.get());
+        auto first = submitLogin(&host->login);
         QVERIFY(host->form.loginInFlight);
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         test::waitForTask(std::move(first));
         QCOMPARE(host->versionChecks, 1);
         QCOMPARE(loginRequests(), 1);
@@ -296,7 +296,7 @@ private Q_SLOTS:
         auto host = newHost();
         host->memberState.deviceId = u"stale"_qs;
         host->recoveryStoreThrows = true;
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         QVERIFY(host->form.loggedIn);
         QCOMPARE(host->memberState.deviceId, QString());
     }
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(writeLauncherSetting(QString::fromUtf16(rememberLoginPwSetting), u"seeded"_qs));
         auto host = newHost(u"demo1234"_qs, password);
         host->form.rememberPassword = true;
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
 
         QCOMPARE(host->timedMessages.size(), 1);
         QCOMPARE(host->timedMessages[0].text, shown);
@@ -367,7 +367,7 @@ private Q_SLOTS:
     {
         timings().loginRefusalMessage = 300ms;
         auto host = newHost(u"demo1234"_qs, u"wrong999"_qs);
-        auto flow = submitLogin(host.get());
+        auto flow = submitLogin(&host->login);
         QTRY_COMPARE_WITH_TIMEOUT(host->timedMessages.size(), 1, 5000);
         QCOMPARE(host->countdown.seconds(), 0);
         test::waitForTask(std::move(flow));
@@ -391,7 +391,7 @@ private Q_SLOTS:
                                      scrambleLocalValue(u"older123"_qs)));
         auto host = newHost();
         host->form.rememberPassword = remember;
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         QVERIFY(host->form.loggedIn);
         QCOMPARE(setting(rememberLoginPwSetting), remember ? u"1"_qs : u"0"_qs);
         QCOMPARE(unscrambleLocalValue(setting(lastLoginPwSetting)),
@@ -407,7 +407,7 @@ private Q_SLOTS:
         auto host = newHost();
         QElapsedTimer sincePress;
         sincePress.start();
-        auto flow = submitLogin(host.get());
+        auto flow = submitLogin(&host->login);
         QTRY_VERIFY_WITH_TIMEOUT(host->memberState.sessionPassword == u"demo5678"_qs, 5000);
         // The reply is in and accepted, yet the lobby waits for the rest of the minimum.
         QCOMPARE(host->viewIndex, 0);
@@ -444,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(writeLauncherSetting(QString::fromUtf16(rememberLoginPwSetting), u"seeded"_qs));
         auto host = newHost();
         host->form.rememberPassword = true;
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
 
         QCOMPARE(host->timedMessages.size(), 1);
         QCOMPARE(host->timedMessages[0].text, connectionFailureText);
@@ -470,7 +470,7 @@ private Q_SLOTS:
         host->form.rememberPassword = true;
         QElapsedTimer sincePress;
         sincePress.start();
-        test::waitForTask(submitLogin(host.get()));
+        test::waitForTask(submitLogin(&host->login));
         QVERIFY(sincePress.elapsed() < 4000);
         QVERIFY(!host->form.loginInFlight);
         QCOMPARE(host->timedMessages.size(), 1);
@@ -492,7 +492,7 @@ private Q_SLOTS:
         QFETCH(bool, destroyed);
         m_service->setFault(u"api_login_try.php"_qs, delayFault(300ms));
         auto host = newHost();
-        auto flow = submitLogin(host.get());
+        auto flow = submitLogin(&host->login);
         QTRY_COMPARE_WITH_TIMEOUT(loginRequests(), 1, 5000);
         if (destroyed)
             host.reset();
@@ -513,10 +513,10 @@ private Q_SLOTS:
     {
         auto host = newHost(QString(), QString());
         host->signUpResult = u"newmember1"_qs;
-        test::waitForTask(openSignUpFromLogin(host.get()));
+        test::waitForTask(openSignUpFromLogin(&host->login));
         QCOMPARE(host->signUpPagesOpened, 1);
         QCOMPARE(host->form.idText, u"newmember1"_qs);
-        QCOMPARE(host->passwordFocusCount, 1);
+        QCOMPARE(host->form.pendingFocus, LoginFocus::Password);
         QCOMPARE(host->toasts.size(), 1);
         QCOMPARE(host->toasts[0].text, u"가입하신 아이디로 로그인 하십시오."_qs);
         QCOMPARE(host->toasts[0].duration, 5000ms);
@@ -525,10 +525,10 @@ private Q_SLOTS:
     void signUpWithoutResultChangesNothing()
     {
         auto host = newHost(u"typed1"_qs, QString());
-        test::waitForTask(openSignUpFromLogin(host.get()));
+        test::waitForTask(openSignUpFromLogin(&host->login));
         QCOMPARE(host->signUpPagesOpened, 1);
         QCOMPARE(host->form.idText, u"typed1"_qs);
-        QCOMPARE(host->passwordFocusCount, 0);
+        QCOMPARE(host->form.pendingFocus, LoginFocus::None);
         QVERIFY(host->toasts.isEmpty());
     }
 
@@ -548,7 +548,7 @@ private Q_SLOTS:
         host->form.loginInFlight = inFlight;
         host->exiting = exiting;
         host->signUpResult = u"newmember1"_qs;
-        test::waitForTask(openSignUpFromLogin(host.get()));
+        test::waitForTask(openSignUpFromLogin(&host->login));
         QCOMPARE(host->signUpPagesOpened, 0);
         QCOMPARE(host->form.idText, u"demo1234"_qs);
     }

@@ -1,6 +1,6 @@
 #include "account/logoutflow.h"
 #include "continuity/recoverystore.h"
-#include "fakeloginhost.h"
+#include "fakeloginshell.h"
 #include "ledger/sessioneventledger.h"
 #include "service/memberprofile.h"
 #include "service/servicesession.h"
@@ -17,7 +17,7 @@ using namespace kavnir::test;
 
 namespace {
 
-void logIn(FakeLoginHost &host)
+void logIn(FakeLoginShell &host)
 {
     host.form.loggedIn = true;
     host.form.loginMessage = u"이전 메시지"_qs;
@@ -63,7 +63,7 @@ private:
         return std::nullopt;
     }
 
-    void verifyStillLoggedIn(const FakeLoginHost &host)
+    void verifyStillLoggedIn(const FakeLoginShell &host)
     {
         QVERIFY(host.form.loggedIn);
         QCOMPARE(host.viewIndex, 1);
@@ -74,7 +74,7 @@ private:
         QCOMPARE(host.countdown.seconds(), 0);
     }
 
-    void verifyLoggedOut(const FakeLoginHost &host)
+    void verifyLoggedOut(const FakeLoginShell &host)
     {
         QVERIFY(!host.form.loggedIn);
         QCOMPARE(host.form.loginMessage, QString());
@@ -108,9 +108,9 @@ private Q_SLOTS:
 
     void withoutLiveSessionLogsOutInFull()
     {
-        FakeLoginHost host(m_folder->path());
+        FakeLoginShell host(m_folder->path());
         logIn(host);
-        test::waitForTask(logoutMember(&host));
+        test::waitForTask(logoutMember(&host.login));
         verifyLoggedOut(host);
         QCOMPARE(host.viewerClosedCount, 1);
         QVERIFY(host.endRequests.isEmpty());
@@ -124,7 +124,7 @@ private Q_SLOTS:
 
     void liveSessionIsEndedAndItsRecordRemoved()
     {
-        FakeLoginHost host(m_folder->path());
+        FakeLoginShell host(m_folder->path());
         logIn(host);
         host.session = liveSession();
         const QString parked = host.recoveryStore().parkedArtifactPath();
@@ -134,7 +134,7 @@ private Q_SLOTS:
         file.write("record");
         file.close();
 
-        test::waitForTask(logoutMember(&host));
+        test::waitForTask(logoutMember(&host.login));
         verifyLoggedOut(host);
         QCOMPARE(host.endRequests,
                  QStringList{u"로그아웃 버튼/고객이 접속기 로그아웃 버튼을 누름/normal"_qs});
@@ -145,11 +145,11 @@ private Q_SLOTS:
 
     void unconfirmedEndKeepsTheMember()
     {
-        FakeLoginHost host(m_folder->path());
+        FakeLoginShell host(m_folder->path());
         logIn(host);
         host.session = liveSession();
         host.endConfirmed = false;
-        test::waitForTask(logoutMember(&host));
+        test::waitForTask(logoutMember(&host.login));
         verifyStillLoggedIn(host);
         QCOMPARE(host.endFailureReports.size(), 1);
         QCOMPARE(host.endFailureReports[0].first, u"로그아웃 중 서버 종료 미확인"_qs);
@@ -161,13 +161,13 @@ private Q_SLOTS:
 
     void failedCleanUpKeepsTheMember()
     {
-        FakeLoginHost host(m_folder->path());
+        FakeLoginShell host(m_folder->path());
         logIn(host);
         host.session = liveSession();
         // A folder where the record lies cannot be removed as a file.
         const QString parked = host.recoveryStore().parkedArtifactPath();
         QVERIFY(QDir().mkpath(parked + u"/inside"_qs));
-        test::waitForTask(logoutMember(&host));
+        test::waitForTask(logoutMember(&host.login));
         verifyStillLoggedIn(host);
         QCOMPARE(host.endFailureReports.size(), 1);
         QCOMPARE(host.endFailureReports[0].first, u"로그아웃 후 복구 정보 정리 필요"_qs);
@@ -186,11 +186,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, idle);
         QFETCH(bool, exiting);
-        FakeLoginHost host(m_folder->path());
+        FakeLoginShell host(m_folder->path());
         logIn(host);
         host.idleForLogout = idle;
         host.exiting = exiting;
-        test::waitForTask(logoutMember(&host));
+        test::waitForTask(logoutMember(&host.login));
         verifyStillLoggedIn(host);
         QVERIFY(host.logoutFlagChanges.isEmpty());
         QCOMPARE(host.viewerClosedCount, 0);
@@ -199,11 +199,11 @@ private Q_SLOTS:
 
     void unmountedDuringTheEndOnlyClearsTheFlag()
     {
-        FakeLoginHost host(m_folder->path());
+        FakeLoginShell host(m_folder->path());
         logIn(host);
         host.session = liveSession();
         host.unmountDuringEnd = true;
-        test::waitForTask(logoutMember(&host));
+        test::waitForTask(logoutMember(&host.login));
         QVERIFY(host.form.loggedIn);
         QCOMPARE(host.logoutFlagChanges, (QList<bool>{true, false}));
         QCOMPARE(host.countdown.seconds(), 0);
@@ -211,10 +211,10 @@ private Q_SLOTS:
 
     void hostGoneDuringTheEndIsLeftAlone()
     {
-        auto host = std::make_unique<FakeLoginHost>(m_folder->path());
+        auto host = std::make_unique<FakeLoginShell>(m_folder->path());
         logIn(*host);
         host->session = liveSession();
-        auto flow = logoutMember(host.get());
+        auto flow = logoutMember(&host->login);
         host.reset();
         // The member of a window that is gone is not touched: the flow finishes without
         // reaching into it (the sanitizer build sees any such touch).

@@ -48,63 +48,63 @@ private Q_SLOTS:
 
         input = validInput();
         input.name = u"홍"_qs;
-        QTest::newRow("one Hangul syllable") << input << nameMessage << RegistrationField::name;
+        QTest::newRow("one Hangul syllable") << input << nameMessage << RegistrationField::Name;
         input = validInput();
         input.name = u"!@ #"_qs;
-        QTest::newRow("name of symbols only") << input << nameMessage << RegistrationField::name;
+        QTest::newRow("name of symbols only") << input << nameMessage << RegistrationField::Name;
         input = validInput();
         input.name = QString();
         input.phone = u"010-123"_qs;
-        QTest::newRow("name before phone") << input << nameMessage << RegistrationField::name;
+        QTest::newRow("name before phone") << input << nameMessage << RegistrationField::Name;
         input = validInput();
         input.phone = u"010-123-456"_qs;
-        QTest::newRow("nine phone digits") << input << phoneMessage << RegistrationField::phone;
+        QTest::newRow("nine phone digits") << input << phoneMessage << RegistrationField::Phone;
         input = validInput();
         input.memberId = u"1abc"_qs;
         QTest::newRow("ID starting with a digit")
-            << input << idMessage << RegistrationField::memberId;
+            << input << idMessage << RegistrationField::MemberId;
         input = validInput();
         input.memberId = u"abc"_qs;
         QTest::newRow("ID of three characters")
-            << input << idMessage << RegistrationField::memberId;
+            << input << idMessage << RegistrationField::MemberId;
         input = validInput();
         input.memberId = u"a-b-c"_qs;
         QTest::newRow("ID that cleans down to three")
-            << input << idMessage << RegistrationField::memberId;
+            << input << idMessage << RegistrationField::MemberId;
         input = validInput();
         input.password = input.confirmation = u"1pass"_qs;
         QTest::newRow("password starting with a digit")
-            << input << passwordMessage << RegistrationField::password;
+            << input << passwordMessage << RegistrationField::Password;
         input = validInput();
         input.password = input.confirmation = u"abc"_qs;
         QTest::newRow("password of three")
-            << input << passwordMessage << RegistrationField::password;
+            << input << passwordMessage << RegistrationField::Password;
         input = validInput();
         input.confirmation = u"pass12345"_qs;
         QTest::newRow("confirmation differs")
-            << input << u"두 비밀번호가 서로 다릅니다."_qs << RegistrationField::confirmation;
+            << input << u"두 비밀번호가 서로 다릅니다."_qs << RegistrationField::Confirmation;
         input = validInput();
         input.gamesLoading = true;
         QTest::newRow("games still loading")
-            << input << u"게임 목록을 불러오는 중입니다."_qs << RegistrationField::none;
+            << input << u"게임 목록을 불러오는 중입니다."_qs << RegistrationField::None;
         input = validInput();
         input.selectedCode.reset();
         QTest::newRow("no game") << input << u"이용할 게임을 선택해 주세요."_qs
-                                 << RegistrationField::none;
+                                 << RegistrationField::None;
         input = validInput();
         input.selectedCode = 400;
         QTest::newRow("featured game the service did not list")
-            << input << u"이용할 게임을 선택해 주세요."_qs << RegistrationField::none;
+            << input << u"이용할 게임을 선택해 주세요."_qs << RegistrationField::None;
         input = validInput();
         input.games.clear();
         QTest::newRow("failed game list")
-            << input << u"이용할 게임을 선택해 주세요."_qs << RegistrationField::none;
+            << input << u"이용할 게임을 선택해 주세요."_qs << RegistrationField::None;
         input = validInput();
         input.termsAgreed = false;
         QTest::newRow("terms not agreed")
-            << input << u"이용약관과 개인정보 처리에 동의해 주세요."_qs << RegistrationField::none;
+            << input << u"이용약관과 개인정보 처리에 동의해 주세요."_qs << RegistrationField::None;
         QTest::newRow("everything in order")
-            << validInput() << QString() << RegistrationField::none;
+            << validInput() << QString() << RegistrationField::None;
     }
 
     void checksInOrder()

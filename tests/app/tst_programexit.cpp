@@ -450,7 +450,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(!dialogShown(main));
 
-        controller->setViewIndex(2);
+        controller->setViewIndex(LauncherView::Connection);
         QTRY_VERIFY(controller->isCloseEnabled());
         press(main, u"caption-close-button"_qs);
         QTRY_VERIFY(dialogShown(main));
@@ -488,9 +488,9 @@ private Q_SLOTS:
         logIn(main);
         controller->seat()->connectionScreen().reassignmentText = u"다른 좌석 배정"_qs;
         controller->seat()->connectionScreen().reassignmentSeconds = 12;
-        controller->setViewIndex(2);
+        controller->setViewIndex(LauncherView::Connection);
         controller->seat()->rebuild();
-        QTRY_COMPARE(controller->sessionPage()->view().pane, u"reassignment"_qs);
+        QTRY_COMPARE(controller->sessionPage()->view().pane, ConnectionPane::Reassignment);
 
         press(main, u"connection-notice-secondary"_qs);
         QTRY_VERIFY(dialogShown(main));

@@ -270,7 +270,7 @@ private Q_SLOTS:
         logIn(main);
         logSessionEvent(u"TEST"_qs, u"긴 줄"_qs, QString(400, u'x'), std::nullopt,
                         SessionEventLevel::system);
-        controllerOf(main)->selectTab(4);
+        controllerOf(main)->selectTab(LauncherView::SessionLogTab);
         QQuickItem *text = itemOf(main.findByViewKey(u"session-log-text"_qs));
         QTRY_VERIFY(isShown(text));
         QTRY_VERIFY(text->property("text").toString().contains(QString(400, u'x')));

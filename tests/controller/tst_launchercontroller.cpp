@@ -174,24 +174,24 @@ void TestLauncherController::restoresLoginIdAndFocus_data()
 {
     QTest::addColumn<QString>("loginId");
     QTest::addColumn<QString>("expectedField");
-    QTest::addColumn<QString>("expectedFocus");
-    QTest::newRow("3 characters") << u"abc"_qs << QString() << u"member-id"_qs;
-    QTest::newRow("4 characters") << u"abcd"_qs << u"abcd"_qs << u"password"_qs;
-    QTest::newRow("never written") << QString() << QString() << u"member-id"_qs;
+    QTest::addColumn<LoginFocus>("expectedFocus");
+    QTest::newRow("3 characters") << u"abc"_qs << QString() << LoginFocus::MemberId;
+    QTest::newRow("4 characters") << u"abcd"_qs << u"abcd"_qs << LoginFocus::Password;
+    QTest::newRow("never written") << QString() << QString() << LoginFocus::MemberId;
 }
 
 void TestLauncherController::restoresLoginIdAndFocus()
 {
     QFETCH(QString, loginId);
     QFETCH(QString, expectedField);
-    QFETCH(QString, expectedFocus);
+    QFETCH(LoginFocus, expectedFocus);
     writeLauncherSetting(u"lastLoginId"_qs, loginId);
 
     LauncherController controller(environment());
     controller.componentComplete();
     QCOMPARE(controller.loginPage()->loginId(), expectedField);
     // The focus waits for the first frame.
-    QCOMPARE(controller.loginPage()->pendingFocus(), QString());
+    QCOMPARE(controller.loginPage()->pendingFocus(), LoginFocus::None);
     controller.onFirstFrame();
     QCOMPARE(controller.loginPage()->pendingFocus(), expectedFocus);
 }

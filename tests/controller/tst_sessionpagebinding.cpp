@@ -67,7 +67,7 @@ private Q_SLOTS:
         screen.errorDetail = detail;
 
         const ConnectionScreenView view = connectionScreenViewOf(shell.seat);
-        QCOMPARE(view.state, u"failure"_qs);
+        QCOMPARE(view.state, ConnectionProgressState::Failure);
         QCOMPARE(view.statusLabel, statusLabel);
         QCOMPARE(view.statusTitle, statusTitle);
         QCOMPARE(view.footnote,

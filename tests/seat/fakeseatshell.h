@@ -27,7 +27,7 @@ public:
     void setRemainingMinutes(qint64 minutes) override { memberState.remainingMinutes = minutes; }
     void setGameMode(int mode) override { memberState.gameMode = mode; }
     void sessionChanged() override { ++rebuilds; }
-    void setViewIndex(int index) override { viewIndex = index; }
+    void setViewIndex(LauncherView::Page page) override { viewIndex = page; }
     void showToast(const QString &text, std::chrono::milliseconds, const QString &) override
     {
         toasts << text;

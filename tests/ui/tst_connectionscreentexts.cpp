@@ -20,15 +20,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("remoteClosed");
         QTest::addColumn<QString>("reassignment");
         QTest::addColumn<int>("pane");
-        QTest::newRow("nothing") << false << false << QString() << int(ConnectionPane::progress);
+        QTest::newRow("nothing") << false << false << QString() << int(ConnectionPane::Progress);
         QTest::newRow("server ended hides screen closed")
-            << true << true << QString() << int(ConnectionPane::serverEnded);
+            << true << true << QString() << int(ConnectionPane::ServerEnded);
         QTest::newRow("server ended hides a countdown")
-            << true << false << u"x"_qs << int(ConnectionPane::serverEnded);
+            << true << false << u"x"_qs << int(ConnectionPane::ServerEnded);
         QTest::newRow("screen closed hides a countdown")
-            << false << true << u"x"_qs << int(ConnectionPane::remoteScreenClosed);
+            << false << true << u"x"_qs << int(ConnectionPane::RemoteScreenClosed);
         QTest::newRow("countdown hides the progress")
-            << false << false << u"x"_qs << int(ConnectionPane::reassignment);
+            << false << false << u"x"_qs << int(ConnectionPane::Reassignment);
     }
 
     void panePrecedence()
@@ -45,10 +45,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("failureCode");
         QTest::addColumn<bool>("connected");
         QTest::addColumn<int>("state");
-        QTest::newRow("connecting") << 0 << false << int(ConnectionProgressState::progress);
-        QTest::newRow("connected") << 0 << true << int(ConnectionProgressState::success);
+        QTest::newRow("connecting") << 0 << false << int(ConnectionProgressState::Progress);
+        QTest::newRow("connected") << 0 << true << int(ConnectionProgressState::Success);
         QTest::newRow("failure wins over connected")
-            << 4310 << true << int(ConnectionProgressState::failure);
+            << 4310 << true << int(ConnectionProgressState::Failure);
     }
 
     void progressState()
@@ -65,16 +65,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("connected");
         QTest::addColumn<QString>("words");
-        QTest::newRow("progress at step 2") << 2 << int(ConnectionProgressState::progress) << false
+        QTest::newRow("progress at step 2") << 2 << int(ConnectionProgressState::Progress) << false
                                             << u"DONE DONE NOW WAIT WAIT"_qs;
-        QTest::newRow("failure at step 2") << 2 << int(ConnectionProgressState::failure) << false
+        QTest::newRow("failure at step 2") << 2 << int(ConnectionProgressState::Failure) << false
                                            << u"DONE DONE WAIT WAIT WAIT"_qs;
-        QTest::newRow("success") << 4 << int(ConnectionProgressState::success) << true
+        QTest::newRow("success") << 4 << int(ConnectionProgressState::Success) << true
                                  << u"DONE DONE DONE DONE DONE"_qs;
         QTest::newRow("step beyond the last is clamped")
-            << 9 << int(ConnectionProgressState::progress) << false
+            << 9 << int(ConnectionProgressState::Progress) << false
             << u"DONE DONE DONE DONE NOW"_qs;
-        QTest::newRow("negative step is clamped") << -3 << int(ConnectionProgressState::progress)
+        QTest::newRow("negative step is clamped") << -3 << int(ConnectionProgressState::Progress)
                                                   << false << u"NOW WAIT WAIT WAIT WAIT"_qs;
     }
 
@@ -103,7 +103,7 @@ private Q_SLOTS:
     void progressWithoutALimit()
     {
         QVERIFY(!connectionProgressFraction(5, 0));
-        QCOMPARE(connectionHeader(ConnectionProgressState::progress, 0).thirdLine,
+        QCOMPARE(connectionHeader(ConnectionProgressState::Progress, 0).thirdLine,
                  u"최대 0초 동안 실제 엔진 신호를 확인합니다."_qs);
         QCOMPARE(*connectionProgressFraction(90, 45), 1.0);
     }

@@ -1,5 +1,6 @@
 #include "benchdriver.h"
 
+#include "common/launcherview.h"
 #include "ui/connectionscreenview.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int lobbyView = 1;
 constexpr char16_t versionCheckMessage[] =
     u"프로그램 버전을 확인하고 있습니다. 잠시만 기다려 주세요.";
 
@@ -104,7 +104,7 @@ void BenchDriver::submitLogIn(const QString &memberId, const QString &password)
     awaitAnswer(
         [this, loginPage]() -> QString {
             const QObject *shell = controller();
-            if (shell && shell->property("viewIndex").toInt() == lobbyView)
+            if (shell && shell->property("viewIndex").toInt() == LauncherView::Lobby)
                 return u"lobby"_qs;
             // The start-up update check may still be out: the form then only says so and
             // takes the login again once it is over, as a member would press once more.
@@ -127,9 +127,9 @@ void BenchDriver::connectSeat()
     awaitAnswer(
         [sessionPage]() -> QString {
             const auto view = sessionPage->property("view").value<ConnectionScreenView>();
-            if (view.state == u"success")
+            if (view.state == ConnectionProgressState::Success)
                 return u"connected"_qs;
-            if (view.state == u"failure")
+            if (view.state == ConnectionProgressState::Failure)
                 return u"failed "_qs + view.statusLabel;
             return QString();
         },
