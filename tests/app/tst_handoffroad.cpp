@@ -1,5 +1,6 @@
 #include "common/randomkeys.h"
 #include "common/timings.h"
+#include "connectorfolder.h"
 #include "continuity/parkedsessionticket.h"
 #include "continuity/pendinghandoffrecord.h"
 #include "continuity/recoverystore.h"
@@ -8,6 +9,7 @@
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
+#include "scopeduserfolder.h"
 #include "seat/seatstart.h"
 #include "standinfixture.h"
 #include "standinhandoffdesk.h"
@@ -69,19 +71,9 @@ class TestHandoffRoad : public QObject
 private:
     std::unique_ptr<StandinFixture> m_service;
     std::optional<ScopedTimings> m_timings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<QTemporaryDir> m_userFolder;
+    std::unique_ptr<ConnectorFolder> m_connector;
+    std::optional<ScopedUserFolder> m_userFolder;
     std::unique_ptr<QTemporaryDir> m_otherComputer;
-    std::unique_ptr<EngineSupervisor> m_engine;
-    QByteArray m_savedLocalAppData;
-
-    void stopConnector(LauncherController *controller)
-    {
-        if (!m_engine->process())
-            return;
-        controller->seat()->currentSession().failureLatch = true;
-        QVERIFY(waitForTask(m_engine->stopEngineProcess()));
-    }
 
     const StandinSeatSession *seatSession(const QString &sessionKey)
     {
@@ -125,7 +117,7 @@ private:
     void logInHere(const LoadedMainWindow &main)
     {
         LauncherController *controller = controllerOf(main);
-        controller->seat()->useSupervisor(m_engine.get());
+        controller->seat()->useSupervisor(m_connector->engine());
         submitLoginForm(main);
         if (QTest::currentTestFailed())
             return;
@@ -143,17 +135,11 @@ private Q_SLOTS:
     {
         forgetLoginFields();
         m_timings.emplace();
-        timings().loginMinimum = 50ms;
-        timings().heartbeatInterval = 200ms;
-        timings().billingCheckInterval = 50ms;
-        timings().watchdogStartupCheck = 5000ms;
-        timings().watchdogConnectLimit = 8000ms;
+        useRoadTimings();
         timings().watchdogResumeLimit = 8000ms;
         timings().handoffReleasePoll = 300ms;
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR),
-                            m_folder->filePath(u"VaskelV4.exe"_qs)));
-        m_engine = std::make_unique<EngineSupervisor>(m_folder->path());
+        m_connector =
+            std::make_unique<ConnectorFolder>(QString::fromUtf8(KAVNIR_STANDIN_CONNECTOR));
         if (inHoldingLauncher())
             return; // it talks to its parent's stand-in from a user folder of its own
         m_service = std::make_unique<StandinFixture>(
@@ -161,26 +147,17 @@ private Q_SLOTS:
         // A minute billed every real second: the seat keeps its time through the whole road.
         m_service->state().setMinutesPerSecond(1.0);
         // This computer's user folder; the other computer gets its own.
-        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
-        m_userFolder = std::make_unique<QTemporaryDir>();
+        m_userFolder.emplace();
         m_otherComputer = std::make_unique<QTemporaryDir>();
-        qputenv("LOCALAPPDATA", m_userFolder->path().toUtf8());
     }
 
     void cleanup()
     {
-        m_engine.reset();
+        m_connector.reset();
         m_service.reset();
-        m_folder.reset();
         m_timings.reset();
-        if (!m_userFolder)
-            return;
         m_userFolder.reset();
         m_otherComputer.reset();
-        if (m_savedLocalAppData.isEmpty())
-            qunsetenv("LOCALAPPDATA");
-        else
-            qputenv("LOCALAPPDATA", m_savedLocalAppData);
     }
 
     // The computer that holds the seat: it connects, is billed, and waits until the
@@ -192,7 +169,7 @@ private Q_SLOTS:
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
-        logInAndConnect(main, m_engine.get());
+        logInAndConnect(main, m_connector->engine());
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
                                   15000);
         QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
@@ -201,7 +178,8 @@ private Q_SLOTS:
         QVERIFY(!controller->seatSession().currentSession().session);
         QCOMPARE(controller->viewIndex(), 1);
         QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
-        QVERIFY(!m_engine->process() || m_engine->process()->state() == QProcess::NotRunning);
+        EngineSupervisor *engine = m_connector->engine();
+        QVERIFY(!engine->process() || engine->process()->state() == QProcess::NotRunning);
         // Nothing here may stand for the seat any more: no ticket, no record.
         QCOMPARE(readParkedArtifact(openRecoveryStore()).status,
                  ParkedSessionArtifactStatus::absent);
@@ -288,7 +266,7 @@ private Q_SLOTS:
                                   ParkedSessionArtifactStatus::absent, 10000);
         QCOMPARE(readHandoffArtifact(openRecoveryStore()).status,
                  PendingSessionHandoffArtifactStatus::absent);
-        stopConnector(controller);
+        stopConnector(controller, m_connector->engine());
     }
 
     // A take-over whose record could not be removed leaves it beside its ticket; the
