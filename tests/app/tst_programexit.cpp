@@ -138,6 +138,27 @@ private:
         QVERIFY(!controller->isExiting());
     }
 
+    // Bills, then closes the window while the service refuses both attempts of the end:
+    // the retry question is then up, nothing has ended and the program is still here.
+    QString closeUntilTheRetryQuestion(const LoadedMainWindow &main, const ExitSeen &seen)
+    {
+        LauncherController *controller = controllerOf(main);
+        const QString sessionKey = reachBilling(main, m_connector->engine());
+        [&] {
+            QTRY_VERIFY(controller->isCloseEnabled());
+            failNextEnds(*m_service, 2);
+            press(main, u"caption-close-button"_qs);
+            QTRY_VERIFY(dialogShown(main));
+            press(main, u"connection-end-yes-button"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(controller->sessionEnd()->isRetryQuestionOpen(), 10000);
+            QTRY_VERIFY(dialogShown(main));
+            QCOMPARE(dialogTitle(main), u"접속 종료 재시도"_qs);
+            QVERIFY(!billing(sessionKey)->ended);
+            QCOMPARE(seen.calls, 0);
+        }();
+        return sessionKey;
+    }
+
 private Q_SLOTS:
     void initTestCase() { test::waitForTask(getClientMacAddress()); }
 
@@ -296,17 +317,9 @@ private Q_SLOTS:
         ExitSeen seen;
         watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
-        const QString sessionKey = reachBilling(main, m_connector->engine());
-        QTRY_VERIFY(controller->isCloseEnabled());
-
-        // Both attempts of the one end request are refused.
-        failNextEnds(*m_service, 2);
-        press(main, u"caption-close-button"_qs);
-        QTRY_VERIFY(dialogShown(main));
-        press(main, u"connection-end-yes-button"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->sessionEnd()->isRetryQuestionOpen(), 10000);
-        QTRY_VERIFY(dialogShown(main));
-        QCOMPARE(dialogTitle(main), u"접속 종료 재시도"_qs);
+        const QString sessionKey = closeUntilTheRetryQuestion(main, seen);
+        if (QTest::currentTestFailed())
+            return;
         press(main, u"connection-end-no-button"_qs);
 
         QTRY_VERIFY_WITH_TIMEOUT(entryTitled(u"창 X 종료 중 서버 응답 미확인"_qs), 5000);
@@ -341,18 +354,9 @@ private Q_SLOTS:
         ExitSeen seen;
         watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
-        const QString sessionKey = reachBilling(main, m_connector->engine());
-        QTRY_VERIFY(controller->isCloseEnabled());
-
-        failNextEnds(*m_service, 2);
-        press(main, u"caption-close-button"_qs);
-        QTRY_VERIFY(dialogShown(main));
-        press(main, u"connection-end-yes-button"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->sessionEnd()->isRetryQuestionOpen(), 10000);
-        QVERIFY(!billing(sessionKey)->ended);
-        QCOMPARE(seen.calls, 0);
-
-        QTRY_COMPARE(dialogTitle(main), u"접속 종료 재시도"_qs);
+        const QString sessionKey = closeUntilTheRetryQuestion(main, seen);
+        if (QTest::currentTestFailed())
+            return;
         press(main, u"connection-end-yes-button"_qs);
         QTRY_COMPARE_WITH_TIMEOUT(seen.calls, 1, 15000);
         QVERIFY(!controller->sessionEnd()->isRetryQuestionOpen());
