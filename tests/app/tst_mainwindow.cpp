@@ -72,7 +72,8 @@ void TestMainWindow::closeButtonAsksInsteadOfClosing()
     QVERIFY(!window->close());
     QVERIFY(window->isVisible());
     QTRY_VERIFY(controller->exitConfirmation()->isOpen());
-    QTRY_VERIFY(loaded.findByViewKey(u"exit-confirmation-dialog"_qs)->property("opened").toBool());
+    QTRY_VERIFY(loaded.findByViewKey(u"exit-confirmation-dialog"_qs) &&
+                loaded.findByViewKey(u"exit-confirmation-dialog"_qs)->property("opened").toBool());
 
     controller->exitConfirmation()->answer(false);
     QTRY_VERIFY(!controller->exitConfirmation()->isOpen());
