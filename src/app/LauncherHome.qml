@@ -105,8 +105,11 @@ Item {
             binding: controller.charge
         }
     }
-    InquiryDialog {
-        binding: controller.inquiry
+    DialogLoader {
+        wanted: controller.inquiry.dialogOpen
+        sourceComponent: InquiryDialog {
+            binding: controller.inquiry
+        }
     }
 
     ToastLayer {
@@ -119,22 +122,35 @@ Item {
         host: home
     }
 
-    ExitConfirmationDialog {
-        objectName: "exit-confirmation-dialog"
-        shown: controller.exitConfirmation.open
-        view: controller.exitConfirmation.view
-        onAnswered: yes => controller.exitConfirmation.answer(yes)
+    DialogLoader {
+        wanted: controller.exitConfirmation.open
+        sourceComponent: ExitConfirmationDialog {
+            objectName: "exit-confirmation-dialog"
+            shown: controller.exitConfirmation.open
+            view: controller.exitConfirmation.view
+            onAnswered: yes => controller.exitConfirmation.answer(yes)
+        }
     }
 
-    HandoffDialogs {
-        binding: controller.handoff
+    DialogLoader {
+        wanted: controller.handoff.confirmOpen || controller.handoff.codeOpen
+                || controller.handoff.releaseWaitOpen
+        sourceComponent: HandoffDialogs {
+            binding: controller.handoff
+        }
     }
 
-    UpdateDownloadDialog {
-        updates: controller.selfUpdate
+    DialogLoader {
+        wanted: controller.selfUpdate.downloadDialogOpen
+        sourceComponent: UpdateDownloadDialog {
+            updates: controller.selfUpdate
+        }
     }
 
-    UpdateNoticeDialog {
-        updates: controller.selfUpdate
+    DialogLoader {
+        wanted: controller.selfUpdate.noticeOpen
+        sourceComponent: UpdateNoticeDialog {
+            updates: controller.selfUpdate
+        }
     }
 }

@@ -165,25 +165,39 @@ Rectangle {
         }
     }
 
-    EndReservationDialog {
-        binding: root.controller.endReservation
+    DialogLoader {
+        wanted: root.controller.endReservation.dialogOpen
+        sourceComponent: EndReservationDialog {
+            binding: root.controller.endReservation
+        }
     }
 
-    EndReservationCancelDialog {
-        binding: root.controller.endReservation
+    DialogLoader {
+        wanted: root.controller.endReservation.cancelQuestionOpen
+        sourceComponent: EndReservationCancelDialog {
+            binding: root.controller.endReservation
+        }
     }
 
-    CancelQueueDialog {
-        id: cancelQueueDialog
-        objectName: "wait-queue-cancel-dialog"
-        onAnswered: yes => root.waitQueue.answerCancelQuestion(yes)
+    DialogLoader {
+        id: cancelQueueSlot
+        wanted: root.waitQueue.cancelQuestionOpen
+        sourceComponent: CancelQueueDialog {
+            objectName: "wait-queue-cancel-dialog"
+            onAnswered: yes => root.waitQueue.answerCancelQuestion(yes)
+            function follow() {
+                if (root.waitQueue.cancelQuestionOpen && !visible)
+                    open()
+            }
+            Component.onCompleted: follow()
+        }
     }
 
     Connections {
         target: root.waitQueue
         function onChanged() {
-            if (root.waitQueue.cancelQuestionOpen && !cancelQueueDialog.visible)
-                cancelQueueDialog.open()
+            if (cancelQueueSlot.item)
+                cancelQueueSlot.item.follow()
         }
     }
 }

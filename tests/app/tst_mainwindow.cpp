@@ -35,6 +35,8 @@ class TestMainWindow : public QObject
 private Q_SLOTS:
     void opensOneFixedBorderlessWindow();
     void closeButtonAsksInsteadOfClosing();
+    void dialogsClosedAtStartAreNotBuilt_data();
+    void dialogsClosedAtStartAreNotBuilt();
     void toastShowsItsLinesAndLeaves();
     void timedMessageShowsAndClosesOnItsTimer();
     void timedMessageClosesOnClickOutside();
@@ -72,12 +74,45 @@ void TestMainWindow::closeButtonAsksInsteadOfClosing()
     QVERIFY(!window->close());
     QVERIFY(window->isVisible());
     QTRY_VERIFY(controller->exitConfirmation()->isOpen());
-    QTRY_VERIFY(loaded.findByViewKey(u"exit-confirmation-dialog"_qs)->property("opened").toBool());
+    QTRY_VERIFY(loaded.findByViewKey(u"exit-confirmation-dialog"_qs) &&
+                loaded.findByViewKey(u"exit-confirmation-dialog"_qs)->property("opened").toBool());
 
     controller->exitConfirmation()->answer(false);
     QTRY_VERIFY(!controller->exitConfirmation()->isOpen());
     QVERIFY(window->isVisible());
     QVERIFY(!controller->isExiting());
+    QObject *dialog = loaded.findByViewKey(u"exit-confirmation-dialog"_qs);
+    QTRY_VERIFY(!dialog->property("opened").toBool());
+
+    // The dialog built for the first question asks again.
+    QVERIFY(!window->close());
+    QTRY_VERIFY(controller->exitConfirmation()->isOpen());
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(loaded.findByViewKey(u"exit-confirmation-dialog"_qs), dialog);
+    controller->exitConfirmation()->answer(false);
+    QTRY_VERIFY(!dialog->property("opened").toBool());
+    QVERIFY(window->isVisible());
+}
+
+void TestMainWindow::dialogsClosedAtStartAreNotBuilt_data()
+{
+    QTest::addColumn<QString>("viewKey");
+    for (const QString &key :
+         {u"exit-confirmation-dialog"_qs, u"customer-inquiry-dialog"_qs,
+          u"handoff-confirm-dialog"_qs, u"handoff-otp-dialog"_qs, u"handoff-release-wait-dialog"_qs,
+          u"update-download-dialog"_qs, u"update-notice-dialog"_qs,
+          u"session-end-reservation-dialog"_qs, u"session-end-reservation-cancel-dialog"_qs,
+          u"wait-queue-cancel-dialog"_qs})
+        QTest::newRow(qPrintable(key)) << key;
+}
+
+// A start does not pay for dialogs that most runs never open.
+void TestMainWindow::dialogsClosedAtStartAreNotBuilt()
+{
+    QFETCH(QString, viewKey);
+    test::LoadedMainWindow loaded;
+    QVERIFY(loaded.findByViewKey(u"login-id-field"_qs));
+    QVERIFY(!loaded.findByViewKey(viewKey));
 }
 
 void TestMainWindow::toastShowsItsLinesAndLeaves()

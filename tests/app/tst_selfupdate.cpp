@@ -166,9 +166,10 @@ private Q_SLOTS:
         RunningLauncher launcher;
         QVERIFY(launcher.controller);
 
+        // The download dialog is built when the download starts.
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(launcher.byKey(u"update-download-progress-bar"_qs)),
+                                 10000);
         QObject *bar = launcher.byKey(u"update-download-progress-bar"_qs);
-        QVERIFY(bar);
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(bar), 10000);
         QCOMPARE(launcher.text(u"update-download-version"_qs), u"v260916a"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(bar->property("value").toDouble() > 0.0 &&
                                      bar->property("value").toDouble() < 1.0,
@@ -258,8 +259,9 @@ private Q_SLOTS:
             m_site->config().stallAfter = partway;
         RunningLauncher launcher;
         QVERIFY(launcher.controller);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(launcher.byKey(u"update-download-manual-button"_qs)),
+                                 10000);
         QObject *manual = launcher.byKey(u"update-download-manual-button"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(manual), 10000);
         QCOMPARE(launcher.text(u"update-download-status"_qs),
                  u"자동 다운로드를 완료하지 못했습니다."_qs);
         QCOMPARE(launcher.text(u"update-download-progress-text"_qs), message);
