@@ -218,8 +218,8 @@ Q_SIGNALS:
     void watchViewportChanged();
 
 protected:
-    // Post-login routing steps whose work arrives with the continuity and wait-queue
-    // flows. Each completes at once until then.
+    // The routing steps after login, each handed to the object that owns its flow;
+    // virtual so a test can watch the order they run in.
     virtual QCoro::Task<void> checkParkedSessionAfterLogin();
     virtual QCoro::Task<bool> checkHandoffAfterLogin();
     virtual QCoro::Task<bool> recoverQueueClaim();
@@ -242,7 +242,7 @@ private:
     void attachWindowListener();
     void detachWindowListener();
 
-    // Start-up steps whose work arrives with later flows; they do nothing yet.
+    // Start-up steps, each handed to the object that owns its flow.
     void loadParkedArtifactStatus();
     void resendStoredExitIntentOnStart();
     void deleteLegacyEngineExecutables();
