@@ -44,21 +44,6 @@ bool inHoldingLauncher()
     return qEnvironmentVariableIsSet(holdingLauncherEnvironment);
 }
 
-bool toastShown(LauncherController *controller, const QString &part)
-{
-    for (const Notification &toast : controller->notifier()->toasts()->entries()) {
-        if (toast.lines.join(u'\n').contains(part))
-            return true;
-    }
-    return false;
-}
-
-void pressWhenShown(const LoadedMainWindow &main, const QString &viewKey)
-{
-    QTRY_VERIFY2_WITH_TIMEOUT(isShown(main.findByViewKey(viewKey)), qPrintable(viewKey), 10000);
-    click(itemOf(main.findByViewKey(viewKey)));
-}
-
 } // namespace
 
 // Taking a running seat over from another computer, through the real window of this
@@ -174,7 +159,7 @@ private Q_SLOTS:
                                   15000);
         QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->billedTime().stopwatch.isValid(), 15000);
 
-        QTRY_VERIFY_WITH_TIMEOUT(toastShown(controller, releasedToast), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(!toastTexts(controller).filter(releasedToast).isEmpty(), 90000);
         QVERIFY(!controller->seatSession().currentSession().session);
         QCOMPARE(controller->viewIndex(), 1);
         QTRY_VERIFY(isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
@@ -217,7 +202,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"handoff-confirm-text"_qs)), 10000);
         QVERIFY(textOf(main, u"handoff-confirm-text"_qs).contains(u"인증번호 수신: 010-****-"_qs));
-        pressWhenShown(main, u"handoff-confirm-yes-button"_qs);
+        press(main, u"handoff-confirm-yes-button"_qs, 10000);
 
         QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"handoff-otp-field"_qs)), 10000);
         QQuickItem *submit = itemOf(main.findByViewKey(u"handoff-otp-submit-button"_qs));
@@ -349,19 +334,19 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         if (button != u"handoff-confirm-no-button") {
-            pressWhenShown(main, u"handoff-confirm-yes-button"_qs);
+            press(main, u"handoff-confirm-yes-button"_qs, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"handoff-otp-field"_qs)), 10000);
         }
         if (button == u"handoff-release-wait-cancel-button") {
             typeInto(itemOf(main.findByViewKey(u"handoff-otp-field"_qs)),
                      *m_service->handoffDesk()->lastCode(member));
-            pressWhenShown(main, u"handoff-otp-submit-button"_qs);
+            press(main, u"handoff-otp-submit-button"_qs, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(
                 textOf(main, u"handoff-release-wait-text"_qs).contains(u"초 동안 기다립니다."_qs),
                 10000);
         }
-        pressWhenShown(main, button);
-        QTRY_VERIFY_WITH_TIMEOUT(toastShown(controller, toast), 10000);
+        press(main, button, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!toastTexts(controller).filter(toast).isEmpty(), 10000);
         QTRY_VERIFY(!controller->continuity().postLoginRoutingRunning);
         QVERIFY(!isShown(main.findByViewKey(button)));
 
@@ -375,7 +360,7 @@ private Q_SLOTS:
 
         // No new seat in this login while the other computer's state is open.
         click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
-        QTRY_VERIFY_WITH_TIMEOUT(toastShown(controller, connectToast), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!toastTexts(controller).filter(connectToast).isEmpty(), 5000);
         QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
     }
 };
