@@ -44,6 +44,21 @@ private:
         consoleOf(main)->setProperty("connectorFolder", m_connector->path());
     }
 
+    // The PIN lookup's press, with Ctrl, Alt and Shift held down as a member holds them.
+    static void pressHoldingModifiers(QQuickItem *button)
+    {
+        QQuickWindow *window = button->window();
+        const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+        const QPointF centre = button->mapToScene({button->width() / 2, button->height() / 2});
+        QTest::keyPress(window, Qt::Key_Control);
+        QTest::keyPress(window, Qt::Key_Alt, Qt::ControlModifier);
+        QTest::keyPress(window, Qt::Key_Shift, Qt::ControlModifier | Qt::AltModifier);
+        QTest::mouseClick(window, Qt::LeftButton, all, centre.toPoint());
+        QTest::keyRelease(window, Qt::Key_Shift, all);
+        QTest::keyRelease(window, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyRelease(window, Qt::Key_Control, Qt::ControlModifier);
+    }
+
     static void setField(const LoadedMainWindow &main, const QString &viewKey, const QString &text)
     {
         QQuickItem *field = itemOf(main.findByViewKey(viewKey));
@@ -153,20 +168,8 @@ private Q_SLOTS:
         QVERIFY(!passwordAsked(main));
         QCOMPARE(adminPin.lookups(), 0);
 
-        const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
-        const QPointF centre = lookup->mapToScene({lookup->width() / 2, lookup->height() / 2});
-        const auto pressWithModifiers = [&] {
-            QTest::keyPress(main.window(), Qt::Key_Control);
-            QTest::keyPress(main.window(), Qt::Key_Alt, Qt::ControlModifier);
-            QTest::keyPress(main.window(), Qt::Key_Shift, Qt::ControlModifier | Qt::AltModifier);
-            QTest::mouseClick(main.window(), Qt::LeftButton, all, centre.toPoint());
-            QTest::keyRelease(main.window(), Qt::Key_Shift, all);
-            QTest::keyRelease(main.window(), Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
-            QTest::keyRelease(main.window(), Qt::Key_Control, Qt::ControlModifier);
-        };
-
         // A wrong password is forgotten: the next lookup asks again.
-        pressWithModifiers();
+        pressHoldingModifiers(lookup);
         QTRY_VERIFY(passwordAsked(main));
         setField(main, u"admin-password-field"_qs, u"wrong"_qs);
         click(itemOf(main.findByViewKey(u"admin-password-ok"_qs)));
@@ -174,7 +177,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!console->isLookingUp());
         QCOMPARE(console->pin(), u"1"_qs);
 
-        pressWithModifiers();
+        pressHoldingModifiers(lookup);
         QTRY_VERIFY(passwordAsked(main));
         setField(main, u"admin-password-field"_qs, StandinAdminPin::developmentPassword());
         click(itemOf(main.findByViewKey(u"admin-password-ok"_qs)));
@@ -184,7 +187,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!console->isLookingUp());
 
         // The password is now held: no dialog the next time.
-        pressWithModifiers();
+        pressHoldingModifiers(lookup);
         QTRY_COMPARE_WITH_TIMEOUT(adminPin.lookups(), 3, 10000);
         QVERIFY(!passwordAsked(main));
     }
@@ -259,9 +262,7 @@ private Q_SLOTS:
         setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
         setField(main, u"admin-console-pin"_qs, u"1"_qs);
         QQuickItem *lookup = itemOf(main.findByViewKey(u"admin-console-pin-lookup"_qs));
-        const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
-        const QPointF centre = lookup->mapToScene({lookup->width() / 2, lookup->height() / 2});
-        QTest::mouseClick(main.window(), Qt::LeftButton, all, centre.toPoint());
+        pressHoldingModifiers(lookup);
         QTRY_VERIFY(passwordAsked(main));
 
         setField(main, u"admin-password-field"_qs, StandinAdminPin::developmentPassword());
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(!console->isLookingUp());
         QCOMPARE(console->pin(), u"1"_qs);
         // Nothing was kept: the next lookup asks again.
-        QTest::mouseClick(main.window(), Qt::LeftButton, all, centre.toPoint());
+        pressHoldingModifiers(lookup);
         QTRY_VERIFY(passwordAsked(main));
     }
 };
