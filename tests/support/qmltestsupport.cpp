@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QtQuickTest/quicktest.h>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -92,6 +93,11 @@ bool isShown(QObject *object)
 void click(QQuickItem *item)
 {
     QVERIFY(item);
+    // A positioner places its children only when it is polished: until then, rows just
+    // made by a repeater all lie at the top, the last one over the others, and a click at
+    // the first one's centre lands on the last.
+    for (const QQuickItem *ancestor = item; ancestor; ancestor = ancestor->parentItem())
+        QVERIFY(QQuickTest::qWaitForPolish(ancestor));
     const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
 }
