@@ -21,4 +21,18 @@ QString shortJsonText(const QJsonValue &value)
     return value.toVariant().toString();
 }
 
+QString exactJsonText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_qs : u"false"_qs;
+    default:
+        return {};
+    }
+}
+
 } // namespace kavnir

@@ -15,4 +15,9 @@ std::optional<qint64> jsonWholeNumber(const QJsonValue &value);
 // "true" and "false"; null, objects and lists read empty.
 QString shortJsonText(const QJsonValue &value);
 
+// A value as text with numbers to 17 significant digits, so that the text names the very
+// number stored: 0.1 reads "0.10000000000000001". Booleans read "true" and "false"; null,
+// objects and lists read empty.
+QString exactJsonText(const QJsonValue &value);
+
 } // namespace kavnir

@@ -48,22 +48,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("shortText");
-        QTest::newRow("text") << QJsonValue(u"kavnir 1"_qs) << u"kavnir 1"_qs;
-        QTest::newRow("whole number") << QJsonValue(12345) << u"12345"_qs;
-        QTest::newRow("tenth") << QJsonValue(0.1) << u"0.1"_qs;
-        QTest::newRow("true") << QJsonValue(true) << u"true"_qs;
-        QTest::newRow("false") << QJsonValue(false) << u"false"_qs;
-        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QString();
-        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QString();
-        QTest::newRow("object") << QJsonValue(QJsonObject{{u"a"_qs, 1}}) << QString();
-        QTest::newRow("list") << QJsonValue(QJsonArray{u"a"_qs}) << QString();
+        QTest::addColumn<QString>("exact");
+        QTest::newRow("text") << QJsonValue(u"kavnir 1"_qs) << u"kavnir 1"_qs << u"kavnir 1"_qs;
+        QTest::newRow("whole number") << QJsonValue(12345) << u"12345"_qs << u"12345"_qs;
+        QTest::newRow("tenth") << QJsonValue(0.1) << u"0.1"_qs << u"0.10000000000000001"_qs;
+        QTest::newRow("true") << QJsonValue(true) << u"true"_qs << u"true"_qs;
+        QTest::newRow("false") << QJsonValue(false) << u"false"_qs << u"false"_qs;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QString() << QString();
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QString() << QString();
+        QTest::newRow("object") << QJsonValue(QJsonObject{{u"a"_qs, 1}}) << QString() << QString();
+        QTest::newRow("list") << QJsonValue(QJsonArray{u"a"_qs}) << QString() << QString();
     }
 
     void texts()
     {
         QFETCH(QJsonValue, value);
         QFETCH(QString, shortText);
+        QFETCH(QString, exact);
         QCOMPARE(shortJsonText(value), shortText);
+        QCOMPARE(exactJsonText(value), exact);
     }
 };
 
