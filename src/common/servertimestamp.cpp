@@ -1,5 +1,6 @@
 #include "common/servertimestamp.h"
 
+#include "common/isodatetime.h"
 #include "common/launchererror.h"
 
 #include <cmath>
@@ -43,18 +44,6 @@ QDateTime fromNumber(const QVariant &value)
     return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
 }
 
-std::optional<QDateTime> fromText(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed.toUTC();
-}
-
 } // namespace
 
 std::optional<QDateTime> parseServerTimestamp(const QVariant &value)
@@ -62,8 +51,8 @@ std::optional<QDateTime> parseServerTimestamp(const QVariant &value)
     if (isNumber(value))
         return fromNumber(value);
     if (!value.isValid() || value.isNull())
-        return fromText(QString());
-    return fromText(value.toString());
+        return std::nullopt;
+    return parseIsoDateTime(value.toString());
 }
 
 } // namespace kavnir

@@ -129,6 +129,20 @@ struct Timings
     milliseconds exitIntentResendSlow = 30000ms;
     milliseconds handoffReleaseWaitLimit = 90000ms;
     milliseconds handoffReleasePoll = 2000ms;
+    // The release wait sleeps in slices this short, so a cancel is answered at once.
+    milliseconds handoffReleaseCancelCheck = 100ms;
+    // How long a new hand-over request counts as live until the service gives its own end.
+    milliseconds handoffRequestLifetime = 300000ms;
+    // Hand-over toasts by what they tell.
+    // The member kept the seat on the other computer.
+    milliseconds handoffDeclinedToast = 4200ms;
+    // The hand-over could not start, or take its next step, safely.
+    milliseconds handoffHeldBackToast = 5200ms;
+    milliseconds handoffWrongCodeToast = 3200ms;
+    // The hand-over stopped short; the seat stays where it was.
+    milliseconds handoffStoppedToast = 4800ms;
+    // This computer let its seat go on, on the other one.
+    milliseconds handoffReleasedToast = 5000ms;
 
     // Seat spectating: one frame's exchange with the seat computer.
     milliseconds watchGrantProvider = 15000ms;

@@ -68,10 +68,10 @@ bool DeviceHandoff::stillFor(const QString &memberId) const
     return m_host.isMounted() && m_host.isLoggedInAs(memberId);
 }
 
-bool DeviceHandoff::blockWithToast(const QString &text, int milliseconds)
+bool DeviceHandoff::blockWithToast(const QString &text, milliseconds duration)
 {
     m_host.continuity().otherComputerStateUnsettled = true;
-    m_host.showToast(text, milliseconds);
+    m_host.showToast(text, duration);
     return true;
 }
 
@@ -102,7 +102,7 @@ QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
         co_return blockWithToast(
             u"이전 장치 이어하기 보안표를 읽지 못했습니다.\n새 좌석을 배정하지 "
             u"말고 관리자에게 문의해 주세요."_qs,
-            6500);
+            timings().unsettledEndToast);
     }
     if (read.record) {
         m_record = read.record;
@@ -111,13 +111,13 @@ QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
         if (read.record->dealerCode != dealerCode || read.record->userId != memberId) {
             co_return blockWithToast(u"이 PC에 다른 계정의 장치 이어하기 정보가 있습니다.\n해당 "
                                      u"계정으로 로그인해 안전 복구해 주세요."_qs,
-                                     6500);
+                                     timings().unsettledEndToast);
         }
         if (!handoffDeviceMatches(m_host.deviceId(), *read.record)) {
             co_return blockWithToast(
                 u"저장된 장치 이어하기 정보와 현재 PC의 보안 장치표가 일치하지 않습니다.\n요청 "
                 u"정보는 보존했으며 새 좌석 배정 없이 관리자 확인이 필요합니다."_qs,
-                6500);
+                timings().unsettledEndToast);
         }
         QCoro::Task<bool> resumed = runHandoff(*read.record);
         co_return co_await std::move(resumed);
@@ -147,7 +147,7 @@ QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
             messageOr(probe.message, u"\n확인 전에는 새 좌석을 배정하지 않습니다."_qs,
                       u"다른 컴퓨터의 사용 중 세션 여부를 확인하지 못했습니다.\n확인 전에는 새 "
                       u"좌석을 배정하지 않습니다."_qs),
-            5200);
+            timings().handoffHeldBackToast);
     }
 
     m_host.continuity().otherComputerStateUnsettled = true;
@@ -157,7 +157,8 @@ QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
         co_return true;
     if (!yes) {
         m_host.showToast(
-            u"다른 컴퓨터의 원격 PC는 그대로 유지합니다.\n새 접속은 시작하지 않았습니다."_qs, 4200);
+            u"다른 컴퓨터의 원격 PC는 그대로 유지합니다.\n새 접속은 시작하지 않았습니다."_qs,
+            timings().handoffDeclinedToast);
         co_return true;
     }
     const std::optional<PendingHandoffRecord> record = startNewHandoff(memberId);
@@ -169,16 +170,17 @@ QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
 
 std::optional<PendingHandoffRecord> DeviceHandoff::startNewHandoff(const QString &memberId)
 {
-    const PendingHandoffRecord record{
-        memberId,        dealerCode,      m_host.deviceId(),
-        newOwnerToken(), newOwnerToken(), newEventKey(),
-        newEventKey(),   QString(),       wallClockNow().toUTC().addSecs(5 * 60)};
+    const QDateTime expiresAt =
+        wallClockNow().toUTC().addMSecs(timings().handoffRequestLifetime.count());
+    const PendingHandoffRecord record{memberId,        dealerCode,      m_host.deviceId(),
+                                      newOwnerToken(), newOwnerToken(), newEventKey(),
+                                      newEventKey(),   QString(),       expiresAt};
     try {
         saveHandoffRecord(recoveryStore(m_host.continuity()), record);
     } catch (const std::exception &) {
         m_host.continuity().handoffArtifactUnreadable = true;
         m_host.showToast(u"장치 이어하기 보안표를 저장하지 못해 요청을 시작하지 않았습니다."_qs,
-                         5200);
+                         timings().handoffHeldBackToast);
         return std::nullopt;
     }
     m_record = record;
@@ -201,7 +203,7 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
         co_return blockWithToast(u"저장된 장치 이어하기 정보는 현재 PC의 보안 장치표로 재생할 수 "
                                  u"없습니다.\n요청을 지우거나 새 좌석을 배정하지 않았습니다. "
                                  u"관리자에게 문의해 주세요."_qs,
-                                 6500);
+                                 timings().unsettledEndToast);
     }
     maskedPhone = maskedPhone.trimmed();
     auto session = std::make_shared<ServiceSession>(initServiceSession(
@@ -225,13 +227,13 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
                           u"\n보안표를 보존했으므로 잠시 후 다시 로그인해 주세요."_qs,
                           u"인증번호 요청 결과를 확인하지 못했습니다.\n보안표를 보존했으므로 잠시 "
                           u"후 다시 로그인해 주세요."_qs),
-                5600);
+                timings().otherComputerUnsettledToast);
             co_return true;
         }
         if (!isHandoffIdShape(begun.handoffId)) {
             m_host.showToast(u"장치 이어하기 요청번호를 안전하게 확인하지 못했습니다.\n동일 "
                              u"요청키로 다시 확인할 수 있도록 보안표를 보존했습니다."_qs,
-                             5600);
+                             timings().otherComputerUnsettledToast);
             co_return true;
         }
         if (!begun.maskedPhone.trimmed().isEmpty())
@@ -245,7 +247,7 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
             m_host.showToast(
                 u"인증 요청은 전송되었지만 응답 보안표 갱신에 실패했습니다.\n프로그램을 "
                 u"다시 실행하면 동일 요청으로 안전 복구합니다."_qs,
-                6500);
+                timings().unsettledEndToast);
             co_return true;
         }
         record = begunRecord;
@@ -261,14 +263,14 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
         if (code == u"NET_FAIL" || status.state == u"network_wait") {
             m_host.showToast(u"다른 컴퓨터 이어하기 상태를 아직 확인하지 못했습니다.\n요청을 "
                              u"취소하거나 강제로 넘기지 않고 보안표를 보존했습니다."_qs,
-                             5600);
+                             timings().otherComputerUnsettledToast);
             co_return true;
         }
         if (isUnsupportedHandoffCode(code)) {
             co_return blockWithToast(u"진행 중인 장치 이어하기 요청을 서버가 현재 지원하지 "
                                      u"않습니다.\n요청 정보는 보존했으며 새 좌석을 배정하지 "
                                      u"않습니다. 관리자 확인 후 다시 시도해 주세요."_qs,
-                                     6500);
+                                     timings().unsettledEndToast);
         }
         if (status.ready || status.state == u"claimed")
             co_return completeHandoff(session, record, status);
@@ -283,7 +285,7 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
             m_host.showToast(
                 messageOr(status.message, keepsRecord,
                           u"장치 이어하기 서버 상태가 확정되지 않았습니다."_qs + keepsRecord),
-                5600);
+                timings().otherComputerUnsettledToast);
             co_return true;
         }
         if (status.state == u"awaiting_release_ack" && !mismatch) {
@@ -298,7 +300,7 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
             if (m_host.isMounted()) {
                 m_host.showToast(u"기존 컴퓨터의 안전 해제 확인을 중단했습니다.\n강제 이전하지 "
                                  u"않았으며 다음 로그인에서 계속 확인합니다."_qs,
-                                 5600);
+                                 timings().otherComputerUnsettledToast);
             }
             co_return true;
         }
@@ -306,7 +308,7 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
             m_host.showToast(
                 messageOr(status.message, keepsRecord,
                           u"장치 이어하기 상태가 아직 확정되지 않았습니다."_qs + keepsRecord),
-                5600);
+                timings().otherComputerUnsettledToast);
             co_return true;
         }
 
@@ -318,7 +320,7 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
         if (!otp || !isSixDigits(*otp)) {
             m_host.showToast(u"장치 이어하기 인증을 잠시 중단했습니다.\n요청 보안표는 다음 "
                              u"로그인에서 이어서 확인합니다."_qs,
-                             4800);
+                             timings().handoffStoppedToast);
             co_return true;
         }
         const HandoffVerifyFields fields{record.requestId, *otp, record.verifyRequestKey,
@@ -336,12 +338,13 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
             } catch (const std::exception &) {
                 m_host.showToast(u"다음 인증 시도 보안표를 저장하지 못했습니다.\n프로그램을 다시 "
                                  u"실행해 안전하게 확인해 주세요."_qs,
-                                 5200);
+                                 timings().handoffHeldBackToast);
                 co_return true;
             }
             record = next;
             m_record = next;
-            m_host.showToast(u"인증번호가 일치하지 않습니다. 다시 확인해 주세요."_qs, 3200);
+            m_host.showToast(u"인증번호가 일치하지 않습니다. 다시 확인해 주세요."_qs,
+                             timings().handoffWrongCodeToast);
         }
     }
 }
@@ -387,8 +390,8 @@ DeviceHandoff::waitForReleaseAck(std::shared_ptr<ServiceSession> session,
         // The pause ends early for a cancel, so the button answers at once.
         const auto pollEnd = wallClockNow().addMSecs(timings().handoffReleasePoll.count());
         while (wallClockNow() < pollEnd && !m_host.releaseWaitCancelled()) {
-            QCoro::Task<> pause =
-                sleepAtLeast(std::min(timings().handoffReleasePoll, milliseconds(100)));
+            QCoro::Task<> pause = sleepAtLeast(
+                std::min(timings().handoffReleasePoll, timings().handoffReleaseCancelCheck));
             co_await std::move(pause);
             if (!self)
                 co_return std::nullopt;
@@ -412,13 +415,13 @@ bool DeviceHandoff::completeHandoff(std::shared_ptr<ServiceSession> session,
     if (!handoffDeviceMatches(m_host.deviceId(), record)) {
         return blockWithToast(u"현재 PC의 보안 장치표가 달라 새 장치 소유권을 적용하지 "
                               u"않았습니다.\n요청 정보는 보존했으므로 관리자에게 문의해 주세요."_qs,
-                              6500);
+                              timings().unsettledEndToast);
     }
     if (!status.ok || !status.ready || !isSessionKeyShape(status.sessionKey) ||
         status.ownerGeneration <= 0) {
         m_host.showToast(u"서버의 새 장치 소유권 증명이 아직 완전하지 않습니다.\n강제 이전하지 "
                          u"않고 다음 로그인에서 다시 확인합니다."_qs,
-                         5600);
+                         timings().otherComputerUnsettledToast);
         return true;
     }
     ParkedSessionTicket ticket;
@@ -443,7 +446,7 @@ bool DeviceHandoff::completeHandoff(std::shared_ptr<ServiceSession> session,
         m_host.showToast(
             u"소유권 이전 뒤 로컬 재연결 표를 완성하지 못했습니다.\n새 좌석을 배정하지 "
             u"말고 프로그램을 다시 실행해 주세요."_qs,
-            6500);
+            timings().unsettledEndToast);
         return true;
     }
     try {
@@ -452,7 +455,7 @@ bool DeviceHandoff::completeHandoff(std::shared_ptr<ServiceSession> session,
         continuity.otherComputerStateUnsettled = true;
         m_host.showToast(u"새 장치 소유권은 확인했지만 이전 요청 보안표 정리가 지연되었습니다.\n"
                          u"프로그램을 다시 실행하면 저장된 재연결 표로 안전 복구합니다."_qs,
-                         6500);
+                         timings().unsettledEndToast);
         return true;
     }
     m_record.reset();
@@ -476,7 +479,7 @@ bool DeviceHandoff::finishHandoffTerminal(bool allowsNewSeat, const QString &cod
         continuity.handoffArtifactUnreadable = true;
         return blockWithToast(u"완료된 장치 이전 보안표를 정리하지 못했습니다.\n새 좌석을 배정하지 "
                               u"말고 프로그램을 다시 실행해 주세요."_qs,
-                              6500);
+                              timings().unsettledEndToast);
     }
     m_record.reset();
     continuity.handoffArtifactUnreadable = false;
@@ -485,7 +488,7 @@ bool DeviceHandoff::finishHandoffTerminal(bool allowsNewSeat, const QString &cod
                     code.trimmed().isEmpty() ? u"terminal"_qs : code.trimmed(), std::nullopt,
                     SessionEventLevel::warning);
     if (!message.trimmed().isEmpty() && m_host.isMounted())
-        m_host.showToast(message.trimmed(), 4800);
+        m_host.showToast(message.trimmed(), timings().handoffStoppedToast);
     return !allowsNewSeat;
 }
 

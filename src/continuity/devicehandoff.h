@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -49,7 +50,7 @@ private:
                          HandoffStatusResult status);
     bool finishHandoffTerminal(bool allowsNewSeat, const QString &code, const QString &message);
     std::optional<PendingHandoffRecord> startNewHandoff(const QString &memberId);
-    bool blockWithToast(const QString &text, int milliseconds);
+    bool blockWithToast(const QString &text, std::chrono::milliseconds duration);
     bool stillFor(const QString &memberId) const;
 
     HandoffHost &m_host;

@@ -1,5 +1,6 @@
 #include "continuity/exitintentrecord.h"
 
+#include "common/jsonfields.h"
 #include "common/launchererror.h"
 #include "continuity/exitintentmode.h"
 
@@ -13,32 +14,15 @@ namespace {
 
 const QString dealerCode = u"kavnir"_qs;
 
-// How a value reads as text for the emptiness checks: numbers and flags have a text,
-// objects, lists and null have none.
-QString textForm(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_qs : u"false"_qs;
-    default:
-        return {};
-    }
-}
-
 bool isVersionOne(const QJsonObject &record)
 {
-    const QJsonValue v = record.value(u"v"_qs);
-    return v.isDouble() && v.toDouble() == 1.0;
+    return jsonWholeNumber(record.value(u"v"_qs)) == 1;
 }
 
 bool hasTexts(const QJsonObject &record, std::initializer_list<QString> keys)
 {
     for (const QString &key : keys) {
-        if (textForm(record.value(key)).trimmed().isEmpty())
+        if (exactJsonText(record.value(key)).trimmed().isEmpty())
             return false;
     }
     return true;
@@ -47,7 +31,7 @@ bool hasTexts(const QJsonObject &record, std::initializer_list<QString> keys)
 bool sameIntent(const QJsonObject &stored, const OrderedJsonObject &record)
 {
     for (const QString &key : {u"session_key"_qs, u"event_key"_qs, u"dealer_code"_qs}) {
-        if (textForm(stored.value(key)) != textForm(record.value(key)))
+        if (exactJsonText(stored.value(key)) != exactJsonText(record.value(key)))
             return false;
     }
     return true;
@@ -71,7 +55,7 @@ qint64 wholeNumberOr(const QJsonValue &value, qint64 missing)
 
 QString textOr(const QJsonValue &value, const QString &missing)
 {
-    return value.isUndefined() || value.isNull() ? missing : textForm(value);
+    return value.isUndefined() || value.isNull() ? missing : exactJsonText(value);
 }
 
 } // namespace
@@ -124,8 +108,8 @@ void deleteExitIntentArtifact(const RecoveryStore &store, const QString &session
     const std::optional<QJsonObject> stored = readExitIntentArtifact(store);
     if (!stored)
         return;
-    if (textForm(stored->value(u"session_key"_qs)) != sessionKey ||
-        textForm(stored->value(u"event_key"_qs)) != eventKey)
+    if (exactJsonText(stored->value(u"session_key"_qs)) != sessionKey ||
+        exactJsonText(stored->value(u"event_key"_qs)) != eventKey)
         throw StateError(u"다른 세션의 종료① 요청을 지울 수 없습니다."_qs);
     store.deleteFileIfExists(store.exitIntentArtifactPath());
 }
@@ -133,8 +117,8 @@ void deleteExitIntentArtifact(const RecoveryStore &store, const QString &session
 bool isRecordOfIntent(const QJsonObject &record, const ServiceSession &session)
 {
     return session.sessionKey && session.exitEventKey &&
-           textForm(record.value(u"session_key"_qs)) == *session.sessionKey &&
-           textForm(record.value(u"event_key"_qs)) == *session.exitEventKey;
+           exactJsonText(record.value(u"session_key"_qs)) == *session.sessionKey &&
+           exactJsonText(record.value(u"event_key"_qs)) == *session.exitEventKey;
 }
 
 ServiceSession buildExitIntentSession(const QJsonObject &record)
@@ -143,15 +127,15 @@ ServiceSession buildExitIntentSession(const QJsonObject &record)
         !hasTexts(record, {u"user_id"_qs, u"session_key"_qs, u"event_key"_qs, u"intent_at"_qs}))
         failRecordForm();
     ServiceSession session = restoreServiceSession(
-        textForm(record.value(u"user_id"_qs)), QString(), textForm(record.value(u"session_key"_qs)),
-        textOr(record.value(u"device_id"_qs), {}),
+        exactJsonText(record.value(u"user_id"_qs)), QString(),
+        exactJsonText(record.value(u"session_key"_qs)), textOr(record.value(u"device_id"_qs), {}),
         wholeNumberOr(record.value(u"owner_generation"_qs), 0),
         textOr(record.value(u"owner_token"_qs), {}));
     enterExitIntentMode(session, textOr(record.value(u"detail"_qs), {}),
                         int(wholeNumberOr(record.value(u"exit_code"_qs), 0)),
                         textOr(record.value(u"kind"_qs), u"normal"_qs));
-    session.exitEventKey = textForm(record.value(u"event_key"_qs));
-    session.exitIntentTime = textForm(record.value(u"intent_at"_qs));
+    session.exitEventKey = exactJsonText(record.value(u"event_key"_qs));
+    session.exitIntentTime = exactJsonText(record.value(u"intent_at"_qs));
     return session;
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace kavnir {
@@ -24,7 +25,7 @@ public:
     virtual QString loginPassword() const = 0;
     virtual QString deviceId() const = 0;
     virtual ContinuityState &continuity() = 0;
-    virtual void showToast(const QString &text, int milliseconds) = 0;
+    virtual void showToast(const QString &text, std::chrono::milliseconds duration) = 0;
 
     // The confirmation, with its full text; true only for "예, 안전하게 이어하기".
     virtual QCoro::Task<bool> confirmHandoff(QString text) = 0;

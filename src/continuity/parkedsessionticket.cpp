@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/isodatetime.h"
+#include "common/jsonfields.h"
 #include "common/launchererror.h"
 #include "continuity/recoverystore.h"
 #include "service/servicesession.h"
@@ -52,20 +53,6 @@ std::optional<ParkedSessionTicketState> stateFromName(const QString &name)
     return std::nullopt;
 }
 
-QString textForm(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_qs : u"false"_qs;
-    default:
-        return {};
-    }
-}
-
 std::optional<qint64> wholeNumber(const QJsonValue &value)
 {
     if (!value.isDouble())
@@ -93,7 +80,7 @@ int readGameMode(const QJsonValue &value)
 
 QDateTime readExpiry(const QJsonValue &value)
 {
-    if (const auto parsed = parseIsoDateTime(textForm(value)))
+    if (const auto parsed = parseIsoDateTime(exactJsonText(value)))
         return *parsed;
     // An unknown end makes the ticket expired; only the service can say more.
     return QDateTime::fromMSecsSinceEpoch(0, Qt::LocalTime);
@@ -141,8 +128,7 @@ OrderedJsonObject parkedTicketToJson(const ParkedSessionTicket &ticket)
 
 std::optional<ParkedSessionTicket> parseParkedTicket(const QJsonObject &object)
 {
-    const QJsonValue version = object.value(u"v"_qs);
-    if (!version.isDouble() || version.toDouble() != 1.0)
+    if (jsonWholeNumber(object.value(u"v"_qs)) != 1)
         return std::nullopt;
     const QJsonValue stateValue = object.value(u"state"_qs);
     const auto state = stateValue.isString() ? stateFromName(stateValue.toString()) : std::nullopt;
@@ -150,15 +136,15 @@ std::optional<ParkedSessionTicket> parseParkedTicket(const QJsonObject &object)
         return std::nullopt;
     ParkedSessionTicket ticket;
     ticket.state = *state;
-    ticket.userId = textForm(object.value(u"user_id"_qs));
-    ticket.sessionKey = textForm(object.value(u"session_key"_qs));
-    ticket.intentId = textForm(object.value(u"intent_id"_qs));
-    ticket.resumeToken = textForm(object.value(u"resume_token"_qs));
-    ticket.deviceId = textForm(object.value(u"device_id"_qs));
-    ticket.prepareEventKey = textForm(object.value(u"prepare_event_key"_qs));
-    ticket.commitEventKey = textForm(object.value(u"commit_event_key"_qs));
-    ticket.resumeEventKey = textForm(object.value(u"resume_event_key"_qs));
-    ticket.ownerToken = textForm(object.value(u"owner_token"_qs));
+    ticket.userId = exactJsonText(object.value(u"user_id"_qs));
+    ticket.sessionKey = exactJsonText(object.value(u"session_key"_qs));
+    ticket.intentId = exactJsonText(object.value(u"intent_id"_qs));
+    ticket.resumeToken = exactJsonText(object.value(u"resume_token"_qs));
+    ticket.deviceId = exactJsonText(object.value(u"device_id"_qs));
+    ticket.prepareEventKey = exactJsonText(object.value(u"prepare_event_key"_qs));
+    ticket.commitEventKey = exactJsonText(object.value(u"commit_event_key"_qs));
+    ticket.resumeEventKey = exactJsonText(object.value(u"resume_event_key"_qs));
+    ticket.ownerToken = exactJsonText(object.value(u"owner_token"_qs));
     ticket.ownerGeneration = readOwnerGeneration(object.value(u"owner_generation"_qs));
     ticket.gameMode = readGameMode(object.value(u"game_mode"_qs));
     ticket.expiresAt = readExpiry(object.value(u"expires_at"_qs));

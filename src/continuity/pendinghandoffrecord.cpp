@@ -1,45 +1,23 @@
 #include "continuity/pendinghandoffrecord.h"
 
 #include "common/isodatetime.h"
+#include "common/jsonfields.h"
 #include "common/launchererror.h"
+#include "continuity/recordfields.h"
 #include "continuity/recoverystore.h"
-
-#include <QRegularExpression>
-#include <QVariant>
-
-#include <cmath>
 
 namespace kavnir {
 
-namespace {
-
-bool matches(const QString &pattern, const QString &text)
-{
-    return QRegularExpression(pattern).match(text).hasMatch();
-}
-
-QString textOf(const QJsonValue &value)
-{
-    return value.toVariant().toString();
-}
-
-bool isVersionOne(const QJsonValue &value)
-{
-    return value.isDouble() && value.toDouble() == 1.0;
-}
-
-} // namespace
-
 bool isHandoffRecordValid(const PendingHandoffRecord &record)
 {
-    return !record.userId.trimmed().isEmpty() && record.userId.size() <= 128 &&
-           matches(u"^[A-Za-z0-9_-]{1,64}$"_qs, record.dealerCode) &&
+    return isRecordUserId(record.userId) && isRecordDealerCode(record.dealerCode) &&
            isValidDeviceId(record.deviceId) &&
-           matches(u"^[0-9a-fA-F]{64}$"_qs, record.resumeToken) &&
-           matches(u"^[0-9a-fA-F]{64}$"_qs, record.ownerToken) &&
-           matches(u"^[A-Za-z0-9_-]{24,128}$"_qs, record.beginRequestKey) &&
-           matches(u"^[A-Za-z0-9_-]{24,128}$"_qs, record.verifyRequestKey) &&
-           (record.requestId.isEmpty() || matches(u"^[0-9a-fA-F-]{36}$"_qs, record.requestId)) &&
+           matchesPattern(u"^[0-9a-fA-F]{64}$"_qs, record.resumeToken) &&
+           matchesPattern(u"^[0-9a-fA-F]{64}$"_qs, record.ownerToken) &&
+           isRecordRequestKey(record.beginRequestKey) &&
+           isRecordRequestKey(record.verifyRequestKey) &&
+           (record.requestId.isEmpty() ||
+            matchesPattern(u"^[0-9a-fA-F-]{36}$"_qs, record.requestId)) &&
            record.expiresAt.isValid();
 }
 
@@ -61,20 +39,20 @@ OrderedJsonObject handoffRecordJson(const PendingHandoffRecord &record)
 
 std::optional<PendingHandoffRecord> parseHandoffRecord(const QJsonObject &object)
 {
-    if (!isVersionOne(object.value(u"v")))
+    if (jsonWholeNumber(object.value(u"v")) != 1)
         return std::nullopt;
-    const auto expiresAt = parseIsoDateTime(textOf(object.value(u"expires_at")));
+    const auto expiresAt = parseIsoDateTime(shortJsonText(object.value(u"expires_at")));
     if (!expiresAt)
         return std::nullopt;
     PendingHandoffRecord record;
-    record.userId = textOf(object.value(u"user_id"));
-    record.dealerCode = textOf(object.value(u"dealer_code"));
-    record.deviceId = textOf(object.value(u"device_id"));
-    record.resumeToken = textOf(object.value(u"resume_token"));
-    record.ownerToken = textOf(object.value(u"owner_token"));
-    record.beginRequestKey = textOf(object.value(u"begin_request_key"));
-    record.verifyRequestKey = textOf(object.value(u"verify_request_key"));
-    record.requestId = textOf(object.value(u"request_id"));
+    record.userId = shortJsonText(object.value(u"user_id"));
+    record.dealerCode = shortJsonText(object.value(u"dealer_code"));
+    record.deviceId = shortJsonText(object.value(u"device_id"));
+    record.resumeToken = shortJsonText(object.value(u"resume_token"));
+    record.ownerToken = shortJsonText(object.value(u"owner_token"));
+    record.beginRequestKey = shortJsonText(object.value(u"begin_request_key"));
+    record.verifyRequestKey = shortJsonText(object.value(u"verify_request_key"));
+    record.requestId = shortJsonText(object.value(u"request_id"));
     record.expiresAt = *expiresAt;
     if (!isHandoffRecordValid(record))
         return std::nullopt;

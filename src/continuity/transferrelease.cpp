@@ -1,5 +1,6 @@
 #include "continuity/transferrelease.h"
 
+#include "common/timings.h"
 #include "continuity/releaseack.h"
 #include "continuity/transferreleasehost.h"
 #include "ledger/logsessionevent.h"
@@ -132,7 +133,8 @@ TransferRelease::releaseStreamForTransfer(std::shared_ptr<ServiceSession> sessio
         co_return TransferReleaseOutcome{false, confirmed};
     if (m_host.isCurrentSession(*session) && !m_host.hasSessionEnded(*session))
         m_host.startHeartbeatAndControlSocket(session);
-    m_host.showToast(u"다른 컴퓨터로 이전하기 위해 원격 화면을 닫지 못했습니다."_qs, 4800);
+    m_host.showToast(u"다른 컴퓨터로 이전하기 위해 원격 화면을 닫지 못했습니다."_qs,
+                     timings().handoffStoppedToast);
     co_return TransferReleaseOutcome{false, confirmed};
 }
 
@@ -149,7 +151,8 @@ void TransferRelease::finishReleasedSession(const std::shared_ptr<ServiceSession
     m_host.resetRemainingTimeClock();
     if (m_host.isMounted() && !m_host.isExiting()) {
         m_host.showLobbyInFront();
-        m_host.showToast(u"원격 접속을 다른 컴퓨터로 안전하게 이전했습니다."_qs, 5000);
+        m_host.showToast(u"원격 접속을 다른 컴퓨터로 안전하게 이전했습니다."_qs,
+                         timings().handoffReleasedToast);
     }
     logSessionEvent(transferCategory, u"이 컴퓨터의 스트림 해제 완료"_qs,
                     u"서버 세션·원격 게임은 유지하고 B 컴퓨터 재연결을 허용"_qs, std::nullopt,

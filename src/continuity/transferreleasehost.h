@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace kavnir {
@@ -38,7 +39,7 @@ public:
     virtual void resetRemainingTimeClock() = 0;
     // Shows and focuses the window (errors ignored) and shows the lobby.
     virtual void showLobbyInFront() = 0;
-    virtual void showToast(const QString &text, int milliseconds) = 0;
+    virtual void showToast(const QString &text, std::chrono::milliseconds duration) = 0;
     virtual void reportSessionEndFailure(const QString &title, const QString &message) = 0;
 };
 

@@ -104,10 +104,10 @@ ContinuityState &HandoffBinding::continuity()
     return m_controller.mutableContinuity();
 }
 
-void HandoffBinding::showToast(const QString &text, int milliseconds)
+void HandoffBinding::showToast(const QString &text, std::chrono::milliseconds duration)
 {
     if (m_controller.isMounted())
-        m_controller.notifier()->showToast(text, std::chrono::milliseconds(milliseconds));
+        m_controller.notifier()->showToast(text, duration);
 }
 
 QCoro::Task<bool> HandoffBinding::confirmHandoff(QString text)

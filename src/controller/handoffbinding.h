@@ -67,7 +67,7 @@ public:
     QString loginPassword() const override;
     QString deviceId() const override;
     ContinuityState &continuity() override;
-    void showToast(const QString &text, int milliseconds) override;
+    void showToast(const QString &text, std::chrono::milliseconds duration) override;
     QCoro::Task<bool> confirmHandoff(QString text) override;
     QCoro::Task<std::optional<QString>> askHandoffOtp(QDateTime expiresAt,
                                                       QString maskedPhone) override;

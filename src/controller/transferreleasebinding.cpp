@@ -110,9 +110,9 @@ void TransferReleaseBinding::showLobbyInFront()
     m_seat.setViewIndex(LauncherView::Lobby);
 }
 
-void TransferReleaseBinding::showToast(const QString &text, int milliseconds)
+void TransferReleaseBinding::showToast(const QString &text, std::chrono::milliseconds duration)
 {
-    m_seat.showToast(text, std::chrono::milliseconds(milliseconds));
+    m_seat.showToast(text, duration);
 }
 
 void TransferReleaseBinding::reportSessionEndFailure(const QString &title, const QString &message)

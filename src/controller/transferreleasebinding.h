@@ -39,7 +39,7 @@ public:
     void setRemoteScreenClosed(bool closed) override;
     void resetRemainingTimeClock() override;
     void showLobbyInFront() override;
-    void showToast(const QString &text, int milliseconds) override;
+    void showToast(const QString &text, std::chrono::milliseconds duration) override;
     void reportSessionEndFailure(const QString &title, const QString &message) override;
 
 private:

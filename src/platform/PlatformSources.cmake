@@ -4,6 +4,7 @@ set(kavnir_platform_common_sources
     ${CMAKE_CURRENT_LIST_DIR}/platformservices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settingsstore.cpp)
 set(kavnir_platform_posix_sources
+    ${CMAKE_CURRENT_LIST_DIR}/posix/descriptorio.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/fileregistry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/posixchildlifetime.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/gcmdataprotector.cpp

@@ -74,15 +74,9 @@ QCoro::Task<> endUnconfirmedBilling(SeatSession *seat, std::shared_ptr<ServiceSe
 QCoro::Task<> billingCheckHeartbeat(SeatSession *seat, std::shared_ptr<ServiceSession> session)
 {
     QPointer<QObject> alive(seat);
-    QCoro::Task<std::optional<HeartbeatAnswer>> sending =
-        seat->heartbeat().flight.sendIfIdle(session);
-    seat->rebuild();
+    QCoro::Task<std::optional<HeartbeatAnswer>> sending = heartbeatIfIdle(seat, session);
     const std::optional<HeartbeatAnswer> sent = co_await std::move(sending);
-    if (!alive) {
-        co_return;
-    }
-    seat->rebuild();
-    if (!sent || !seat->isMounted() || !isLiveSession(*seat, session)) {
+    if (!sent || !alive) {
         co_return;
     }
     const HeartbeatAnswer &answer = *sent;

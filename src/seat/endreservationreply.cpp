@@ -1,10 +1,9 @@
 #include "seat/endreservationreply.h"
 
+#include "common/jsonfields.h"
 #include "seat/endreservationerror.h"
 #include "seat/seatlaunchinfo.h"
 #include "service/serviceformaterror.h"
-
-#include <cmath>
 
 namespace kavnir {
 
@@ -12,16 +11,6 @@ namespace {
 
 constexpr qint64 smallestEpochMs = 100000000000;
 constexpr int longestMinutes = 72 * 60;
-
-std::optional<qint64> wholeNumber(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::abs(number) > 9.0e15)
-        return std::nullopt;
-    return qint64(number);
-}
 
 } // namespace
 
@@ -32,8 +21,8 @@ std::optional<EndReservation> parseEndReservation(const QJsonValue &value)
     const QJsonObject object = value.toObject();
     if (object.value(u"active") != QJsonValue(true))
         return std::nullopt;
-    const std::optional<qint64> number = wholeNumber(object.value(u"reservation_no"));
-    const std::optional<qint64> epochMs = wholeNumber(object.value(u"scheduled_at_epoch_ms"));
+    const std::optional<qint64> number = jsonWholeNumber(object.value(u"reservation_no"));
+    const std::optional<qint64> epochMs = jsonWholeNumber(object.value(u"scheduled_at_epoch_ms"));
     if (!number || *number < 1 || *number > INT_MAX || !epochMs || *epochMs < smallestEpochMs)
         throw ServiceFormatError(u"종료 예약 시각 응답 오류"_qs);
     EndReservation reservation;

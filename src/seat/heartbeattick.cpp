@@ -61,15 +61,9 @@ QCoro::Task<> heartbeatTick(SeatSession *seat)
     if (seat->currentSession().serverEnded || !session) {
         co_return;
     }
-    QCoro::Task<std::optional<HeartbeatAnswer>> sending =
-        seat->heartbeat().flight.sendIfIdle(session);
-    seat->rebuild();
+    QCoro::Task<std::optional<HeartbeatAnswer>> sending = heartbeatIfIdle(seat, session);
     const std::optional<HeartbeatAnswer> sent = co_await std::move(sending);
-    if (!alive) {
-        co_return;
-    }
-    seat->rebuild();
-    if (!sent || !seat->isMounted() || !isLiveSession(*seat, session)) {
+    if (!sent || !alive) {
         co_return;
     }
     const HeartbeatAnswer &answer = *sent;
@@ -85,6 +79,24 @@ QCoro::Task<> heartbeatTick(SeatSession *seat)
     if (seat->isResumedPark(*session)) {
         co_await seat->finishParkedResume(session);
     }
+}
+
+QCoro::Task<std::optional<HeartbeatAnswer>> heartbeatIfIdle(SeatSession *seat,
+                                                            std::shared_ptr<ServiceSession> session)
+{
+    QPointer<QObject> alive(seat);
+    QCoro::Task<std::optional<HeartbeatAnswer>> sending =
+        seat->heartbeat().flight.sendIfIdle(session);
+    seat->rebuild();
+    std::optional<HeartbeatAnswer> sent = co_await std::move(sending);
+    if (!alive) {
+        co_return std::nullopt;
+    }
+    seat->rebuild();
+    if (!sent || !seat->isMounted() || !isLiveSession(*seat, session)) {
+        co_return std::nullopt;
+    }
+    co_return sent;
 }
 
 bool startBilledTimeClock(SeatSession &seat)

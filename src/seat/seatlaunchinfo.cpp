@@ -1,5 +1,6 @@
 #include "seat/seatlaunchinfo.h"
 
+#include "common/jsonfields.h"
 #include "engine/launchvaluenormalizers.h"
 #include "engine/reconnectowneridentity.h"
 #include "service/serviceendpoint.h"
@@ -31,12 +32,8 @@ EnginePortSet portSetOf(const std::array<int, 6> &ports)
 // A whole number from a JSON number or a decimal text.
 std::optional<qint64> wholeNumber(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (!std::isfinite(number) || std::trunc(number) != number || std::abs(number) > 9.0e15)
-            return std::nullopt;
-        return qint64(number);
-    }
+    if (value.isDouble())
+        return jsonWholeNumber(value);
     if (value.isString()) {
         static const QRegularExpression decimal(u"^[+-]?[0-9]{1,15}$"_qs);
         const QString text = value.toString().trimmed();

@@ -53,7 +53,7 @@ public:
     QString loginPassword() const override { return u"demo5678"_qs; }
     QString deviceId() const override { return device; }
     ContinuityState &continuity() override { return state; }
-    void showToast(const QString &text, int) override { toasts.append(text); }
+    void showToast(const QString &text, std::chrono::milliseconds) override { toasts.append(text); }
     QCoro::Task<bool> confirmHandoff(QString text) override
     {
         confirmations.append(text);

@@ -79,7 +79,7 @@ public:
     void setRemoteScreenClosed(bool closed) override { remoteScreenClosed = closed; }
     void resetRemainingTimeClock() override { ++clockResets; }
     void showLobbyInFront() override { ++lobbyShown; }
-    void showToast(const QString &text, int) override { toasts.append(text); }
+    void showToast(const QString &text, std::chrono::milliseconds) override { toasts.append(text); }
     void reportSessionEndFailure(const QString &title, const QString &) override
     {
         failureReports.append(title);

@@ -1,5 +1,7 @@
 #include "platform/posix/gcmdataprotector.h"
 
+#include "platform/posix/descriptorio.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -22,35 +24,14 @@ constexpr std::array<std::uint8_t, 5> header = {'K', 'V', 'D', 'P', 1};
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-bool writeAll(int fd, const std::uint8_t *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 std::optional<Bytes> readKeyFile(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
+    // One byte more than a key, so that a longer file is told from a whole key.
     Bytes key(keySize + 1);
-    std::size_t total = 0;
-    while (total < key.size()) {
-        const ssize_t got = ::read(fd, key.data() + total, key.size() - total);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        total += static_cast<std::size_t>(got);
-    }
+    const std::size_t total = readUpTo(fd, key.data(), key.size());
     ::close(fd);
     if (total != keySize)
         return std::nullopt;

@@ -1,11 +1,12 @@
 #include "platform/posix/posixcodesignature.h"
 
+#include "platform/posix/descriptorio.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -84,15 +85,8 @@ std::optional<Bytes> readWhole(int fd)
         return std::nullopt;
     }
     Bytes bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t total = 0;
-    while (total < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        total += static_cast<std::size_t>(got);
-    }
+    if (readUpTo(fd, bytes.data(), bytes.size()) != bytes.size())
+        return std::nullopt;
     return bytes;
 }
 
@@ -179,20 +173,6 @@ SignatureVerdict judge(const Bytes &bytes, const Parts &parts, const std::string
     if (publisher.empty() || commonName(signer.get()) != publisher)
         return SignatureVerdict::wrongPublisher;
     return SignatureVerdict::trusted;
-}
-
-bool writeAll(int fd, const std::uint8_t *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // The started copy can be changed by nobody, the launcher included.
