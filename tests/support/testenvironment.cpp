@@ -69,10 +69,11 @@ qint64 lastLedgerSequence()
 }
 
 void startTestProcess(QProcess &process, const char *variable, const QString &value,
-                      const QString &testFunction)
+                      const QString &testFunction, const QProcessEnvironment &moreVariables)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(variable), value);
+    environment.insert(moreVariables);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QCoreApplication::applicationFilePath(), {testFunction});

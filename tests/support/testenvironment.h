@@ -3,6 +3,7 @@
 #include "taskwait.h"
 
 #include <QCoro/QCoroTask>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <chrono>
@@ -40,10 +41,11 @@ void useRoadTimings();
 qint64 lastLedgerSequence();
 
 // Starts this test program again, running only `testFunction`, with `variable` set to
-// `value`; its output goes with this process's. The test function tells by the variable
-// that it runs in that process.
+// `value` and `moreVariables` over this process's environment; its output goes with this
+// process's. The test function tells by the variable that it runs in that process.
 void startTestProcess(QProcess &process, const char *variable, const QString &value,
-                      const QString &testFunction);
+                      const QString &testFunction,
+                      const QProcessEnvironment &moreVariables = QProcessEnvironment());
 // Kills the process as a crash or the task manager would, and waits until it is gone.
 void killProcess(QProcess &process);
 
