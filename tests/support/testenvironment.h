@@ -8,9 +8,14 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <source_location>
 
 class QProcess;
+
+namespace kavnir {
+struct ServiceSession;
+} // namespace kavnir
 
 namespace kavnir::test {
 
@@ -48,6 +53,10 @@ void startTestProcess(QProcess &process, const char *variable, const QString &va
                       const QProcessEnvironment &moreVariables = QProcessEnvironment());
 // Kills the process as a crash or the task manager would, and waits until it is gone.
 void killProcess(QProcess &process);
+
+// The stand-in's demo member logged in on a device of its own, with a seat started on the
+// service the launcher is pointed at; null when the service refused the start.
+std::shared_ptr<ServiceSession> startDemoSeat();
 
 // Waits for a task and hands back what it threw (null when it completed). Throws like
 // waitForTask when the task is still running after the limit.
