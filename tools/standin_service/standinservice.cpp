@@ -147,6 +147,14 @@ QJsonObject StandinService::refusal(const QString &code, const QString &message)
                        {QStringLiteral("msg"), message}};
 }
 
+QJsonObject StandinService::sessionGone()
+{
+    return QJsonObject{{QStringLiteral("ok"), false},
+                       {QStringLiteral("gone"), true},
+                       {QStringLiteral("code"), QStringLiteral("SESSION_GONE")},
+                       {QStringLiteral("msg"), QStringLiteral("세션을 찾을 수 없습니다.")}};
+}
+
 void StandinService::handle(const QString &file, const QHttpServerRequest &request,
                             QHttpServerResponder &&responder)
 {
