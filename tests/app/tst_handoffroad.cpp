@@ -76,17 +76,15 @@ private:
     void startHoldingLauncher(QProcess &launcher)
     {
         const QString home = m_otherComputer->path();
-        for (const QString &folder : {u"local"_qs, u"config"_qs, u"data"_qs})
+        QProcessEnvironment userFolders;
+        for (const auto &[variable, folder] : {std::pair(u"LOCALAPPDATA"_qs, u"local"_qs),
+                                               std::pair(u"XDG_CONFIG_HOME"_qs, u"config"_qs),
+                                               std::pair(u"XDG_DATA_HOME"_qs, u"data"_qs)}) {
             QVERIFY(QDir(home).mkpath(folder));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(holdingLauncherEnvironment), home);
-        environment.insert(u"LOCALAPPDATA"_qs, home + u"/local"_qs);
-        environment.insert(u"XDG_CONFIG_HOME"_qs, home + u"/config"_qs);
-        environment.insert(u"XDG_DATA_HOME"_qs, home + u"/data"_qs);
-        launcher.setProcessEnvironment(environment);
-        launcher.setProcessChannelMode(QProcess::ForwardedChannels);
-        launcher.start(QCoreApplication::applicationFilePath(), {u"holdingLauncher"_qs});
-        QVERIFY(launcher.waitForStarted(10000));
+            userFolders.insert(variable, home + u'/' + folder);
+        }
+        startTestProcess(launcher, holdingLauncherEnvironment, home, u"holdingLauncher"_qs,
+                         userFolders);
     }
 
     // The seat the other computer uses, started as its launcher would, with no window.

@@ -114,15 +114,74 @@ private:
         return m_service->state().seatSession(sessionKey);
     }
 
+    // The window's program exits are counted instead of ending this process; then it
+    // bills like reachParkableBilling.
+    LauncherController *billCountingExits(const LoadedMainWindow &main, int &exits)
+    {
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+        reachParkableBilling(main);
+        return controller;
+    }
+
+    // The park's commit either reaches the service and is answered only after the launcher
+    // is gone, or is refused with a code that leaves the park prepared.
+    void holdParkCommit(bool commitDone, std::chrono::milliseconds answerDelay)
+    {
+        if (commitDone) {
+            StandinFault late;
+            late.delay = answerDelay;
+            late.times = 1;
+            m_service->setFault(u"api_session.php:park_commit"_qs, late);
+        } else {
+            m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
+        }
+    }
+
+    // With no launcher attached the service goes on billing the seat.
+    void verifyBilledWithoutLauncher(const QString &sessionKey)
+    {
+        const qint64 billedBefore = m_service->state().billedSeconds(*seatSession(sessionKey));
+        QTest::qWait(1100);
+        QVERIFY(!seatSession(sessionKey)->ended);
+        QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
+        QVERIFY(m_service->state().billedSeconds(*seatSession(sessionKey)) > billedBefore);
+    }
+
+    // A park its launcher left half done: a new window's login commits it again with the
+    // same key, and the seat is a kept seat that the ticket on disk knows.
+    void verifyParkSettledAtTheNextLogin(const QString &sessionKey)
+    {
+        forgetLoginFields();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<StandinRequest> commits = m_service->requestsOf(u"park_commit"_qs);
+        QCOMPARE(commits.size(), 2);
+        QCOMPARE(commits.at(0).value(u"event_key"_qs), commits.at(1).value(u"event_key"_qs));
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
+        QCOMPARE(record(sessionKey)->stage, StandinParkRecord::Stage::parked);
+        QVERIFY(!seatSession(sessionKey)->ended);
+        QVERIFY(controllerOf(main)->parking()->hasTicket());
+    }
+
+    // The remote-connect button resumed the kept seat: the picture is online on it.
+    void verifyResumedOnline(const LoadedMainWindow &main, const QString &sessionKey)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
+                                  15000);
+        QCOMPARE(*controllerOf(main)->seat()->currentSession().session->sessionKey, sessionKey);
+    }
+
     // Parks a billed seat from a window of its own, which then goes away.
     void parkInAWindow(QString &sessionKey, QString &token)
     {
         int exits = 0;
         LoadedMainWindow main;
         QVERIFY(main.window());
-        LauncherController *controller = controllerOf(main);
-        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachParkableBilling(main);
+        LauncherController *controller = billCountingExits(main, exits);
         sessionKey = *controller->seat()->currentSession().session->sessionKey;
         pressExit(main, "parkAndExit");
         QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
@@ -138,6 +197,15 @@ private:
         controller->seat()->useSupervisor(m_connector->engine());
         logIn(main);
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
+    }
+
+    // Logs in to the kept seat and presses the remote-connect button, which resumes it.
+    void askToResume(const LoadedMainWindow &main)
+    {
+        logInToTheKeptSeat(main);
+        if (QTest::currentTestFailed())
+            return;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
     }
 
     // Starts this test program as a launcher process that parks its billed seat.
@@ -221,22 +289,16 @@ private Q_SLOTS:
         QCOMPARE(stored.record->sessionKey, sessionKey);
         const QString firstToken = stored.record->resumeToken;
         QCOMPARE(record(sessionKey)->stage, StandinParkRecord::Stage::parked);
-        const qint64 billedBefore = m_service->state().billedSeconds(*seatSession(sessionKey));
-        QTest::qWait(1100);
-        QVERIFY(!seatSession(sessionKey)->ended);
-        QVERIFY(m_service->state().billedSeconds(*seatSession(sessionKey)) > billedBefore);
+        verifyBilledWithoutLauncher(sessionKey);
 
         forgetLoginFields();
         LoadedMainWindow main;
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
-        logInToTheKeptSeat(main);
+        askToResume(main);
         if (QTest::currentTestFailed())
             return;
-        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
-                                  15000);
-        QCOMPARE(*controller->seat()->currentSession().session->sessionKey, sessionKey);
+        verifyResumedOnline(main, sessionKey);
         QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
         QCOMPARE(record(sessionKey)->resumes, 1);
         QVERIFY(record(sessionKey)->resumeToken != firstToken);
@@ -261,14 +323,7 @@ private Q_SLOTS:
         if (inParkingLauncher())
             QSKIP("only the parking launcher's own test runs in its process");
         QFETCH(bool, commitDone);
-        if (commitDone) {
-            StandinFault late;
-            late.delay = 60s;
-            late.times = 1;
-            m_service->setFault(u"api_session.php:park_commit"_qs, late);
-        } else {
-            m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
-        }
+        holdParkCommit(commitDone, 60s);
         QProcess launcher;
         startParkingLauncher(launcher, commitDone ? u"commit"_qs : u"prepare"_qs);
         QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"park_commit"_qs).size(), 1, 60000);
@@ -285,21 +340,7 @@ private Q_SLOTS:
             return;
         m_service->clearFaults();
         QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
-
-        forgetLoginFields();
-        LoadedMainWindow main;
-        QVERIFY(main.window());
-        LauncherController *controller = controllerOf(main);
-        logInToTheKeptSeat(main);
-        if (QTest::currentTestFailed())
-            return;
-        const QList<StandinRequest> commits = m_service->requestsOf(u"park_commit"_qs);
-        QCOMPARE(commits.size(), 2);
-        QCOMPARE(commits.at(0).value(u"event_key"_qs), commits.at(1).value(u"event_key"_qs));
-        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
-        QCOMPARE(record(sessionKey)->stage, StandinParkRecord::Stage::parked);
-        QVERIFY(!seatSession(sessionKey)->ended);
-        QVERIFY(controller->parking()->hasTicket());
+        verifyParkSettledAtTheNextLogin(sessionKey);
     }
 
     // Program exit 2 keeps the seat billing with its ticket on disk; a new window logs
@@ -346,12 +387,7 @@ private Q_SLOTS:
             QCOMPARE(record(sessionKey)->intentId, stored.record->intentId);
         }
 
-        // No launcher is attached, and the service keeps billing the seat.
-        const qint64 billedBefore = m_service->state().billedSeconds(*seatSession(sessionKey));
-        QTest::qWait(1100);
-        QVERIFY(!seatSession(sessionKey)->ended);
-        QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
-        QVERIFY(m_service->state().billedSeconds(*seatSession(sessionKey)) > billedBefore);
+        verifyBilledWithoutLauncher(sessionKey);
 
         forgetLoginFields();
         LoadedMainWindow main;
@@ -371,9 +407,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume"_qs).size(), 1, 10000);
         QCOMPARE(m_service->requestsOf(u"resume"_qs).constFirst().value(u"resume_token"_qs),
                  std::optional(firstToken));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
-                                  15000);
-        QCOMPARE(*controller->seat()->currentSession().session->sessionKey, sessionKey);
+        verifyResumedOnline(main, sessionKey);
         QCOMPARE(record(sessionKey)->resumes, 1);
         QVERIFY(record(sessionKey)->resumeToken != firstToken);
         QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
@@ -407,9 +441,7 @@ private Q_SLOTS:
         int exits = 0;
         LoadedMainWindow main;
         QVERIFY(main.window());
-        LauncherController *controller = controllerOf(main);
-        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachParkableBilling(main);
+        LauncherController *controller = billCountingExits(main, exits);
         m_service->state().refuseNext(u"park_prepare"_qs, code, 3);
 
         QElapsedTimer clock;
@@ -433,9 +465,7 @@ private Q_SLOTS:
         int exits = 0;
         LoadedMainWindow main;
         QVERIFY(main.window());
-        LauncherController *controller = controllerOf(main);
-        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachParkableBilling(main);
+        LauncherController *controller = billCountingExits(main, exits);
         m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
 
         pressExit(main, "parkAndExit");
@@ -477,9 +507,7 @@ private Q_SLOTS:
         {
             LoadedMainWindow main;
             QVERIFY(main.window());
-            LauncherController *controller = controllerOf(main);
-            controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-            reachParkableBilling(main);
+            billCountingExits(main, exits);
             pressExit(main, "parkAndExit");
             QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
         }
@@ -510,10 +538,9 @@ private Q_SLOTS:
         m_service->parkBook()->rotatedTokenLength = 63;
         LoadedMainWindow main;
         LauncherController *controller = controllerOf(main);
-        logInToTheKeptSeat(main);
+        askToResume(main);
         if (QTest::currentTestFailed())
             return;
-        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
         QTRY_VERIFY_WITH_TIMEOUT(
             toastShown(controller, u"복구 보안표 형식이 올바르지 않습니다."_qs), 10000);
         const QList<StandinRequest> first = m_service->requestsOf(u"resume"_qs);
@@ -541,9 +568,7 @@ private Q_SLOTS:
         QCOMPARE(m_service->requestsOf(u"resume"_qs).at(1).value(u"event_key"_qs),
                  std::optional(eventKey));
         QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
-                                  15000);
-        QCOMPARE(*controller->seat()->currentSession().session->sessionKey, sessionKey);
+        verifyResumedOnline(main, sessionKey);
         stopConnector(controller, m_connector->engine());
     }
 
@@ -562,10 +587,9 @@ private Q_SLOTS:
         m_service->setFault(u"api_session.php:resume"_qs, slow);
         LoadedMainWindow main;
         LauncherController *controller = controllerOf(main);
-        logInToTheKeptSeat(main);
+        askToResume(main);
         if (QTest::currentTestFailed())
             return;
-        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isResumeRunning(), 5000);
         // Whatever overtakes a resume raises its generation.
         ++controller->mutableContinuity().resumeGeneration;
@@ -593,9 +617,7 @@ private Q_SLOTS:
     {
         int exits = 0;
         LoadedMainWindow main;
-        LauncherController *controller = controllerOf(main);
-        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachParkableBilling(main);
+        LauncherController *controller = billCountingExits(main, exits);
         const QString path = openRecoveryStore().parkedArtifactPath();
         {
             QFile file(path);
@@ -630,18 +652,9 @@ private Q_SLOTS:
         int exits = 0;
         {
             LoadedMainWindow main;
-            LauncherController *controller = controllerOf(main);
-            controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-            reachParkableBilling(main);
+            LauncherController *controller = billCountingExits(main, exits);
             sessionKey = *controller->seat()->currentSession().session->sessionKey;
-            if (commitDone) {
-                StandinFault late;
-                late.delay = 3000ms;
-                late.times = 1;
-                m_service->setFault(u"api_session.php:park_commit"_qs, late);
-            } else {
-                m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
-            }
+            holdParkCommit(commitDone, 3000ms);
             pressExit(main, "parkAndExit");
             QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"park_commit"_qs).size(), 1, 10000);
             QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::prepared));
@@ -652,21 +665,10 @@ private Q_SLOTS:
         }
         QCOMPARE(exits, 0);
         QVERIFY(m_service->state().isBilling(*seatSession(sessionKey)));
-
-        forgetLoginFields();
-        LoadedMainWindow main;
-        LauncherController *controller = controllerOf(main);
-        logInToTheKeptSeat(main);
+        verifyParkSettledAtTheNextLogin(sessionKey);
         if (QTest::currentTestFailed())
             return;
-        const QList<StandinRequest> commits = m_service->requestsOf(u"park_commit"_qs);
-        QCOMPARE(commits.size(), 2);
-        QCOMPARE(commits.at(0).value(u"event_key"_qs), commits.at(1).value(u"event_key"_qs));
         QCOMPARE(m_service->requestsOf(u"park_prepare"_qs).size(), 1);
-        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
-        QCOMPARE(record(sessionKey)->stage, StandinParkRecord::Stage::parked);
-        QVERIFY(!seatSession(sessionKey)->ended);
-        QVERIFY(controller->parking()->hasTicket());
     }
     // The parked lobby's program exit 2 sends nothing to the service and closes only the
     // launcher; its program exit 1 ends the kept seat and removes the ticket.
@@ -714,9 +716,7 @@ private Q_SLOTS:
     {
         int exits = 0;
         LoadedMainWindow main;
-        LauncherController *controller = controllerOf(main);
-        controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachParkableBilling(main);
+        LauncherController *controller = billCountingExits(main, exits);
         const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
         m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
         pressExit(main, "parkAndExit");

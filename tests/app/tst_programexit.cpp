@@ -138,12 +138,44 @@ private:
         QVERIFY(!controller->isExiting());
     }
 
+    // The question of program exit 1 answered no: it goes and stays gone, and the seat
+    // goes on as before.
+    void verifyNoKeepsTheSeat(const LoadedMainWindow &main, const ExitSeen &seen,
+                              const QString &sessionKey)
+    {
+        press(main, u"connection-end-no-button"_qs);
+        QTRY_VERIFY(!dialogShown(main));
+        QTest::qWait(200);
+        QVERIFY(!dialogShown(main));
+        verifyStillBilling(main, sessionKey);
+        QCOMPARE(seen.calls, 0);
+        stopConnector(controllerOf(main), m_connector->engine());
+    }
+
+    // The service's record says the session ended the way given, and the connector is gone.
+    void verifyEndedOnService(const QString &sessionKey, const QString &endKind, bool byProgramExit)
+    {
+        const std::optional<StandinBillingRecord> record = billing(sessionKey);
+        QVERIFY(record);
+        QVERIFY(record->ended);
+        QCOMPARE(record->endKind, endKind);
+        QCOMPARE(record->endedByProgramExit, byProgramExit);
+        QVERIFY(!m_connector->engine()->process());
+    }
+
+    // Notes the window's program exits in `seen` and bills; the live session's key.
+    QString billWatchingExits(const LoadedMainWindow &main, ExitSeen &seen)
+    {
+        watchExit(main, seen);
+        return reachBilling(main, m_connector->engine());
+    }
+
     // Bills, then closes the window while the service refuses both attempts of the end:
     // the retry question is then up, nothing has ended and the program is still here.
-    QString closeUntilTheRetryQuestion(const LoadedMainWindow &main, const ExitSeen &seen)
+    QString closeUntilTheRetryQuestion(const LoadedMainWindow &main, ExitSeen &seen)
     {
         LauncherController *controller = controllerOf(main);
-        const QString sessionKey = reachBilling(main, m_connector->engine());
+        const QString sessionKey = billWatchingExits(main, seen);
         [&] {
             QTRY_VERIFY(controller->isCloseEnabled());
             failNextEnds(*m_service, 2);
@@ -265,9 +297,8 @@ private Q_SLOTS:
         LoadedMainWindow main;
         QVERIFY(main.window());
         ExitSeen seen;
-        watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
-        const QString sessionKey = reachBilling(main, m_connector->engine());
+        const QString sessionKey = billWatchingExits(main, seen);
         QVERIFY(!sessionKey.isEmpty());
         QTRY_VERIFY(controller->isCloseEnabled());
 
@@ -281,11 +312,7 @@ private Q_SLOTS:
         saveScreenshot(main.window(), u"exit-dialog-full.png"_qs);
 
         if (!yes) {
-            press(main, u"connection-end-no-button"_qs);
-            QTRY_VERIFY(!dialogShown(main));
-            verifyStillBilling(main, sessionKey);
-            QCOMPARE(seen.calls, 0);
-            stopConnector(controller, m_connector->engine());
+            verifyNoKeepsTheSeat(main, seen, sessionKey);
             return;
         }
 
@@ -298,12 +325,7 @@ private Q_SLOTS:
             QVERIFY2(seen.ledgerOnDisk.contains(title), qPrintable(title));
         QCOMPARE(entryTitled(u"창 닫기 버튼으로 프로그램 종료"_qs)->detail,
                  u"서버 과금 중 확인 후 창 최소화·세션 정리"_qs);
-        const std::optional<StandinBillingRecord> record = billing(sessionKey);
-        QVERIFY(record);
-        QVERIFY(record->ended);
-        QCOMPARE(record->endKind, u"window_close"_qs);
-        QVERIFY(!record->endedByProgramExit);
-        QVERIFY(!m_connector->engine()->process());
+        verifyEndedOnService(sessionKey, u"window_close"_qs, false);
         QCOMPARE(controller->seat()->currentSession().lastEndedSessionKey,
                  std::optional<QString>(sessionKey));
     }
@@ -315,7 +337,6 @@ private Q_SLOTS:
         LoadedMainWindow main;
         QVERIFY(main.window());
         ExitSeen seen;
-        watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
         const QString sessionKey = closeUntilTheRetryQuestion(main, seen);
         if (QTest::currentTestFailed())
@@ -352,7 +373,6 @@ private Q_SLOTS:
         LoadedMainWindow main;
         QVERIFY(main.window());
         ExitSeen seen;
-        watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
         const QString sessionKey = closeUntilTheRetryQuestion(main, seen);
         if (QTest::currentTestFailed())
@@ -361,11 +381,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(seen.calls, 1, 15000);
         QVERIFY(!controller->sessionEnd()->isRetryQuestionOpen());
         QVERIFY(seen.ledgerOnDisk.contains(u"세션 종료 확인 완료"_qs));
-        const std::optional<StandinBillingRecord> record = billing(sessionKey);
-        QVERIFY(record);
-        QVERIFY(record->ended);
-        QCOMPARE(record->endKind, u"window_close"_qs);
-        QVERIFY(!m_connector->engine()->process());
+        verifyEndedOnService(sessionKey, u"window_close"_qs, false);
     }
 
     // The connected screen's red exit asks for program exit 1; the green one rests
@@ -383,9 +399,8 @@ private Q_SLOTS:
         LoadedMainWindow main;
         QVERIFY(main.window());
         ExitSeen seen;
-        watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
-        const QString sessionKey = reachBilling(main, m_connector->engine());
+        const QString sessionKey = billWatchingExits(main, seen);
 
         QObject *parkExit = main.findByViewKey(u"connected-park-exit-button"_qs);
         QVERIFY(isShown(parkExit));
@@ -406,13 +421,7 @@ private Q_SLOTS:
         controller->sessionEnd()->exitConnectedProgram();
 
         if (!yes) {
-            press(main, u"connection-end-no-button"_qs);
-            QTRY_VERIFY(!dialogShown(main));
-            QTest::qWait(200);
-            QVERIFY(!dialogShown(main));
-            verifyStillBilling(main, sessionKey);
-            QCOMPARE(seen.calls, 0);
-            stopConnector(controller, m_connector->engine());
+            verifyNoKeepsTheSeat(main, seen, sessionKey);
             return;
         }
         press(main, u"connection-end-yes-button"_qs);
@@ -421,12 +430,7 @@ private Q_SLOTS:
         for (const QString &title :
              {u"고객이 접속기 완전 종료를 확인함"_qs, u"서버 세션과 원격 엔진 정리 완료"_qs})
             QVERIFY2(seen.ledgerOnDisk.contains(title), qPrintable(title));
-        const std::optional<StandinBillingRecord> record = billing(sessionKey);
-        QVERIFY(record);
-        QVERIFY(record->ended);
-        QVERIFY(record->endedByProgramExit);
-        QCOMPARE(record->endKind, u"normal"_qs);
-        QVERIFY(!m_connector->engine()->process());
+        verifyEndedOnService(sessionKey, u"normal"_qs, true);
     }
 
     // A kept seat: the parked lobby holds the close button; from another view the close

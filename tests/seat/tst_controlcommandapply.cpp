@@ -60,9 +60,8 @@ private Q_SLOTS:
         m_service = std::make_unique<StandinFixture>(oneSeatState(), StandinPart::seat);
         m_folder = std::make_unique<QTemporaryDir>();
         m_shell = std::make_unique<FakeSeatShell>(m_folder->path());
-        m_session = std::make_shared<ServiceSession>(initServiceSession(
-            u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs));
-        QVERIFY(waitForTask(sendSeatStart(m_session, std::nullopt, QString())).ok);
+        m_session = startDemoSeat();
+        QVERIFY(m_session);
         setLiveSession(m_shell->seat.currentSession(), m_session);
     }
 

@@ -114,9 +114,8 @@ private Q_SLOTS:
         m_service = std::make_unique<test::StandinFixture>(
             test::oneSeatState(), test::StandinPart::seat | test::StandinPart::reports);
         m_book = m_service->reportBook();
-        m_session = std::make_shared<ServiceSession>(initServiceSession(
-            u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs));
-        QVERIFY(test::waitForTask(sendSeatStart(m_session, std::nullopt, QString())).ok);
+        m_session = test::startDemoSeat();
+        QVERIFY(m_session);
         m_port = std::make_unique<test::FakeEngineFailurePort>();
         m_port->live = m_session;
         m_port->state.hasLaunchOptions = true;

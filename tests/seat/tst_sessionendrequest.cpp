@@ -111,9 +111,8 @@ private Q_SLOTS:
         timings().endOp = 400ms;
         m_service =
             std::make_unique<test::StandinFixture>(test::oneSeatState(), test::StandinPart::seat);
-        m_session = std::make_shared<ServiceSession>(initServiceSession(
-            u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs));
-        QVERIFY(test::waitForTask(sendSeatStart(m_session, std::nullopt, QString())).ok);
+        m_session = test::startDemoSeat();
+        QVERIFY(m_session);
     }
 
     void cleanup()

@@ -3,6 +3,8 @@
 #include "common/clock.h"
 #include "common/timings.h"
 #include "ledger/sessioneventledger.h"
+#include "seat/seatstart.h"
+#include "service/servicesession.h"
 #include "system/macaddress.h"
 
 #include <QCoreApplication>
@@ -69,14 +71,22 @@ qint64 lastLedgerSequence()
 }
 
 void startTestProcess(QProcess &process, const char *variable, const QString &value,
-                      const QString &testFunction)
+                      const QString &testFunction, const QProcessEnvironment &moreVariables)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(variable), value);
+    environment.insert(moreVariables);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QCoreApplication::applicationFilePath(), {testFunction});
     QVERIFY(process.waitForStarted(10000));
+}
+
+std::shared_ptr<ServiceSession> startDemoSeat()
+{
+    auto session = std::make_shared<ServiceSession>(initServiceSession(
+        u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs));
+    return waitForTask(sendSeatStart(session, std::nullopt, QString())).ok ? session : nullptr;
 }
 
 void killProcess(QProcess &process)

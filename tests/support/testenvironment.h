@@ -3,13 +3,19 @@
 #include "taskwait.h"
 
 #include <QCoro/QCoroTask>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <source_location>
 
 class QProcess;
+
+namespace kavnir {
+struct ServiceSession;
+} // namespace kavnir
 
 namespace kavnir::test {
 
@@ -40,12 +46,17 @@ void useRoadTimings();
 qint64 lastLedgerSequence();
 
 // Starts this test program again, running only `testFunction`, with `variable` set to
-// `value`; its output goes with this process's. The test function tells by the variable
-// that it runs in that process.
+// `value` and `moreVariables` over this process's environment; its output goes with this
+// process's. The test function tells by the variable that it runs in that process.
 void startTestProcess(QProcess &process, const char *variable, const QString &value,
-                      const QString &testFunction);
+                      const QString &testFunction,
+                      const QProcessEnvironment &moreVariables = QProcessEnvironment());
 // Kills the process as a crash or the task manager would, and waits until it is gone.
 void killProcess(QProcess &process);
+
+// The stand-in's demo member logged in on a device of its own, with a seat started on the
+// service the launcher is pointed at; null when the service refused the start.
+std::shared_ptr<ServiceSession> startDemoSeat();
 
 // Waits for a task and hands back what it threw (null when it completed). Throws like
 // waitForTask when the task is still running after the limit.

@@ -10,6 +10,7 @@
 #include "taskwait.h"
 #include "testenvironment.h"
 #include "watch/watchviewportcontroller.h"
+#include "watchedseat.h"
 #include "watchfixture.h"
 
 #include <QQuickItem>
@@ -92,12 +93,8 @@ private:
 
     WatchViewportController *openViewer(const LoadedMainWindow &main)
     {
-        WatchGrant grant = seatGrant(m_seat->frameUri());
-        grant.certificatePin = m_seat->certificateSha1();
-        auto script = std::make_shared<ScriptedGrants>();
-        script->answers = {ready(grant)};
         return controllerOf(main)->watch()->openWatchViewer(
-            scriptedProvider(script), u"127.0.0.1"_qs, m_seat->port(), m_session);
+            scriptedProvider(seatGrantScript(*m_seat)), u"127.0.0.1"_qs, m_seat->port(), m_session);
     }
 
     // The service's own record of the watched seat's session: running and billing.
@@ -126,19 +123,11 @@ private Q_SLOTS:
         QVERIFY(m_service->listen(0));
         qputenv(serviceHostEnvironment, m_service->baseUrl().toString().toUtf8());
         qputenv(serviceCaFileEnvironment, KAVNIR_STANDIN_CA_FILE);
-        StandinMember *member = m_service->state().member(u"demo1234"_qs);
-        QVERIFY(member);
-        StandinSeatSession *seatSession =
-            m_service->state().startSeatSession(*member, u"start-key-watch-0002"_qs);
-        QVERIFY(seatSession);
-        m_service->state().markReady(*seatSession);
-        m_sessionKey = seatSession->sessionKey;
+        m_sessionKey = startWatchedSeatSession(m_service->state(), u"start-key-watch-0002"_qs);
+        QVERIFY(!m_sessionKey.isEmpty());
 
-        m_seat = std::make_unique<StandinWatchFrame>();
-        QVERIFY(m_seat->listen(0));
-        m_seat->setClientId(u"launcher-client-1"_qs);
-        m_seat->addKey(u"grant-a"_qs, secretOf('A'));
-        m_seat->setJpeg(sampleJpeg());
+        m_seat = listeningSeatFrame();
+        QVERIFY(m_seat);
     }
 
     void init()
@@ -147,11 +136,7 @@ private Q_SLOTS:
         m_seat->setFault(StandinWatchFault::none);
         m_service->clearFaults();
         m_service->clearRequests();
-        m_session = std::make_shared<ServiceSession>(initServiceSession(
-            u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs, 0, 11, 7,
-            QString(64, u'b')));
-        m_session->sessionKey = m_sessionKey;
-        m_session->watchGrantId = u"grant-a"_qs;
+        m_session = watchingSession(m_sessionKey);
     }
 
     void cleanup() { resetTimings(); }
@@ -303,8 +288,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         LoadedMainWindow main;
         QVERIFY(main.window());
-        WatchGrant grant = seatGrant(m_seat->frameUri());
-        grant.certificatePin = m_seat->certificateSha1();
+        const WatchGrant grant = pinnedSeatGrant(*m_seat);
         WatchGrantProvider provider = [grant](WatchSettings settings, bool force) {
             return grantForSettings(grant, settings, force);
         };

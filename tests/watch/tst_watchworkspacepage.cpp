@@ -8,6 +8,7 @@
 #include "testenvironment.h"
 #include "watch/watchleave.h"
 #include "watch/watchviewportcontroller.h"
+#include "watchedseat.h"
 #include "watchfixture.h"
 
 #include <QTest>
@@ -67,12 +68,8 @@ private:
 
     std::unique_ptr<WatchViewportController> makeViewport()
     {
-        WatchGrant grant = seatGrant(m_seat->frameUri());
-        grant.certificatePin = m_seat->certificateSha1();
-        auto script = std::make_shared<ScriptedGrants>();
-        script->answers = {ready(grant)};
-        auto client = std::make_shared<WatchFrameClient>(scriptedProvider(script), u"127.0.0.1"_qs,
-                                                         m_seat->port());
+        auto client = std::make_shared<WatchFrameClient>(scriptedProvider(seatGrantScript(*m_seat)),
+                                                         u"127.0.0.1"_qs, m_seat->port());
         return std::make_unique<WatchViewportController>(client, WatchSettings(), nullptr);
     }
 
@@ -92,19 +89,11 @@ private Q_SLOTS:
     {
         m_service = std::make_unique<test::StandinFixture>(
             test::oneSeatState(), test::StandinPart::seat | test::StandinPart::watch);
-        StandinMember *member = m_service->state().member(u"demo1234"_qs);
-        QVERIFY(member);
-        StandinSeatSession *seatSession =
-            m_service->state().startSeatSession(*member, u"start-key-watch-0001"_qs);
-        QVERIFY(seatSession);
-        m_service->state().markReady(*seatSession);
-        m_sessionKey = seatSession->sessionKey;
+        m_sessionKey = startWatchedSeatSession(m_service->state(), u"start-key-watch-0001"_qs);
+        QVERIFY(!m_sessionKey.isEmpty());
 
-        m_seat = std::make_unique<StandinWatchFrame>();
-        QVERIFY(m_seat->listen(0));
-        m_seat->setClientId(u"launcher-client-1"_qs);
-        m_seat->addKey(u"grant-a"_qs, secretOf('A'));
-        m_seat->setJpeg(sampleJpeg());
+        m_seat = listeningSeatFrame();
+        QVERIFY(m_seat);
     }
 
     void init()
@@ -113,11 +102,7 @@ private Q_SLOTS:
         m_seat->setFault(StandinWatchFault::none);
         m_seat->setReplyDelay(0ms);
         m_service->clearRequests();
-        m_session = std::make_shared<ServiceSession>(initServiceSession(
-            u"demo1234"_qs, u"demo5678"_qs, u"device-0123456789abcdefghijklmnopqrst"_qs, 0, 11, 7,
-            QString(64, u'b')));
-        m_session->sessionKey = m_sessionKey;
-        m_session->watchGrantId = u"grant-a"_qs;
+        m_session = watchingSession(m_sessionKey);
     }
 
     void cleanup() { resetTimings(); }

@@ -1,5 +1,6 @@
 #include "standinaccountsite.h"
 
+#include "standinhttp.h"
 #include "standinservice.h"
 
 #include <QDateTime>
@@ -7,7 +8,6 @@
 #include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -52,25 +52,6 @@ StandinAccountConfig defaultConfig()
     return config;
 }
 
-// Decoded here rather than with the launcher's own helper, so that a fault in the
-// launcher's encoding shows up instead of cancelling out.
-QList<std::pair<QString, QString>> decodeForm(QByteArray body)
-{
-    QList<std::pair<QString, QString>> fields;
-    body.replace('+', ' ');
-    for (const QByteArray &pair : body.split('&')) {
-        if (pair.isEmpty())
-            continue;
-        const qsizetype equals = pair.indexOf('=');
-        const auto decode = [](const QByteArray &part) {
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
-        };
-        fields.append({decode(equals < 0 ? pair : pair.left(equals)),
-                       equals < 0 ? QString() : decode(pair.mid(equals + 1))});
-    }
-    return fields;
-}
-
 QJsonObject refusal(const QString &key, const QString &message)
 {
     return QJsonObject{{QStringLiteral("ok"), false}, {key, message}};
@@ -79,14 +60,6 @@ QJsonObject refusal(const QString &key, const QString &message)
 qint64 digitsOf(const QString &text)
 {
     return QString(text).remove(QRegularExpression(QStringLiteral("[^0-9]"))).toLongLong();
-}
-
-QByteArray httpDate()
-{
-    return QLocale::c()
-        .toString(QDateTime::currentDateTimeUtc(),
-                  QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
-        .toLatin1();
 }
 
 void writeJson(QHttpServerResponder &responder, const QJsonObject &object)

@@ -6,11 +6,6 @@ namespace kavnir::standin {
 
 namespace {
 
-QString field(const StandinRequest &request, const QString &key)
-{
-    return request.value(key).value_or(QString());
-}
-
 StandinSeatSession *namedSession(StandinService &service, const StandinRequest &request,
                                  const StandinMember &member)
 {

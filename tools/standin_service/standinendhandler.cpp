@@ -6,24 +6,11 @@ namespace kavnir::standin {
 
 namespace {
 
-QJsonObject sessionGone()
-{
-    return QJsonObject{{QStringLiteral("ok"), false},
-                       {QStringLiteral("gone"), true},
-                       {QStringLiteral("code"), QStringLiteral("SESSION_GONE")},
-                       {QStringLiteral("msg"), QStringLiteral("세션을 찾을 수 없습니다.")}};
-}
-
 QJsonObject ownerChanged()
 {
     return QJsonObject{{QStringLiteral("ok"), false},
                        {QStringLiteral("moved"), true},
                        {QStringLiteral("code"), QStringLiteral("SESSION_OWNER_CHANGED")}};
-}
-
-QString field(const StandinRequest &request, const QString &key)
-{
-    return request.value(key).value_or(QString());
 }
 
 // A program-exit end names its intent; an end without any event key cannot be
@@ -53,14 +40,14 @@ QJsonObject end(StandinService &service, const StandinRequest &request, StandinM
     StandinState &state = service.state();
     StandinSeatSession *session = state.seatSession(field(request, QStringLiteral("session_key")));
     if (!session || session->userId != member.userId)
-        return sessionGone();
+        return StandinService::sessionGone();
     ++session->endRequests;
     if (const auto code = state.takeRefusal(QStringLiteral("end")))
         return StandinService::refusal(*code, QStringLiteral("종료 요청을 처리할 수 없습니다."));
     if (session->moved)
         return ownerChanged();
     if (session->gone)
-        return sessionGone();
+        return StandinService::sessionGone();
     if (!endFieldsComplete(request))
         return StandinService::refusal(QStringLiteral("BAD_REQUEST"),
                                        QStringLiteral("요청 형식이 올바르지 않습니다."));

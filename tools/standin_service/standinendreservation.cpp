@@ -8,11 +8,6 @@ namespace kavnir::standin {
 
 namespace {
 
-QString field(const StandinRequest &request, const QString &key)
-{
-    return request.value(key).value_or(QString());
-}
-
 QJsonObject withReservation(StandinState &state, const StandinSeatSession &session)
 {
     return QJsonObject{{QStringLiteral("ok"), true},
@@ -30,32 +25,44 @@ StandinSeatSession *liveSession(StandinService &service, const StandinRequest &r
 }
 
 QJsonObject setReservation(StandinService &service, const StandinRequest &request,
-                           StandinMember &member)
+                           StandinSeatSession &session, const QString &requestKey)
 {
-    StandinSeatSession *session = liveSession(service, request, member);
-    if (!session)
-        return StandinService::refusal(QStringLiteral("SESSION_GONE"),
-                                       QStringLiteral("현재 사용 중인 원격 세션이 없습니다."));
-    const QString requestKey = field(request, QStringLiteral("request_key"));
-    if (!requestKey.isEmpty() && session->reservationRequestKeys.contains(requestKey))
-        return withReservation(service.state(), *session);
     bool ok = false;
     const int minutes = field(request, QStringLiteral("after_minutes")).toInt(&ok);
     if (!ok || minutes < 1 || minutes > 72 * 60 || requestKey.isEmpty())
         return StandinService::refusal(QStringLiteral("BAD_RESERVATION_TIME"),
                                        QStringLiteral("종료 예약은 1분~72시간 사이여야 합니다."));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    session->reservationRequestKeys.append(requestKey);
-    session->reservationActive = true;
-    session->reservationNo += 1;
-    session->reservationAtMs = now + qint64(minutes) * 60000;
+    session.reservationRequestKeys.append(requestKey);
+    session.reservationActive = true;
+    session.reservationNo += 1;
+    session.reservationAtMs = now + qint64(minutes) * 60000;
     const double minutesPerSecond = service.state().minutesPerSecond();
-    session->reservationDueMs = now + qint64(double(minutes) / minutesPerSecond * 1000.0);
-    ++session->reservationSets;
-    return withReservation(service.state(), *session);
+    session.reservationDueMs = now + qint64(double(minutes) / minutesPerSecond * 1000.0);
+    ++session.reservationSets;
+    return withReservation(service.state(), session);
 }
 
 QJsonObject cancelReservation(StandinService &service, const StandinRequest &request,
+                              StandinSeatSession &session, const QString &requestKey)
+{
+    if (!session.reservationActive ||
+        field(request, QStringLiteral("reservation_no")) != QString::number(session.reservationNo))
+        return StandinService::refusal(QStringLiteral("RESERVATION_NOT_FOUND"),
+                                       QStringLiteral("해제할 종료 예약이 없습니다."));
+    session.reservationRequestKeys.append(requestKey);
+    session.reservationActive = false;
+    ++session.reservationCancels;
+    return withReservation(service.state(), session);
+}
+
+using ReservationChange = QJsonObject (*)(StandinService &, const StandinRequest &,
+                                          StandinSeatSession &, const QString &requestKey);
+
+// A change of the member's live session's reservation; a request key already applied is
+// a retry, which gets the reservation as it stands and changes nothing.
+template<ReservationChange change>
+QJsonObject changeReservation(StandinService &service, const StandinRequest &request,
                               StandinMember &member)
 {
     StandinSeatSession *session = liveSession(service, request, member);
@@ -65,14 +72,7 @@ QJsonObject cancelReservation(StandinService &service, const StandinRequest &req
     const QString requestKey = field(request, QStringLiteral("request_key"));
     if (!requestKey.isEmpty() && session->reservationRequestKeys.contains(requestKey))
         return withReservation(service.state(), *session);
-    if (!session->reservationActive ||
-        field(request, QStringLiteral("reservation_no")) != QString::number(session->reservationNo))
-        return StandinService::refusal(QStringLiteral("RESERVATION_NOT_FOUND"),
-                                       QStringLiteral("해제할 종료 예약이 없습니다."));
-    session->reservationRequestKeys.append(requestKey);
-    session->reservationActive = false;
-    ++session->reservationCancels;
-    return withReservation(service.state(), *session);
+    return change(service, request, *session, requestKey);
 }
 
 } // namespace
@@ -103,8 +103,10 @@ void endAtReservedTime(StandinState &state, StandinSeatSession &session)
 
 void installEndReservationHandlers(StandinService &service)
 {
-    service.setSessionHandler(QStringLiteral("end_reservation_set"), setReservation);
-    service.setSessionHandler(QStringLiteral("end_reservation_cancel"), cancelReservation);
+    service.setSessionHandler(QStringLiteral("end_reservation_set"),
+                              changeReservation<setReservation>);
+    service.setSessionHandler(QStringLiteral("end_reservation_cancel"),
+                              changeReservation<cancelReservation>);
 }
 
 } // namespace kavnir::standin

@@ -16,11 +16,6 @@ namespace {
 
 using Stage = StandinParkRecord::Stage;
 
-QString field(const StandinRequest &request, const QString &key)
-{
-    return request.value(key).value_or(QString());
-}
-
 bool isHexToken(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral("^[0-9a-fA-F]{64}$"));

@@ -34,4 +34,10 @@ struct StandinRequest
     }
 };
 
+// The value of the request's field, empty when it has none.
+inline QString field(const StandinRequest &request, const QString &key)
+{
+    return request.value(key).value_or(QString());
+}
+
 } // namespace kavnir::standin

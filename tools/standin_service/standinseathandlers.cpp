@@ -13,14 +13,6 @@ namespace kavnir::standin {
 
 namespace {
 
-QJsonObject sessionGone()
-{
-    return QJsonObject{{QStringLiteral("ok"), false},
-                       {QStringLiteral("gone"), true},
-                       {QStringLiteral("code"), QStringLiteral("SESSION_GONE")},
-                       {QStringLiteral("msg"), QStringLiteral("세션을 찾을 수 없습니다.")}};
-}
-
 QString refusalText(const QString &code)
 {
     if (code == u"NO_FREE_SEAT")
@@ -123,7 +115,7 @@ QJsonObject sessionStatus(StandinState &state, const StandinSeatSession &session
                            {QStringLiteral("code"), QStringLiteral("SESSION_OWNER_CHANGED")}};
     }
     if (session.gone)
-        return sessionGone();
+        return StandinService::sessionGone();
     QJsonObject reply{{QStringLiteral("ok"), true},
                       {QStringLiteral("billing"), state.isBilling(session)},
                       {QStringLiteral("remain_min"), state.remainingMinutes(session)},
@@ -153,7 +145,7 @@ QJsonObject ready(StandinService &service, const StandinRequest &request, Standi
 {
     StandinSeatSession *session = namedSession(service, request, member);
     if (!session)
-        return sessionGone();
+        return StandinService::sessionGone();
     if (!session->ended)
         service.state().markReady(*session);
     return sessionStatus(service.state(), *session, request);
@@ -163,7 +155,7 @@ QJsonObject heartbeat(StandinService &service, const StandinRequest &request, St
 {
     StandinSeatSession *session = namedSession(service, request, member);
     if (!session)
-        return sessionGone();
+        return StandinService::sessionGone();
     service.state().recordHeartbeat(*session);
     endAtReservedTime(service.state(), *session);
     QJsonObject reply = sessionStatus(service.state(), *session, request);

@@ -1,17 +1,14 @@
 #include "standinservice.h"
 
 #include "buildsettings.h"
+#include "standinhttp.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QPointer>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -25,32 +22,6 @@ const QString clientPath = QStringLiteral("/client/kavnirv4/");
 const QString loginFile = QStringLiteral("api_login_try.php");
 const QString sessionFile = QStringLiteral("api_session.php");
 const QString waitQueueFile = QStringLiteral("api_wait_queue.php");
-
-// Decoded here rather than with the launcher's own helper, so that a fault in the
-// launcher's encoding shows up instead of cancelling out.
-QList<std::pair<QString, QString>> decodeForm(QByteArray body)
-{
-    QList<std::pair<QString, QString>> fields;
-    body.replace('+', ' ');
-    for (const QByteArray &pair : body.split('&')) {
-        if (pair.isEmpty())
-            continue;
-        const qsizetype equals = pair.indexOf('=');
-        const auto decode = [](const QByteArray &part) {
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
-        };
-        fields.append({decode(equals < 0 ? pair : pair.left(equals)),
-                       equals < 0 ? QString() : decode(pair.mid(equals + 1))});
-    }
-    return fields;
-}
-
-QByteArray httpDate(const QDateTime &time)
-{
-    return QLocale::c()
-        .toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
-        .toLatin1();
-}
 
 QJsonObject loginData(const StandinMember &member)
 {
@@ -108,12 +79,7 @@ StandinService::~StandinService() = default;
 
 bool StandinService::listen(quint16 port, const QString &certificateFile, const QString &keyFile)
 {
-    QFile certificate(certificateFile);
-    QFile key(keyFile);
-    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-        return false;
-    m_server.sslSetup(QSslCertificate(certificate.readAll()), QSslKey(key.readAll(), QSsl::Rsa));
-    m_port = m_server.listen(QHostAddress::LocalHost, port);
+    m_port = listenOverTls(m_server, port, certificateFile, keyFile);
     return m_port != 0;
 }
 
@@ -179,6 +145,14 @@ QJsonObject StandinService::refusal(const QString &code, const QString &message)
     return QJsonObject{{QStringLiteral("ok"), false},
                        {QStringLiteral("code"), code},
                        {QStringLiteral("msg"), message}};
+}
+
+QJsonObject StandinService::sessionGone()
+{
+    return QJsonObject{{QStringLiteral("ok"), false},
+                       {QStringLiteral("gone"), true},
+                       {QStringLiteral("code"), QStringLiteral("SESSION_GONE")},
+                       {QStringLiteral("msg"), QStringLiteral("세션을 찾을 수 없습니다.")}};
 }
 
 void StandinService::handle(const QString &file, const QHttpServerRequest &request,

@@ -71,6 +71,9 @@ public:
     void clearRequests() { m_requests.clear(); }
 
     static QJsonObject refusal(const QString &code, const QString &message);
+    // The answer to an op on a seat session the service no longer holds, marked gone so
+    // that the launcher stops asking after it.
+    static QJsonObject sessionGone();
 
 Q_SIGNALS:
     // One line per request for the executable's console; carries no field values but

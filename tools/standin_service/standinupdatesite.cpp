@@ -1,5 +1,6 @@
 #include "standinupdatesite.h"
 
+#include "standinhttp.h"
 #include "standininstallersigner.h"
 #include "standinservice.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QLocale>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -25,14 +25,6 @@ const QString installerName = QStringLiteral("kavnir_setup.exe");
 // The program is padded to this size, so that the download passes the installer minimum
 // and takes several slices.
 constexpr qsizetype paddedProgramSize = 384 * 1024;
-
-QByteArray httpDate()
-{
-    return QLocale::c()
-        .toString(QDateTime::currentDateTimeUtc(),
-                  QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
-        .toLatin1();
-}
 
 QByteArray standinProgram()
 {

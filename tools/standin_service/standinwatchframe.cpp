@@ -1,17 +1,16 @@
 #include "standinwatchframe.h"
 
 #include "buildsettings.h"
+#include "standinhttp.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMessageAuthenticationCode>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSslCertificate>
-#include <QSslKey>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
@@ -116,14 +115,9 @@ StandinWatchFrame::~StandinWatchFrame() = default;
 
 bool StandinWatchFrame::listen(quint16 port, const QString &certificateFile, const QString &keyFile)
 {
-    QFile certificateBytes(certificateFile);
-    QFile key(keyFile);
-    if (!certificateBytes.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-        return false;
-    const QSslCertificate certificate(certificateBytes.readAll());
+    QSslCertificate certificate;
+    m_port = listenOverTls(m_server, port, certificateFile, keyFile, &certificate);
     m_certificateSha1 = certificate.digest(QCryptographicHash::Sha1);
-    m_server.sslSetup(certificate, QSslKey(key.readAll(), QSsl::Rsa));
-    m_port = m_server.listen(QHostAddress::LocalHost, port);
     return m_port != 0;
 }
 
