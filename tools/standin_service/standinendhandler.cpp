@@ -6,13 +6,6 @@ namespace kavnir::standin {
 
 namespace {
 
-QJsonObject ownerChanged()
-{
-    return QJsonObject{{QStringLiteral("ok"), false},
-                       {QStringLiteral("moved"), true},
-                       {QStringLiteral("code"), QStringLiteral("SESSION_OWNER_CHANGED")}};
-}
-
 // A program-exit end names its intent; an end without any event key cannot be
 // replayed safely and is refused.
 bool endFieldsComplete(const StandinRequest &request)
@@ -45,7 +38,7 @@ QJsonObject end(StandinService &service, const StandinRequest &request, StandinM
     if (const auto code = state.takeRefusal(QStringLiteral("end")))
         return StandinService::refusal(*code, QStringLiteral("종료 요청을 처리할 수 없습니다."));
     if (session->moved)
-        return ownerChanged();
+        return StandinService::ownerChanged();
     if (session->gone)
         return StandinService::sessionGone();
     if (!endFieldsComplete(request))

@@ -109,11 +109,8 @@ StandinSeatSession *namedSession(StandinService &service, const StandinRequest &
 QJsonObject sessionStatus(StandinState &state, const StandinSeatSession &session,
                           const StandinRequest &request)
 {
-    if (session.moved) {
-        return QJsonObject{{QStringLiteral("ok"), false},
-                           {QStringLiteral("moved"), true},
-                           {QStringLiteral("code"), QStringLiteral("SESSION_OWNER_CHANGED")}};
-    }
+    if (session.moved)
+        return StandinService::ownerChanged();
     if (session.gone)
         return StandinService::sessionGone();
     QJsonObject reply{{QStringLiteral("ok"), true},

@@ -155,6 +155,13 @@ QJsonObject StandinService::sessionGone()
                        {QStringLiteral("msg"), QStringLiteral("세션을 찾을 수 없습니다.")}};
 }
 
+QJsonObject StandinService::ownerChanged()
+{
+    return QJsonObject{{QStringLiteral("ok"), false},
+                       {QStringLiteral("moved"), true},
+                       {QStringLiteral("code"), QStringLiteral("SESSION_OWNER_CHANGED")}};
+}
+
 void StandinService::handle(const QString &file, const QHttpServerRequest &request,
                             QHttpServerResponder &&responder)
 {

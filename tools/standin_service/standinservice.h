@@ -74,6 +74,8 @@ public:
     // The answer to an op on a seat session the service no longer holds, marked gone so
     // that the launcher stops asking after it.
     static QJsonObject sessionGone();
+    // The answer to the old owner of a seat session that has moved to another computer.
+    static QJsonObject ownerChanged();
 
 Q_SIGNALS:
     // One line per request for the executable's console; carries no field values but
