@@ -108,8 +108,7 @@ void StandinHandoffDesk::gateOwnedOperations()
         m_service.setSessionHandler(op, [this, inner](StandinService &service,
                                                       const StandinRequest &request,
                                                       StandinMember &member) {
-            const QString sessionKey =
-                request.value(QStringLiteral("session_key")).value_or(QString());
+            const QString sessionKey = field(request, QStringLiteral("session_key"));
             if (auto refusal = refuseFormerOwner(sessionKey.toLower(), request))
                 return *refusal;
             return inner(service, request, member);
@@ -135,11 +134,9 @@ StandinHandoffDesk::refuseFormerOwner(const QString &sessionKey,
     if (moved == m_owners.constEnd())
         return std::nullopt;
     bool numeric = false;
-    const qint64 generation = request.value(QStringLiteral("client_owner_generation"))
-                                  .value_or(QString())
-                                  .toLongLong(&numeric);
-    const QString token =
-        request.value(QStringLiteral("client_owner_token")).value_or(QString()).toLower();
+    const qint64 generation =
+        field(request, QStringLiteral("client_owner_generation")).toLongLong(&numeric);
+    const QString token = field(request, QStringLiteral("client_owner_token")).toLower();
     if (numeric && generation >= moved->generation && token == moved->ownerToken)
         return std::nullopt;
     return QJsonObject{{QStringLiteral("ok"), false},

@@ -10,19 +10,19 @@ namespace {
 
 bool isWellFormed(const StandinRequest &request)
 {
-    const QString category = request.value(QStringLiteral("inquiry_category")).value_or(QString());
-    const int code = request.value(QStringLiteral("support_code")).value_or(QString()).toInt();
+    const QString category = field(request, QStringLiteral("inquiry_category"));
+    const int code = field(request, QStringLiteral("support_code")).toInt();
     return (category == QStringLiteral("접속장애") || category == QStringLiteral("일반질문")) &&
            code >= 4000 && code <= 5999 &&
-           !request.value(QStringLiteral("question")).value_or(QString()).trimmed().isEmpty() &&
-           request.value(QStringLiteral("event_key")).value_or(QString()).size() == 32;
+           !field(request, QStringLiteral("question")).trimmed().isEmpty() &&
+           field(request, QStringLiteral("event_key")).size() == 32;
 }
 
 } // namespace
 
 bool StandinInquiryBook::record(const StandinRequest &request)
 {
-    const QString key = request.value(QStringLiteral("event_key")).value_or(QString());
+    const QString key = field(request, QStringLiteral("event_key"));
     if (m_eventKeys.contains(key))
         return true;
     m_eventKeys.insert(key);

@@ -19,8 +19,8 @@ QJsonObject sessionNotFound()
 StandinSeatSession *memberSession(StandinService &service, const StandinRequest &request,
                                   const StandinMember &member)
 {
-    StandinSeatSession *session = service.state().seatSession(
-        request.value(QStringLiteral("session_key")).value_or(QString()));
+    StandinSeatSession *session =
+        service.state().seatSession(field(request, QStringLiteral("session_key")));
     return session && session->userId == member.userId ? session : nullptr;
 }
 
@@ -42,8 +42,7 @@ QStringList StandinReportBook::ops() const
 
 bool StandinReportBook::record(const StandinRequest &request)
 {
-    const QString key =
-        request.op() + u'|' + request.value(QStringLiteral("event_key")).value_or(QString());
+    const QString key = request.op() + u'|' + field(request, QStringLiteral("event_key"));
     const bool repeat = m_eventKeys.contains(key);
     m_eventKeys.insert(key);
     m_reports.append(StandinReport{request, repeat});

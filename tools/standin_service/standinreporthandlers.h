@@ -21,7 +21,7 @@ struct StandinReport
     bool repeat = false;
 
     QString op() const { return request.op(); }
-    QString field(const QString &key) const { return request.value(key).value_or(QString()); }
+    QString field(const QString &key) const { return standin::field(request, key); }
 };
 
 // The failure reports of `api_session.php` in the order they arrived, and what the

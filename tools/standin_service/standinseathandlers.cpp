@@ -63,7 +63,7 @@ QJsonObject start(StandinService &service, const StandinRequest &request, Standi
     StandinState &state = service.state();
     if (const auto code = state.takeRefusal(QStringLiteral("start")))
         return StandinService::refusal(*code, refusalText(*code));
-    const QString startKey = request.value(QStringLiteral("start_request_key")).value_or(QString());
+    const QString startKey = field(request, QStringLiteral("start_request_key"));
     if (const StandinSeatSession *earlier = state.seatSessionByStartKey(startKey))
         return earlier->startReply;
     if (member.remainingMinutes <= 0) {
@@ -101,8 +101,8 @@ QJsonObject start(StandinService &service, const StandinRequest &request, Standi
 StandinSeatSession *namedSession(StandinService &service, const StandinRequest &request,
                                  const StandinMember &member)
 {
-    StandinSeatSession *session = service.state().seatSession(
-        request.value(QStringLiteral("session_key")).value_or(QString()));
+    StandinSeatSession *session =
+        service.state().seatSession(field(request, QStringLiteral("session_key")));
     return session && session->userId == member.userId ? session : nullptr;
 }
 

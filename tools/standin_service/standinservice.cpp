@@ -47,7 +47,7 @@ QJsonObject loginData(const StandinMember &member)
 bool hasCommonFields(const StandinRequest &request, bool sessionCapability)
 {
     if (request.value(QStringLiteral("dk")) != QStringLiteral("kavnir") ||
-        request.value(QStringLiteral("client_version")).value_or(QString()).isEmpty() ||
+        field(request, QStringLiteral("client_version")).isEmpty() ||
         request.value(QStringLiteral("game_mode_schema")) != QStringLiteral("2")) {
         return false;
     }
@@ -215,8 +215,7 @@ QJsonObject StandinService::login(const StandinRequest &request)
     if (!hasCommonFields(request, false))
         return refusal(QStringLiteral("BAD_REQUEST"),
                        QStringLiteral("요청 형식이 올바르지 않습니다."));
-    StandinMember *member =
-        m_state.member(request.value(QStringLiteral("userid")).value_or(QString()));
+    StandinMember *member = m_state.member(field(request, QStringLiteral("userid")));
     if (!member || request.value(QStringLiteral("userpw")) != member->password) {
         return refusal(QStringLiteral("LOGIN_FAILED"),
                        QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다."));
@@ -234,8 +233,7 @@ QJsonObject StandinService::front(const StandinRequest &request,
         return refusal(QStringLiteral("BAD_REQUEST"),
                        QStringLiteral("요청 형식이 올바르지 않습니다."));
     }
-    StandinMember *member =
-        m_state.member(request.value(QStringLiteral("userid")).value_or(QString()));
+    StandinMember *member = m_state.member(field(request, QStringLiteral("userid")));
     if (!member)
         return refusal(QStringLiteral("MEMBER_NOT_FOUND"),
                        QStringLiteral("회원 정보를 찾을 수 없습니다."));

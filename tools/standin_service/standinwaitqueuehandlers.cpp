@@ -25,8 +25,7 @@ StandinQueueEntry *namedEntry(StandinService &service, const StandinRequest &req
 {
     StandinWaitQueue &queue = service.state().waitQueue();
     queue.advance(service.state().seats());
-    StandinQueueEntry *entry =
-        queue.find(request.value(QStringLiteral("queue_token")).value_or(QString()));
+    StandinQueueEntry *entry = queue.find(field(request, QStringLiteral("queue_token")));
     return entry && entry->userId == member.userId ? entry : nullptr;
 }
 
@@ -54,7 +53,7 @@ QJsonObject status(StandinService &service, const StandinRequest &request, Stand
 QJsonObject cancel(StandinService &service, const StandinRequest &request, StandinMember &member)
 {
     StandinWaitQueue &queue = service.state().waitQueue();
-    const QString key = request.value(QStringLiteral("cancel_event_key")).value_or(QString());
+    const QString key = field(request, QStringLiteral("cancel_event_key"));
     if (const auto earlier = queue.cancelReply(key))
         return *earlier;
     StandinQueueEntry *entry = namedEntry(service, request, member);

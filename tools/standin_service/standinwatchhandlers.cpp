@@ -9,8 +9,8 @@ namespace {
 QJsonObject watchRevoke(StandinService &service, const StandinRequest &request,
                         StandinMember &member)
 {
-    const StandinSeatSession *session = service.state().seatSession(
-        request.value(QStringLiteral("session_key")).value_or(QString()));
+    const StandinSeatSession *session =
+        service.state().seatSession(field(request, QStringLiteral("session_key")));
     if (!session || session->userId != member.userId) {
         return StandinService::refusal(QStringLiteral("SESSION_GONE"),
                                        QStringLiteral("세션을 찾을 수 없습니다."));
