@@ -44,6 +44,15 @@ private:
         consoleOf(main)->setProperty("connectorFolder", m_connector->path());
     }
 
+    // The console open on a local seat whose PIN is not known yet; its PIN lookup button.
+    QQuickItem *openPinLookup(const LoadedMainWindow &main)
+    {
+        openConsole(main);
+        setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
+        setField(main, u"admin-console-pin"_qs, u"1"_qs);
+        return itemOf(main.findByViewKey(u"admin-console-pin-lookup"_qs));
+    }
+
     // The PIN lookup's press, with Ctrl, Alt and Shift held down as a member holds them.
     static void pressHoldingModifiers(QQuickItem *button)
     {
@@ -157,12 +166,8 @@ private Q_SLOTS:
         StandinFixture fixture(oneSeatState(), StandinPart::seat);
         StandinAdminPin adminPin(fixture);
         LoadedMainWindow main;
-        openConsole(main);
+        QQuickItem *lookup = openPinLookup(main);
         AdminTestConsole *console = consoleOf(main);
-        setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
-        setField(main, u"admin-console-pin"_qs, u"1"_qs);
-
-        QQuickItem *lookup = itemOf(main.findByViewKey(u"admin-console-pin-lookup"_qs));
         click(lookup);
         QTRY_VERIFY(isShown(main.findByViewKey(u"admin-console-bar-message"_qs)));
         QVERIFY(!passwordAsked(main));
@@ -257,11 +262,8 @@ private Q_SLOTS:
         StandinFixture fixture(oneSeatState(), StandinPart::seat);
         StandinAdminPin adminPin(fixture);
         LoadedMainWindow main;
-        openConsole(main);
+        QQuickItem *lookup = openPinLookup(main);
         AdminTestConsole *console = consoleOf(main);
-        setField(main, u"admin-console-address"_qs, u"127.0.0.1"_qs);
-        setField(main, u"admin-console-pin"_qs, u"1"_qs);
-        QQuickItem *lookup = itemOf(main.findByViewKey(u"admin-console-pin-lookup"_qs));
         pressHoldingModifiers(lookup);
         QTRY_VERIFY(passwordAsked(main));
 
