@@ -21,4 +21,14 @@ void resetParkedLobbyState(ContinuityState &state, const QString &message)
     state.parkedStatusText = message;
 }
 
+void holdParkedSeat(ContinuityState &state, const ParkedSessionTicket &ticket,
+                    const QString &message)
+{
+    state.parkedTicket = ticket;
+    state.resumeRecovery = false;
+    state.parkedLobby = true;
+    state.parkedExpiry = ticket.expiresAt;
+    state.parkedStatusText = message;
+}
+
 } // namespace kavnir

@@ -48,4 +48,9 @@ RecoveryStore &recoveryStore(ContinuityState &state);
 // Leaves the parked lobby and its progress flags; the status text becomes `message`.
 void resetParkedLobbyState(ContinuityState &state, const QString &message = {});
 
+// Holds `ticket` as the seat still running elsewhere and shows the parked lobby with
+// `message`; the ticket's expiry is the lobby's.
+void holdParkedSeat(ContinuityState &state, const ParkedSessionTicket &ticket,
+                    const QString &message);
+
 } // namespace kavnir

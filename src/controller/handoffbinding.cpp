@@ -1,6 +1,7 @@
 #include "controller/handoffbinding.h"
 
 #include "common/signalwait.h"
+#include "continuity/continuitystate.h"
 #include "continuity/pendinghandoffrecord.h"
 #include "controller/launchercontroller.h"
 
@@ -202,13 +203,9 @@ void HandoffBinding::resumeHandedOverSeat(const ParkedSessionTicket &ticket,
                                           const QString &statusText)
 {
     ContinuityState &state = m_controller.mutableContinuity();
-    state.parkedTicket = ticket;
+    holdParkedSeat(state, ticket, statusText);
     state.parkedArtifactUnreadable = false;
     state.recoveryCleanUpOutstanding = false;
-    state.resumeRecovery = false;
-    state.parkedLobby = true;
-    state.parkedExpiry = ticket.expiresAt;
-    state.parkedStatusText = statusText;
     if (m_controller.isMounted())
         m_controller.rebuild();
     m_controller.parking()->resumeParkedSession();

@@ -198,12 +198,8 @@ QCoro::Task<bool> ParkingBinding::checkTicket(QPointer<ParkingBinding> self,
     if (isSeatAlive(probe.available, probe.seatHealth)) {
         ticket = copyParkedTicket(ticket, State::parked, {.expiresAt = probe.expiresAt});
         self->saveTicket(ticket);
-        now.parkedTicket = ticket;
-        now.resumeRecovery = false;
-        now.parkedLobby = true;
-        now.parkedExpiry = ticket.expiresAt;
-        now.parkedStatusText =
-            u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs;
+        holdParkedSeat(now, ticket,
+                       u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs);
         if (probe.remainingMinutes)
             self->m_controller.setRemainingMinutes(*probe.remainingMinutes);
         co_return true;
