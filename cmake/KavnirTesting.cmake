@@ -8,8 +8,9 @@ function(kavnir_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE kavnir_core kavnir_testsupport Qt6::Test kavnir_warnings ${ARG_LIBRARIES})
+    kavnir_use_test_pch(${name})
     if(ARG_LABEL STREQUAL "ui" OR ARG_LABEL STREQUAL "e2e")
-        target_link_libraries(${name} PRIVATE kavnir_coreplugin)
+        target_link_libraries(${name} PRIVATE kavnir_qml)
         add_dependencies(${name} kavnir_browser)
     endif()
     add_test(NAME ${name}
@@ -22,4 +23,17 @@ function(kavnir_add_test name)
         LABELS ${ARG_LABEL}
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;KAVNIR_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};QML_IMPORT_PATH=${KAVNIR_QML_PLUGIN_DIR}")
+endfunction()
+
+# Every test program reuses one precompiled header. Qt's test library defines the test's
+# own folders for QFINDTESTDATA, which would make the header differ per folder; our tests
+# get their paths from CMake instead, so the two names are dropped. A test whose flags no
+# longer match the header would silently parse every header again: -Winvalid-pch makes
+# that an error.
+function(kavnir_use_test_pch target)
+    target_compile_options(${target} PRIVATE
+        -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -Winvalid-pch)
+    if(NOT target STREQUAL "kavnir_testpch")
+        target_precompile_headers(${target} REUSE_FROM kavnir_testpch)
+    endif()
 endfunction()

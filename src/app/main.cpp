@@ -2,9 +2,8 @@
 #include "ui/embeddedbrowser.h"
 
 #include <QGuiApplication>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(KavnirPlugin)
+#include "app/staticqmlplugin.h"
 
 int main(int argc, char *argv[])
 {

@@ -6,11 +6,10 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(KavnirPlugin)
+#include "app/staticqmlplugin.h"
 
 using namespace kavnir;
 

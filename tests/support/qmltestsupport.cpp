@@ -14,9 +14,8 @@
 #include <QtQuickTest/quicktest.h>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(KavnirPlugin)
+#include "app/staticqmlplugin.h"
 
 namespace kavnir::test {
 

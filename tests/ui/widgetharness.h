@@ -6,11 +6,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(KavnirPlugin)
+#include "app/staticqmlplugin.h"
 
 namespace kavnir::test {
 
