@@ -25,7 +25,9 @@ endif()
 # the targets in tests/fuzz link libFuzzer itself.
 option(KAVNIR_FUZZ "Build the libFuzzer targets of tests/fuzz (clang only)" OFF)
 if(KAVNIR_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                        -fno-sanitize-recover=undefined)
+    # clang 14 cannot lay out the function-type check's prologue data beside coroutine
+    # frames ("Cannot represent a difference across sections"); every other check stays.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                        -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
