@@ -258,10 +258,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, number);
         QJsonObject reply = resumeReply(QString(64, u'c'));
         reply.insert(key, 7);
-        const QByteArray text =
-            QJsonDocument(reply)
-                .toJson(QJsonDocument::Compact)
-                .replace("\"" + key.toUtf8() + "\":7", "\"" + key.toUtf8() + "\":" + number);
+        const QByteArray field = '"' + key.toUtf8() + "\":";
+        const QByteArray text = QJsonDocument(reply)
+                                    .toJson(QJsonDocument::Compact)
+                                    .replace(QByteArray(field + '7'), QByteArray(field + number));
         ServiceSession session = initServiceSession(u"demo1234"_qs, u"pw"_qs, QString(40, u'd'));
         QVERIFY_THROWS_EXCEPTION(ServiceFormatError,
                                  readResumeReply(session, json(text), u"key"_qs));

@@ -137,12 +137,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, generation);
         const QString sessionKey = u"0f3e2d1c-0000-4000-8000-00000000000a"_qs;
         standin::StandinFault reply;
-        reply.body = R"({"ok":true,"session_key":")" + sessionKey.toUtf8() +
-                     R"(","pc_ip":"127.0.0.1","pincode":")" +
-                     scrambleForClient(u"4821"_qs).toUtf8() +
-                     R"(","sunshine_port_confirmed":true,"sunshine_port":38989,)"
-                     R"("client_owner_generation":)" +
-                     generation + "}";
+        const QJsonObject seat{{u"ok"_qs, true},
+                               {u"session_key"_qs, sessionKey},
+                               {u"pc_ip"_qs, u"127.0.0.1"_qs},
+                               {u"pincode"_qs, scrambleForClient(u"4821"_qs)},
+                               {u"sunshine_port_confirmed"_qs, true},
+                               {u"sunshine_port"_qs, 38989},
+                               {u"client_owner_generation"_qs, 7}};
+        reply.body =
+            QJsonDocument(seat)
+                .toJson(QJsonDocument::Compact)
+                .replace("\"client_owner_generation\":7",
+                         QByteArray(QByteArray("\"client_owner_generation\":") + generation));
         m_service->setFault(u"api_session.php:start"_qs, reply);
         auto session = newSession();
         const SeatStartAnswer answer = start(session);
