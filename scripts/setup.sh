@@ -15,6 +15,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64
   qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel
   xvfb xauth fonts-nanum fontconfig curl osslsigncode time
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "continuity/exitintentmode.h"
 
 #include "common/clock.h"
+#include "common/isodatetime.h"
 #include "common/launchererror.h"
 #include "common/randomkeys.h"
 
@@ -36,15 +37,12 @@ void enterExitIntentMode(ServiceSession &session, const QString &detail, int exi
 
 QString formatExitIntentTime(const QDateTime &time)
 {
-    return time.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_qs) + u'Z';
+    return formatIsoUtcMillis(time);
 }
 
 std::optional<QDateTime> parseExitIntentTime(const QString &text)
 {
-    const QDateTime parsed = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed.toUTC();
+    return parseIsoDateTime(text.trimmed());
 }
 
 QString describeEndAttempts(const ServiceSession &session)

@@ -1,12 +1,11 @@
 #include "seat/controlsocketoperations.h"
 
+#include "common/jsonfields.h"
 #include "common/sleep.h"
 #include "common/timings.h"
 #include "seat/seatlaunchinfo.h"
 #include "service/servicetransport.h"
 #include "service/sessionoperations.h"
-
-#include <cmath>
 
 namespace kavnir {
 
@@ -38,9 +37,8 @@ std::optional<ControlSocketEndpoint> applySocketAccessReply(ServiceSession &sess
     const QJsonValue code = reply.value(u"result_code");
     if (code.isUndefined() || code.isNull()) {
         session.resultCode.reset();
-    } else if (code.isDouble() && std::isfinite(code.toDouble()) &&
-               std::abs(code.toDouble()) < 2.0e9) {
-        session.resultCode = int(std::trunc(code.toDouble()));
+    } else if (const std::optional<int> whole = jsonWholePart<int>(code)) {
+        session.resultCode = *whole;
     }
     return std::nullopt;
 }

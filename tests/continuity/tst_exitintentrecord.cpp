@@ -249,6 +249,15 @@ private Q_SLOTS:
             recordText(sessionA).replace("\"owner_generation\":2", "\"owner_generation\":\"2\""));
         QTest::newRow("owner_generation fraction") << QByteArray(
             recordText(sessionA).replace("\"owner_generation\":2", "\"owner_generation\":2.5"));
+        QTest::newRow("owner_generation 2^63") << QByteArray(recordText(sessionA).replace(
+            "\"owner_generation\":2", "\"owner_generation\":9223372036854775808"));
+        QTest::newRow("owner_generation -2^63 - 1") << QByteArray(recordText(sessionA).replace(
+            "\"owner_generation\":2", "\"owner_generation\":-9223372036854775809"));
+        // Resent as stored or not at all: 2222222220 does not fit an exit code.
+        QTest::newRow("exit_code 2222222220") << QByteArray(
+            recordText(sessionA).replace("\"exit_code\":0", "\"exit_code\":2222222220"));
+        QTest::newRow("exit_code 1e19")
+            << QByteArray(recordText(sessionA).replace("\"exit_code\":0", "\"exit_code\":1e19"));
         QTest::newRow("blank user_id") << QByteArray(
             recordText(sessionA).replace("\"user_id\":\"demo1234\"", "\"user_id\":\" \""));
     }
