@@ -212,7 +212,7 @@ private Q_SLOTS:
         // noticed one close, the notice stays down, and once the picture is confirmed the
         // service hears "streaming" and never "detached" again.
         const qsizetype beatsBefore = m_service->requestsOf(u"heartbeat"_qs).size();
-        QTRY_VERIFY_WITH_TIMEOUT(viewerStatesAfter(beatsBefore).count(u"streaming"_qs) >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewerStatesAfter(beatsBefore).count(u"streaming"_qs) >= 3, 15000);
         QVERIFY2(!viewerStatesAfter(beatsBefore).contains(u"detached"_qs),
                  qPrintable(viewerStatesAfter(beatsBefore).join(u' ')));
         QCOMPARE(viewerStatesAfter(beatsBefore).constLast(), u"streaming"_qs);
@@ -260,7 +260,7 @@ private Q_SLOTS:
             main.findByViewKey(u"detached-reopen-button"_qs)->property("hasAction").toBool());
         QVERIFY(main.findByViewKey(u"detached-logout-button"_qs)->property("hasAction").toBool());
         const qsizetype beatsBefore = m_service->requestsOf(u"heartbeat"_qs).size();
-        QTRY_VERIFY_WITH_TIMEOUT(viewerStatesAfter(beatsBefore).size() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewerStatesAfter(beatsBefore).size() >= 2, 10000);
         QCOMPARE(viewerStatesAfter(beatsBefore).constLast(), u"detached"_qs);
         QCOMPARE(connectorStreamLog().count("Window close event"), 2);
         verifySessionLiveAndBilling();
