@@ -130,10 +130,15 @@ ServiceSession buildExitIntentSession(const QJsonObject &record)
         exactJsonText(record.value(u"session_key"_qs)), textOr(record.value(u"device_id"_qs), {}),
         wholeNumberOr<qint64>(record.value(u"owner_generation"_qs), 0),
         textOr(record.value(u"owner_token"_qs), {}));
-    enterExitIntentMode(session, textOr(record.value(u"detail"_qs), {}),
-                        wholeNumberOr<int>(record.value(u"exit_code"_qs), 0),
-                        textOr(record.value(u"kind"_qs), u"normal"_qs));
+    const QString kind = textOr(record.value(u"kind"_qs), u"normal"_qs);
+    if (!isEndKind(kind))
+        throw InvalidArgumentError(u"kind"_qs, u"프로그램 종료① 종류 오류"_qs);
+    // The stored end as it went out: the marking keeps it.
     session.exitEventKey = exactJsonText(record.value(u"event_key"_qs));
+    session.exitKind = kind;
+    session.exitCode = wholeNumberOr<int>(record.value(u"exit_code"_qs), 0);
+    session.exitDetail = textOr(record.value(u"detail"_qs), {});
+    enterExitIntentMode(session, session.exitDetail, session.exitCode, kind);
     session.exitIntentTime = exactJsonText(record.value(u"intent_at"_qs));
     return session;
 }

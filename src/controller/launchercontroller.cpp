@@ -89,10 +89,8 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     m_memberLogin.setRemainingTimeClockReset(
         [this](qint64 minutes) { m_seat.resetRemainingTimeClock(minutes); });
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
-    m_sessionPage.setBusyLockSource([this] { return m_busy.lockHeld; });
+    m_sessionPage.setBusyLockSource([this] { return m_busy.lockHeld || isEndingSession(); });
     m_sessionPage.setParkOfferedSource([this] { return m_parking.isParkOffered(); });
-    m_programExitBinding.setKeepParkClose(
-        [this](QString detail) { return m_parking.closeKeepingPark(std::move(detail)); });
     connect(&m_parking, &ParkingBinding::changed, &m_sessionPage, &SessionPageBinding::refresh);
     connect(this, &LauncherController::controlsChanged, &m_sessionPage,
             &SessionPageBinding::refresh);
@@ -212,7 +210,6 @@ bool LauncherController::isCloseEnabled() const
     facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
     facts.loginInFlight = loginForm().loginInFlight;
     facts.connecting = m_seat.isConnecting();
-    facts.failureNotice = m_seat.connectionScreen().failureNotice;
     facts.parkPreparationRunning = continuity.parkPreparationRunning;
     facts.resumeRunning = continuity.resumeRunning;
     return isCloseButtonEnabled(facts);
@@ -482,7 +479,7 @@ void LauncherController::exitProgramFully(const QString &detail, const QString &
 {
     // The seat session asks for this only when the operator turns a closed remote
     // window into program exit 1: nobody is asked.
-    m_sessionEnd.exitProgramFully(detail, endKind, exitCode, true, true);
+    m_sessionEnd.exitProgramFully(detail, endKind, exitCode, true);
 }
 
 void LauncherController::startRoutingAfterLogin()

@@ -530,13 +530,8 @@ QCoro::Task<> ParkingBinding::finishFlow(QPointer<ParkingBinding> self,
         !session->parkCleared)
         co_return;
     state.ticketCleanUpRunning = true;
-    const auto clearResumeMarkers = [&session] {
-        session->parkCleared = false;
-        session->resumeEventKey.clear();
-        session->readySent = false;
-    };
     if (self->deleteTicket()) {
-        clearResumeMarkers();
+        clearResumeMarkers(*session);
         state.recoveryCleanUpOutstanding = false;
         state.parkedArtifactUnreadable = false;
         state.parkedTicket.reset();
@@ -545,7 +540,7 @@ QCoro::Task<> ParkingBinding::finishFlow(QPointer<ParkingBinding> self,
                         u"VISUAL_OK와 서버 ready 확인 뒤 복구 보안표 폐기"_qs, std::nullopt,
                         SessionEventLevel::success);
     } else {
-        clearResumeMarkers();
+        clearResumeMarkers(*session);
         state.recoveryCleanUpOutstanding = true;
         state.parkedArtifactUnreadable = false;
         resetParkedLobbyState(state, cleanUpFailureText);

@@ -43,6 +43,7 @@ ReopenStartInputs startInputsOf(SeatSession &seat, const ReopenContext &context)
     const QProcess *process = supervisor.process();
     ReopenStartInputs inputs;
     inputs.spectatingLeaving = context.spectatingLeaving && context.spectatingLeaving();
+    inputs.endInProgress = context.endInProgress && context.endInProgress();
     inputs.connecting = state.connecting;
     inputs.connectorRunning = process && process->state() != QProcess::NotRunning;
     inputs.gfeViewerInPlace = hasGfeViewerInPlace(supervisor);
@@ -159,6 +160,16 @@ QCoro::Task<bool> restoreKeptViewer(SeatSession *seat, std::shared_ptr<ServiceSe
     }
     logBillingStartOnce(*session, !seat->currentSession().serverEnded);
     startHeartbeatTimer(seat);
+    // The member closed the window again while the ready was on its way: that close's
+    // notice stands, with its buttons, instead of a picture that is gone, and the service
+    // hears that the viewer is detached, whatever the ready said.
+    if (supervisor && supervisor->seen().viewClosed) {
+        session->viewerState = u"detached"_qs;
+        seat->currentSession().connecting = false;
+        runDetached(syncDetachedStateOnce(seat, session), lcSeat, "detached-state refresh");
+        seat->rebuild();
+        co_return true;
+    }
     showRestoredViewer(*seat);
     co_return true;
 }
@@ -281,7 +292,7 @@ QCoro::Task<> reopenAllowed(SeatSession *seat, std::shared_ptr<ServiceSession> s
 
 ReopenStart decideReopenStart(const ReopenStartInputs &inputs)
 {
-    if (inputs.spectatingLeaving)
+    if (inputs.spectatingLeaving || inputs.endInProgress)
         return ReopenStart::ignore;
     if (inputs.connecting || (inputs.connectorRunning && !inputs.gfeViewerInPlace))
         return ReopenStart::alreadyRunning;

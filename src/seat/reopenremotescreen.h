@@ -28,11 +28,13 @@ struct ReopenContext
     std::function<bool()> spectatingLeaving;
     // The member's text for a seat health.
     std::function<QString(const QString &)> describeSeatHealth;
+    // An end of the session is on its way: no viewer is started for a seat being ended.
+    std::function<bool()> endInProgress;
 };
 
 enum class ReopenStart
 {
-    ignore,         // the spectating page is being closed
+    ignore,         // the spectating page is being closed, or the session is being ended
     alreadyRunning, // a connect runs, or a connector that is not a viewer kept in place
     noSession,      // nothing to reopen
     tooSoon,        // the same session was reopened moments ago
@@ -42,6 +44,7 @@ enum class ReopenStart
 struct ReopenStartInputs
 {
     bool spectatingLeaving = false;
+    bool endInProgress = false;
     bool connecting = false;
     bool connectorRunning = false;
     bool gfeViewerInPlace = false;

@@ -65,4 +65,11 @@ QString normalizeViewerState(const QString &text)
     return u"connecting"_qs;
 }
 
+void clearResumeMarkers(ServiceSession &session)
+{
+    session.parkCleared = false;
+    session.resumeEventKey.clear();
+    session.readySent = false;
+}
+
 } // namespace kavnir

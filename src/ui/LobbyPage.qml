@@ -75,6 +75,7 @@ Item {
         title: "안녕하세요, " + root.displayName + "님."
 
         HoverFillButton {
+            objectName: "login-lobby-back-button"
             width: 210
             height: 38
             hasAction: root.backEnabled

@@ -136,6 +136,10 @@ private Q_SLOTS:
         LoadedMainWindow main;
         LauncherController *controller = controllerOf(main);
         QVERIFY(controller);
+        // Someone typed a password into the login form before.
+        waitUntilLoginReady(main);
+        typeInto(control(main, u"login-password-field"_qs), u"earlier99"_qs);
+        QTRY_COMPARE(controller->loginPage()->password(), u"earlier99"_qs);
         openSignUp(main);
         // Only the games the service lists can be picked from the cards.
         QVERIFY(control(main, u"registration-game-200"_qs)->isEnabled());
@@ -172,8 +176,17 @@ private Q_SLOTS:
         QCOMPARE(readLauncherSetting(u"lastLoginId"_qs), u"newbie01"_qs);
         QCOMPARE(readLauncherSetting(u"lastUserId"_qs), u"newbie01"_qs);
 
-        // The login form holds the new ID, ready for the password.
+        // The page let go of what was typed into it.
+        QCOMPARE(controller->signUp()->memberId(), QString());
+        QCOMPARE(controller->signUp()->name(), QString());
+        QCOMPARE(controller->signUp()->phone(), QString());
+        QVERIFY(!controller->signUp()->termsAgreed());
+
+        // The login form holds the new ID, ready for the password, and no password of
+        // whoever used it before.
         QTRY_COMPARE(textOf(main, u"login-id-field"_qs), u"newbie01"_qs);
+        QCOMPARE(textOf(main, u"login-password-field"_qs), QString());
+        QCOMPARE(controller->loginPage()->password(), QString());
         QTRY_VERIFY(control(main, u"login-password-field"_qs)->hasActiveFocus());
         QVERIFY(toastTexts(controller).contains(u"가입하신 아이디로 로그인 하십시오."_qs));
         typeInto(control(main, u"login-password-field"_qs), u"pass1234"_qs);

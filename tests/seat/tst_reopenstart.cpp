@@ -44,6 +44,10 @@ private Q_SLOTS:
         inputs.connecting = true;
         QTest::newRow("spectating page closing wins") << inputs << ReopenStart::ignore;
         inputs = allowed();
+        inputs.endInProgress = true;
+        inputs.gfeViewerInPlace = true;
+        QTest::newRow("the session is being ended") << inputs << ReopenStart::ignore;
+        inputs = allowed();
         inputs.connecting = true;
         inputs.gfeViewerInPlace = true;
         QTest::newRow("connecting") << inputs << ReopenStart::alreadyRunning;
