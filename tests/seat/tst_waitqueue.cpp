@@ -13,6 +13,7 @@
 #include "testenvironment.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -275,19 +276,49 @@ private Q_SLOTS:
         QCOMPARE(serviceQueue().find(offered.token)->status, u"expired"_qs);
     }
 
+    // An offer that ran out here is asked about once per revision, whatever the service
+    // answers: a failure, the same offer again, or a new revision that is run out too.
+    void countdownAtZeroAsksOncePerRevision_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("the status request fails") << u"failure"_qs << 1;
+        QTest::newRow("the same offered revision") << u"same"_qs << 1;
+        QTest::newRow("a new revision, also run out") << u"newer"_qs << 2;
+    }
+
     void countdownAtZeroAsksOncePerRevision()
     {
+        QFETCH(QString, answer);
+        QFETCH(int, asked);
         serviceQueue().setOfferLifetime(300ms);
         const WaitQueueEntry offered = offeredEntry();
         timings().waitQueuePollSecond = 10s;
-        m_service->setFault(u"api_wait_queue.php:status"_qs, serviceUnavailable());
+        if (answer == u"failure") {
+            m_service->setFault(u"api_wait_queue.php:status"_qs, serviceUnavailable());
+        } else {
+            // The service's own clock still runs the offer: it answers with it as it is.
+            const QJsonObject queue{
+                {u"token"_qs, offered.token},
+                {u"status"_qs, u"offered"_qs},
+                {u"revision"_qs, double(offered.revision + (answer == u"newer" ? 1 : 0))},
+                {u"server_now"_qs, offered.serverTime.toString(Qt::ISODateWithMs)},
+                {u"offer_expires_at"_qs, offered.offerExpiry->toString(Qt::ISODateWithMs)},
+                {u"poll_after_sec"_qs, 300}};
+            StandinFault same;
+            same.body =
+                QJsonDocument(
+                    QJsonObject{{u"ok"_qs, true}, {u"queue_schema"_qs, 1}, {u"queue"_qs, queue}})
+                    .toJson(QJsonDocument::Compact);
+            m_service->setFault(u"api_wait_queue.php:status"_qs, same);
+        }
         m_service->clearRequests();
         m_queue->enterWaitQueue(offered);
 
-        QTRY_COMPARE_WITH_TIMEOUT(requestsFor(u"api_wait_queue.php"_qs, u"status"_qs).size(), 1,
+        QTRY_COMPARE_WITH_TIMEOUT(requestsFor(u"api_wait_queue.php"_qs, u"status"_qs).size(), asked,
                                   5000);
         QTest::qWait(500); // ten more ticks at zero
-        QCOMPARE(requestsFor(u"api_wait_queue.php"_qs, u"status"_qs).size(), 1);
+        QCOMPARE(requestsFor(u"api_wait_queue.php"_qs, u"status"_qs).size(), asked);
         QVERIFY(m_queue->isOffered());
         QCOMPARE(m_queue->offerRemainingMs(), 0);
     }
