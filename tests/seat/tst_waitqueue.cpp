@@ -460,19 +460,30 @@ private Q_SLOTS:
         next.resetWaitQueue();
     }
 
+    // Which answers to a claim delete its record and which keep it; a kept record is
+    // settled by the same request asked again.
     void claimOutcomesAgainstTheDisk_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<bool>("recordStays");
-        QTest::newRow("granted") << u"granted"_qs << int(QueueClaimOutcome::seatAssigned) << false;
+        QTest::addColumn<int>("repeatOutcome");
+        const int none = -1;
+        const int assigned = int(QueueClaimOutcome::seatAssigned);
+        QTest::newRow("granted") << u"granted"_qs << assigned << false << none;
         QTest::newRow("refused, offer ran out")
-            << u"expired"_qs << int(QueueClaimOutcome::refusedTerminalEntry) << false;
+            << u"expired"_qs << int(QueueClaimOutcome::refusedTerminalEntry) << false << none;
         QTest::newRow("refused, not offered")
-            << u"waiting"_qs << int(QueueClaimOutcome::refusedLiveEntry) << false;
+            << u"waiting"_qs << int(QueueClaimOutcome::refusedLiveEntry) << false << none;
         QTest::newRow("reply dropped")
-            << u"dropped"_qs << int(QueueClaimOutcome::unanswered) << true;
-        QTest::newRow("time-out") << u"timeout"_qs << int(QueueClaimOutcome::unanswered) << true;
+            << u"dropped"_qs << int(QueueClaimOutcome::unanswered) << true << assigned;
+        QTest::newRow("time-out") << u"timeout"_qs << int(QueueClaimOutcome::unanswered) << true
+                                  << assigned;
+        QTest::newRow("no seat reply in the body, three times")
+            << u"garbage"_qs << int(QueueClaimOutcome::unanswered) << true << assigned;
+        QTest::newRow("claimed by another request")
+            << u"claimedElsewhere"_qs << int(QueueClaimOutcome::unanswered) << true
+            << int(QueueClaimOutcome::refusedTerminalEntry);
     }
 
     void claimOutcomesAgainstTheDisk()
@@ -480,6 +491,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(int, outcome);
         QFETCH(bool, recordStays);
+        QFETCH(int, repeatOutcome);
         if (kind == u"expired")
             serviceQueue().setOfferLifetime(200ms);
         WaitQueueEntry entry;
@@ -499,6 +511,22 @@ private Q_SLOTS:
         if (kind == u"timeout") {
             timings().sessionOpDefault = 200ms;
             m_service->setFault(u"api_session.php:start"_qs, lateReply(500ms));
+        }
+        if (kind == u"garbage") {
+            // The service makes the seat; what comes back is no seat reply at all.
+            StandinFault page;
+            page.body = QByteArray("<html>busy</html>");
+            page.contentType = "text/html";
+            m_service->setFault(u"api_session.php:start"_qs, page);
+        }
+        QString otherKey;
+        if (kind == u"claimedElsewhere") {
+            // Another request of the member took the offer first.
+            auto other = claimSession();
+            otherKey = other->startRequestKey;
+            QVERIFY(test::waitForTask(
+                        sendSeatStart(other, SeatStartClaim{entry.token, true}, QString()))
+                        .ok);
         }
         auto session = claimSession();
         const RecoveryStore &store = m_port->recoveryStore();
@@ -525,10 +553,12 @@ private Q_SLOTS:
         timings().sessionOpDefault = 3000ms;
         const QueueClaimResult repeated =
             test::waitForTask(sendQueueClaim(m_queue.get(), session, entry));
-        QCOMPARE(repeated.outcome, QueueClaimOutcome::seatAssigned);
+        QCOMPARE(int(repeated.outcome), repeatOutcome);
         QCOMPARE(readQueueClaimArtifact(store).status, PendingWaitQueueClaimArtifactStatus::absent);
+        QVERIFY(!m_queue->claimState().record);
         for (const StandinRequest &start : requestsFor(u"api_session.php"_qs, u"start"_qs)) {
-            if (start.value(u"queue_offer_token"_qs))
+            if (start.value(u"queue_offer_token"_qs) &&
+                start.value(u"start_request_key"_qs) != std::optional(otherKey))
                 QCOMPARE(start.value(u"start_request_key"_qs),
                          std::optional(session->startRequestKey));
         }
