@@ -158,7 +158,19 @@ ResumeResult readResumeReply(ServiceSession &session, const QJsonObject &reply,
     if (reply.value(u"socket_access"_qs).isObject())
         takeSocketAccess(payload, reply.value(u"socket_access"_qs).toObject());
     const std::optional<QDateTime> expiresAt = expiryOf(reply);
-    const ConnectorLaunchOptions options = parseSeatLaunchInfo(session, payload, true);
+    ConnectorLaunchOptions options;
+    try {
+        options = parseSeatLaunchInfo(session, payload, true);
+    } catch (const ServiceFormatError &) {
+        // The seat is open again and its token rotated; only its data cannot be used.
+        // The rotated token is now the seat's only key, so it goes back with the
+        // refusal for the caller to keep while it ends the seat.
+        result.code = u"BAD_SEAT_RESPONSE"_qs;
+        result.message = u"서버가 올바른 동일 좌석 정보를 전달하지 않았습니다."_qs;
+        result.rotatedResumeToken = rotated;
+        result.expiresAt = expiresAt;
+        return result;
+    }
 
     session.videoReady = true;
     session.billing = true;

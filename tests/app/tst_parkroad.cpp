@@ -572,6 +572,48 @@ private Q_SLOTS:
         stopConnector(controller, m_connector->engine());
     }
 
+    // The service reopens the kept seat and rotates its token, but the seat data it sends
+    // cannot be used: the new token goes into the ticket and the reopened seat is ended,
+    // never left billing behind a token only the service knows. The next check finds it
+    // ended with that token and lets the ticket go.
+    void aResumeWithUnusableSeatDataKeepsTheNewTokenAndEndsTheSeat()
+    {
+        QString sessionKey;
+        QString firstToken;
+        parkInAWindow(sessionKey, firstToken);
+        if (QTest::currentTestFailed())
+            return;
+        m_service->parkBook()->unusableReopenPayload = true;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        askToResume(main);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(seatSession(sessionKey)->ended, 10000);
+        QCOMPARE(billingRecord(m_service->state(), sessionKey)->endKind, u"resume_cancel"_qs);
+        QCOMPARE(record(sessionKey)->resumes, 1);
+        const QString rotated = record(sessionKey)->resumeToken;
+        QVERIFY(rotated != firstToken);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->parking()->isResumeRunning(), 10000);
+        const ParkedTicketArtifactRead kept = storedTicket();
+        QCOMPARE(kept.status, ParkedSessionArtifactStatus::valid);
+        QCOMPARE(kept.record->state, ParkedSessionTicketState::resuming);
+        QCOMPARE(kept.record->resumeToken, rotated);
+        QCOMPARE(kept.record->sessionKey, sessionKey);
+        QVERIFY(!controller->seat()->hasSession());
+        QVERIFY(!m_connector->engine()->process());
+        QVERIFY(controller->seat()->connectBlockers().recoveryCleanUpOutstanding);
+
+        m_service->parkBook()->unusableReopenPayload = false;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(storedTicket().status, ParkedSessionArtifactStatus::absent,
+                                  10000);
+        QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).constLast().value(u"resume_token"_qs),
+                 std::optional(rotated));
+        QVERIFY(!controller->parking()->hasTicket());
+        QCOMPARE(m_service->requestsOf(u"resume"_qs).size(), 1);
+    }
+
     // An answer to a resume that was overtaken meanwhile is kept (its rotated token on
     // disk) and the seat it reopened is ended as a cancelled resume.
     void overtakenResumeIsSavedAndEnded()
