@@ -200,8 +200,11 @@ QCoro::Task<bool> ParkingBinding::checkTicket(QPointer<ParkingBinding> self,
         self->saveTicket(ticket);
         holdParkedSeat(now, ticket,
                        u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs);
-        if (probe.remainingMinutes)
+        if (probe.remainingMinutes) {
             self->m_controller.setRemainingMinutes(*probe.remainingMinutes);
+            // The card shows the kept seat's minutes, not the login's.
+            self->m_seat.resetRemainingTimeClock(self->m_controller.m_member.remainingMinutes);
+        }
         co_return true;
     }
     if (probe.available)

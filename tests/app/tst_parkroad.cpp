@@ -402,6 +402,16 @@ private Q_SLOTS:
                  u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs);
         QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).size(), 1);
         QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
+        // The account card agrees with the headline: the kept seat's minutes as the check
+        // found them (the seat billed on since the login's figure), and running.
+        const qint64 checked = controller->member().remainingMinutes;
+        QVERIFY2(checked < 600, qPrintable(QString::number(checked)));
+        QTRY_COMPARE(textOf(main, u"member-remaining-value"_qs),
+                     QString::number(checked) + u"분"_qs);
+        QCOMPARE(textOf(main, u"member-elapsed-value"_qs), u"보존 중"_qs);
+        QCOMPARE(textOf(main, u"member-clock-note"_qs),
+                 u"보존 중인 원격 PC에서 이용시간이 계속 차감되고 있습니다."_qs);
+        QVERIFY(isShown(main.findByViewKey(u"member-clock-note"_qs)));
 
         click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
         QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume"_qs).size(), 1, 10000);
