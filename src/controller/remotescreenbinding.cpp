@@ -38,6 +38,10 @@ QCoro::Task<> RemoteScreenBinding::reopenRemoteScreen()
     context.spectatingLeaving = [watch] {
         return watch && watch->isCloseInProgress();
     };
+    QPointer<TransferReleaseBinding> transfer(m_controller.transferRelease());
+    context.releasing = [transfer] {
+        return transfer && transfer->release().isReleaseRunning();
+    };
     context.describeSeatHealth = describeSeatHealth;
     return kavnir::reopenRemoteScreen(m_controller.seat(), std::move(context));
 }
