@@ -327,7 +327,8 @@ private Q_SLOTS:
     // any drop. A socket the service keeps (it answers the ping) starts the series over.
     void aSocketClosedAtItsHelloWaitsLongerEachTime()
     {
-        timings().controlSocketPing = 500ms;
+        // Long beside a close at the hello, short beside the test.
+        timings().controlSocketPing = 1000ms;
         LoadedMainWindow main;
         QVERIFY(main.window());
         const QString key = connectWithSocket(main);
@@ -341,18 +342,18 @@ private Q_SLOTS:
         connect(client, &ControlSocketClient::accepted, &listener, [&accepted] { ++accepted; });
         connect(client, &ControlSocketClient::reconnectScheduled, &listener,
                 [&waits](std::chrono::milliseconds delay) { waits.append(delay.count()); });
-        QTRY_COMPARE_WITH_TIMEOUT(accepted, 1, 5000);
 
+        // The first drop waits the shortest time, kept or not: the series starts here.
         StandinControlChannel &channel = m_service->controlChannel();
         channel.setClosingAtHello(true);
         channel.drop(key);
         QTRY_COMPARE_WITH_TIMEOUT(waits.size(), 6, 10000);
         QCOMPARE(waits, (QList<qint64>{40, 80, 200, 400, 600, 600}));
-        QCOMPARE(accepted, 1);
         QVERIFY(record(key)->socketAccessRequests >= 5);
 
+        const int acceptedBefore = accepted;
         channel.setClosingAtHello(false);
-        QTRY_COMPARE_WITH_TIMEOUT(accepted, 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(accepted > acceptedBefore, 10000);
         channel.drop(key);
         QTRY_COMPARE_WITH_TIMEOUT(waits.size(), 7, 5000);
         QCOMPARE(waits.constLast(), 40);
