@@ -172,9 +172,23 @@ ResumeResult readResumeReply(ServiceSession &session, const QJsonObject &reply,
     if (reply.value(u"socket_access"_qs).isObject())
         takeSocketAccess(payload, reply.value(u"socket_access"_qs).toObject());
     const std::optional<QDateTime> expiresAt = expiryOf(reply);
-    const ConnectorLaunchOptions options = parseSeatLaunchInfo(session, payload, true);
-    const int paidParkSchema = resumeNumber<int>(reply, u"paid_park_schema"_qs).value_or(1);
-    const auto generation = resumeNumber<qint64>(reply, u"client_owner_generation"_qs);
+    ConnectorLaunchOptions options;
+    int paidParkSchema = 1;
+    std::optional<qint64> generation;
+    try {
+        options = parseSeatLaunchInfo(session, payload, true);
+        paidParkSchema = resumeNumber<int>(reply, u"paid_park_schema"_qs).value_or(1);
+        generation = resumeNumber<qint64>(reply, u"client_owner_generation"_qs);
+    } catch (const ServiceFormatError &) {
+        // The seat is open again and its token rotated; only its data cannot be used.
+        // The rotated token is now the seat's only key, so it goes back with the
+        // refusal for the caller to keep while it ends the seat.
+        result.code = u"BAD_SEAT_RESPONSE"_qs;
+        result.message = u"서버가 올바른 동일 좌석 정보를 전달하지 않았습니다."_qs;
+        result.rotatedResumeToken = rotated;
+        result.expiresAt = expiresAt;
+        return result;
+    }
 
     session.videoReady = true;
     session.billing = true;

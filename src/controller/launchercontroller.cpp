@@ -171,7 +171,9 @@ void LauncherController::chooseStreamingPreset(int presetId)
 
 RemainingTimeView LauncherController::remainingTime() const
 {
-    return computeRemainingTime(m_seat.billedClockReading());
+    RemainingTimeView view = computeRemainingTime(m_seat.billedClockReading());
+    view.parkedSeatRunning = m_continuity.parkedLobby && !m_seat.hasSession();
+    return view;
 }
 
 QVariantList LauncherController::allowedGameModes() const

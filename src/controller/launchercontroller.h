@@ -140,6 +140,7 @@ public:
     EndReservationBinding *endReservation() { return &m_endReservation; }
     AlternateSeatBinding *alternateSeat() { return &m_alternateSeat; }
     ControlSocketBinding *controlSocket() { return &m_controlSocket; }
+    TransferReleaseBinding *transferRelease() { return &m_transferRelease; }
     ParkingBinding *parking() { return &m_parking; }
     SignUpBinding *signUp() { return &m_signUp; }
     ChargeBinding *charge() { return &m_charge; }

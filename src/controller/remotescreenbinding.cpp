@@ -46,6 +46,10 @@ QCoro::Task<> RemoteScreenBinding::reopenRemoteScreen()
     context.endInProgress = [controller] {
         return controller->isEndingSession();
     };
+    QPointer<TransferReleaseBinding> transfer(m_controller.transferRelease());
+    context.releasing = [transfer] {
+        return transfer && transfer->release().isReleaseRunning();
+    };
     context.describeSeatHealth = describeSeatHealth;
     return kavnir::reopenRemoteScreen(m_controller.seat(), std::move(context));
 }

@@ -69,30 +69,4 @@ QCoro::Task<bool> sendControlAck(std::shared_ptr<ServiceSession> session, QStrin
     co_return false;
 }
 
-bool matchesTransferRecord(const TransferRecord &remembered, const ServiceSession &session,
-                           const ControlCommand &command)
-{
-    return remembered.commandId == command.commandId &&
-           remembered.sessionKey == session.sessionKey.value_or(QString()).toLower() &&
-           remembered.handoffId == command.handoffId &&
-           remembered.ownerGeneration == command.ownerGeneration;
-}
-
-QCoro::Task<bool> sendTransferReleaseFailed(std::shared_ptr<ServiceSession> session,
-                                            ControlCommand command)
-{
-    if (!session->sessionKey)
-        co_return false;
-    const FormFields fields{
-        {u"op"_qs, u"handoff_release_ack"_qs},
-        {u"session_key"_qs, *session->sessionKey},
-        {u"handoff_id"_qs, command.handoffId},
-        {u"command_id"_qs, command.commandId},
-        {u"handoff_owner_generation"_qs, QString::number(command.ownerGeneration)},
-        {u"ack_state"_qs, u"failed"_qs}};
-    const TransportResult result = co_await postSessionOp(
-        session, fields, sessionOperationPolicy(u"handoff_release_ack"_qs)->timeout);
-    co_return result.isReply() && controlAckConfirmed(result.reply());
-}
-
 } // namespace kavnir

@@ -44,6 +44,7 @@ ReopenStartInputs startInputsOf(SeatSession &seat, const ReopenContext &context)
     ReopenStartInputs inputs;
     inputs.spectatingLeaving = context.spectatingLeaving && context.spectatingLeaving();
     inputs.endInProgress = context.endInProgress && context.endInProgress();
+    inputs.releasing = context.releasing && context.releasing();
     inputs.connecting = state.connecting;
     inputs.connectorRunning = process && process->state() != QProcess::NotRunning;
     inputs.gfeViewerInPlace = hasGfeViewerInPlace(supervisor);
@@ -64,6 +65,9 @@ bool admitReopen(SeatSession &seat, const ReopenStartInputs &inputs)
 {
     switch (decideReopenStart(inputs)) {
     case ReopenStart::ignore:
+        return false;
+    case ReopenStart::releasing:
+        seat.showToast(u"다른 컴퓨터로 원격 접속을 이전하고 있습니다."_qs, timings().toastDefault);
         return false;
     case ReopenStart::alreadyRunning:
         seat.showToast(u"원격 화면이 이미 실행 중입니다."_qs, timings().toastDefault);
@@ -294,6 +298,8 @@ ReopenStart decideReopenStart(const ReopenStartInputs &inputs)
 {
     if (inputs.spectatingLeaving || inputs.endInProgress)
         return ReopenStart::ignore;
+    if (inputs.releasing)
+        return ReopenStart::releasing;
     if (inputs.connecting || (inputs.connectorRunning && !inputs.gfeViewerInPlace))
         return ReopenStart::alreadyRunning;
     if (!inputs.hasSession || !inputs.launchOptionsKnown || inputs.serverEnded)

@@ -164,8 +164,11 @@ Rectangle {
         }
 
         Text {
+            objectName: "member-clock-note"
+            width: parent.width
             visible: !root.remainingTime.clockRunning
-            text: "아직 접속 전입니다."
+            text: ViewFormat.accountClockNote(root.remainingTime)
+            wrapMode: Text.Wrap
             color: Theme.textMuted
             font.family: Theme.fontFamily
             font.pointSize: 10.5 * 72 / 96

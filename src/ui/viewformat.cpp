@@ -71,6 +71,11 @@ QString ViewFormat::accountElapsedText(const RemainingTimeView &view) const
     return kavnir::accountElapsedText(view);
 }
 
+QString ViewFormat::accountClockNote(const RemainingTimeView &view) const
+{
+    return kavnir::accountClockNote(view);
+}
+
 QString ViewFormat::accountRemainingText(const RemainingTimeView &view) const
 {
     return kavnir::accountRemainingText(view);

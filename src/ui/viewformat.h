@@ -40,6 +40,7 @@ public:
                                                         int minutesAtLastStart,
                                                         int minutesAtLastReset) const;
     Q_INVOKABLE QString accountElapsedText(const kavnir::RemainingTimeView &view) const;
+    Q_INVOKABLE QString accountClockNote(const kavnir::RemainingTimeView &view) const;
     Q_INVOKABLE QString accountRemainingText(const kavnir::RemainingTimeView &view) const;
     Q_INVOKABLE QColor accountRemainingColor(const kavnir::RemainingTimeView &view) const;
     Q_INVOKABLE QString lobbyTimeLeftText(const kavnir::RemainingTimeView &view) const;

@@ -435,6 +435,16 @@ private Q_SLOTS:
                  u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs);
         QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).size(), 1);
         QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
+        // The account card agrees with the headline: the kept seat's minutes as the check
+        // found them (the seat billed on since the login's figure), and running.
+        const qint64 checked = controller->member().remainingMinutes;
+        QVERIFY2(checked < 600, qPrintable(QString::number(checked)));
+        QTRY_COMPARE(textOf(main, u"member-remaining-value"_qs),
+                     QString::number(checked) + u"분"_qs);
+        QCOMPARE(textOf(main, u"member-elapsed-value"_qs), u"보존 중"_qs);
+        QCOMPARE(textOf(main, u"member-clock-note"_qs),
+                 u"보존 중인 원격 PC에서 이용시간이 계속 차감되고 있습니다."_qs);
+        QVERIFY(isShown(main.findByViewKey(u"member-clock-note"_qs)));
 
         click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
         QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume"_qs).size(), 1, 10000);
@@ -603,6 +613,48 @@ private Q_SLOTS:
         QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).size(), 1);
         verifyResumedOnline(main, sessionKey);
         stopConnector(controller, m_connector->engine());
+    }
+
+    // The service reopens the kept seat and rotates its token, but the seat data it sends
+    // cannot be used: the new token goes into the ticket and the reopened seat is ended,
+    // never left billing behind a token only the service knows. The next check finds it
+    // ended with that token and lets the ticket go.
+    void aResumeWithUnusableSeatDataKeepsTheNewTokenAndEndsTheSeat()
+    {
+        QString sessionKey;
+        QString firstToken;
+        parkInAWindow(sessionKey, firstToken);
+        if (QTest::currentTestFailed())
+            return;
+        m_service->parkBook()->unusableReopenPayload = true;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        askToResume(main);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(seatSession(sessionKey)->ended, 10000);
+        QCOMPARE(billingRecord(m_service->state(), sessionKey)->endKind, u"resume_cancel"_qs);
+        QCOMPARE(record(sessionKey)->resumes, 1);
+        const QString rotated = record(sessionKey)->resumeToken;
+        QVERIFY(rotated != firstToken);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->parking()->isResumeRunning(), 10000);
+        const ParkedTicketArtifactRead kept = storedTicket();
+        QCOMPARE(kept.status, ParkedSessionArtifactStatus::valid);
+        QCOMPARE(kept.record->state, ParkedSessionTicketState::resuming);
+        QCOMPARE(kept.record->resumeToken, rotated);
+        QCOMPARE(kept.record->sessionKey, sessionKey);
+        QVERIFY(!controller->seat()->hasSession());
+        QVERIFY(!m_connector->engine()->process());
+        QVERIFY(controller->seat()->connectBlockers().recoveryCleanUpOutstanding);
+
+        m_service->parkBook()->unusableReopenPayload = false;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(storedTicket().status, ParkedSessionArtifactStatus::absent,
+                                  10000);
+        QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).constLast().value(u"resume_token"_qs),
+                 std::optional(rotated));
+        QVERIFY(!controller->parking()->hasTicket());
+        QCOMPARE(m_service->requestsOf(u"resume"_qs).size(), 1);
     }
 
     // An answer to a resume that was overtaken meanwhile is kept (its rotated token on

@@ -263,8 +263,13 @@ private Q_SLOTS:
                                     .toJson(QJsonDocument::Compact)
                                     .replace(QByteArray(field + '7'), QByteArray(field + number));
         ServiceSession session = initServiceSession(u"demo1234"_qs, u"pw"_qs, QString(40, u'd'));
-        QVERIFY_THROWS_EXCEPTION(ServiceFormatError,
-                                 readResumeReply(session, json(text), u"key"_qs));
+        // Like unusable seat data: the seat is refused, and its rotated token, now its only
+        // key, goes back with the refusal.
+        const ResumeResult result = readResumeReply(session, json(text), u"key"_qs);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.code, u"BAD_SEAT_RESPONSE"_qs);
+        QCOMPARE(result.rotatedResumeToken, QString(64, u'c'));
+        QVERIFY(!result.launchOptions);
         QVERIFY(!session.billing);
         QCOMPARE(session.ownerGeneration, 0);
     }
@@ -290,6 +295,26 @@ private Q_SLOTS:
             readResumeReply(session, json("{\"ok\":true,\"resumed\":true}"), u"k"_qs);
         QVERIFY(!noPayload.ok);
         QCOMPARE(noPayload.code, u"RESUME_FAILED"_qs);
+    }
+
+    // The service reopened the seat and rotated its token, but the seat's data cannot be
+    // used: the refusal still carries the new token and the seat's key, the only way
+    // back to that seat.
+    void resumeWithUnusableSeatDataKeepsTheRotatedToken()
+    {
+        ServiceSession session = initServiceSession(u"demo1234"_qs, u"pw"_qs, QString(40, u'd'));
+        QJsonObject reply = resumeReply(QString(64, u'c'));
+        QJsonObject payload = reopenPayload();
+        payload.insert(u"pc_ip"_qs, u"not an address"_qs);
+        reply.insert(u"reopen_payload"_qs, payload);
+        const ResumeResult result = readResumeReply(session, reply, u"key"_qs);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.code, u"BAD_SEAT_RESPONSE"_qs);
+        QCOMPARE(result.message, u"서버가 올바른 동일 좌석 정보를 전달하지 않았습니다."_qs);
+        QCOMPARE(result.rotatedResumeToken, QString(64, u'c'));
+        QVERIFY(!result.launchOptions);
+        QCOMPARE(session.sessionKey, std::optional(u"0f3e2d1c-0000-4000-8000-00000000000a"_qs));
+        QVERIFY(!session.billing);
     }
 };
 

@@ -6,7 +6,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(kavnir::ControlFrame)
-Q_DECLARE_METATYPE(kavnir::TransferRecord)
 
 using namespace kavnir;
 using namespace std::chrono_literals;
@@ -315,37 +314,6 @@ private Q_SLOTS:
         QFETCH(QJsonObject, reply);
         QFETCH(bool, confirmed);
         QCOMPARE(controlAckConfirmed(reply), confirmed);
-    }
-
-    void transferRecords_data()
-    {
-        QTest::addColumn<TransferRecord>("record");
-        QTest::addColumn<bool>("same");
-        const TransferRecord remembered{u"rel-00000001"_qs, sessionKey,
-                                        u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"_qs, 3};
-        QTest::newRow("same") << remembered << true;
-        TransferRecord otherHandoff = remembered;
-        otherHandoff.handoffId = u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeee0"_qs;
-        QTest::newRow("other handoff") << otherHandoff << false;
-        TransferRecord otherGeneration = remembered;
-        otherGeneration.ownerGeneration = 4;
-        QTest::newRow("other generation") << otherGeneration << false;
-        TransferRecord otherSession = remembered;
-        otherSession.sessionKey = u"00000000-0000-0000-0000-000000000000"_qs;
-        QTest::newRow("other session") << otherSession << false;
-    }
-
-    void transferRecords()
-    {
-        QFETCH(TransferRecord, record);
-        QFETCH(bool, same);
-        ServiceSession session;
-        session.sessionKey = sessionKey.toUpper();
-        ControlCommand command;
-        command.commandId = u"rel-00000001"_qs;
-        command.handoffId = u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"_qs;
-        command.ownerGeneration = 3;
-        QCOMPARE(matchesTransferRecord(record, session, command), same);
     }
 };
 
