@@ -101,11 +101,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() { m_timings.reset(); }
 
-    void init()
-    {
-        forgetLoginFields();
-
-    }
+    void init() { forgetLoginFields(); }
 
     void loginThroughTheFormReachesTheLobby()
     {
@@ -159,18 +155,9 @@ private Q_SLOTS:
         QObject *controller = controllerOf(main);
         QTRY_COMPARE(controller->property("tabIndex").toInt(), 4);
 
-        QQuickItem *copyButton = nullptr;
-        for (QQuickItem *item : itemsUnder(main.window()->contentItem())) {
-            if (item->isVisible() && item->inherits("QQuickButton") &&
-                item->property("contentItem").value<QObject *>() &&
-                item->property("contentItem")
-                    .value<QObject *>()
-                    ->property("text")
-                    .toString()
-                    .contains(u"전체 복사"_qs))
-                copyButton = item;
-        }
-        QVERIFY(copyButton);
+        QQuickItem *copyButton = itemOf(main.findByViewKey(u"session-log-copy-button"_qs));
+        QVERIFY(isShown(copyButton));
+        QCOMPARE(copyButton->property("text").toString(), u"전체 복사"_qs);
         QVERIFY(copyButton->isEnabled());
         QGuiApplication::clipboard()->clear();
         click(copyButton);

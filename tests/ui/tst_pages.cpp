@@ -73,9 +73,10 @@ void TestPages::logPageEmpty()
     const auto buttons = page->findChildren<QQuickItem *>();
     bool copyFound = false;
     for (QQuickItem *child : buttons) {
-        if (child->property("text").toString() == u"▣  전체 복사") {
+        if (child->objectName() == u"session-log-copy-button") {
             copyFound = true;
-            QVERIFY(!child->parentItem()->isEnabled());
+            QCOMPARE(child->property("text").toString(), u"전체 복사"_qs);
+            QVERIFY(!child->isEnabled());
         }
         if (child->property("placeholderText").toString() == u"아직 기록된 사건이 없습니다.") {
             QVERIFY(child->property("readOnly").toBool());
@@ -112,10 +113,9 @@ void TestPages::logPageCounters()
     QCOMPARE(colours.at(2), QColor(u"#FF5454"_qs));
 
     for (QQuickItem *child : children) {
-        if (child->property("text").toString() == u"▣  전체 복사") {
-            QQuickItem *button = child->parentItem();
-            QVERIFY(button->isEnabled());
-            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(button));
+        if (child->objectName() == u"session-log-copy-button") {
+            QVERIFY(child->isEnabled());
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(child));
         }
     }
     QCOMPARE(page->property("copies").toInt(), 1);
@@ -422,12 +422,11 @@ void TestPages::cancelQueueDialogAnswers()
     QObject *dialog = harness.root()->findChild<QObject *>(u"dialog"_qs);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->property("opened").toBool());
-    QQuickItem *content = dialog->property("contentItem").value<QQuickItem *>();
-    QVERIFY(content);
+    QVERIFY(dialog->property("contentItem").value<QQuickItem *>());
     QQuickItem *button = nullptr;
-    const auto children = content->findChildren<QQuickItem *>();
+    const auto children = dialog->findChildren<QQuickItem *>();
     for (QQuickItem *child : children) {
-        if (child->property("text").toString() == press && child->property("flat").isValid())
+        if (child->property("text").toString() == press && child->property("family").isValid())
             button = child;
     }
     QVERIFY(button);
@@ -497,7 +496,7 @@ void TestPages::pagesRender()
     QVERIFY(drawn > 200);
     const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
     if (!folder.isEmpty())
-        QVERIFY(image.save(folder + u'/' + name + u".png"_qs));
+        QVERIFY(image.save(folder + u"/tst_pages-"_qs + name + u".png"_qs));
 }
 
 QTEST_MAIN(TestPages)
