@@ -11,7 +11,7 @@ ModalDialog {
 
     required property InquiryBinding binding
 
-    width: 580
+    width: 560
     padding: 26
     shown: binding.dialogOpen
     initialFocus: question

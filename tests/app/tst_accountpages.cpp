@@ -450,7 +450,10 @@ private Q_SLOTS:
         click(control(main, u"customer-inquiry-send-button"_qs));
         QTRY_COMPARE(textOf(main, u"customer-inquiry-error"_qs), u"질문내용을 입력해 주세요."_qs);
 
+        // What the member types answers the complaint: it goes at once.
         typeInto(question, u"when"_qs);
+        QTRY_VERIFY(!isShown(main.findByViewKey(u"customer-inquiry-error"_qs)));
+        QCOMPARE(controller->inquiry()->error(), QString());
         click(control(main, u"customer-inquiry-send-button"_qs));
         const QString failed = u"문의 전송에 실패했습니다. 잠시 후 다시 보내 주세요."_qs;
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"customer-inquiry-error"_qs), failed, 5000);

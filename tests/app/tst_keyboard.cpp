@@ -1,5 +1,6 @@
 #include "account/memberlogin.h"
 #include "controller/launchercontroller.h"
+#include "controller/notifier.h"
 #include "controller/signupbinding.h"
 #include "qmltestsupport.h"
 #include "standinfixture.h"
@@ -11,6 +12,7 @@
 
 using namespace kavnir;
 using namespace kavnir::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -58,7 +60,8 @@ QString focusedControl(const LoadedMainWindow &main, const QStringList &keys)
 } // namespace
 
 // The keyboard in the real window: Tab walks the login form and marks where it is, and
-// Enter presses the button that holds it.
+// Enter presses the button that holds it; a modal dialog dims what lies behind it, but
+// not a toast raised while it is open.
 class TestKeyboard : public QObject
 {
     Q_OBJECT
@@ -133,6 +136,38 @@ private Q_SLOTS:
             QTRY_VERIFY(controller->signUp()->isOpen());
             QVERIFY(!controller->isLoggedIn());
         }
+    }
+
+    void aDialogDimsTheWindowButNotAToast()
+    {
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        waitUntilLoginReady(main);
+        // The sign-up button's accent, beside where the dialog will stand.
+        const QPoint behind = itemOf(main.findByViewKey(u"account-create-button"_qs))
+                                  ->mapToScene(QPointF(230, 24))
+                                  .toPoint();
+        const QColor before = main.window()->grabWindow().pixelColor(behind);
+
+        press(main, u"caption-close-button"_qs);
+        QObject *dialog = main.findByViewKey(u"exit-confirmation-dialog"_qs);
+        QTRY_VERIFY(dialog && dialog->property("opened").toBool());
+        controller->notifier()->showToast(u"대화 상자 위의 알림"_qs, 5000ms, QColor(u"#FFB84D"_qs));
+        QQuickItem *toast = itemOf(main.findByViewKey(u"toast"_qs));
+        QTRY_VERIFY(isShown(toast));
+        QVERIFY(QTest::qWaitForWindowExposed(main.window()));
+        saveScreenshot(main.window(), u"toast-over-dialog.png"_qs);
+
+        const QImage image = main.window()->grabWindow();
+        const QColor after = image.pixelColor(behind);
+        QVERIFY(before.lightnessF() > 0.4);
+        QVERIFY2(after.lightnessF() <= before.lightnessF() * 0.5,
+                 qPrintable(before.name() + u" "_qs + after.name()));
+        // The toast's left border, in its own colour rather than dimmed.
+        const QPoint border = toast->mapToScene(QPointF(1, toast->height() / 2)).toPoint();
+        QCOMPARE(image.pixelColor(border).name(), u"#ffb84d"_qs);
+        QTest::keyClick(main.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("opened").toBool());
     }
 };
 
