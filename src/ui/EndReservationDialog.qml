@@ -54,6 +54,7 @@ ModalDialog {
                 to: 72
                 value: root.binding.dialogHours
                 onValueModified: root.binding.chooseHours(value)
+                onValueTyped: typed => root.binding.chooseHours(typed)
             }
             Line {
                 width: implicitWidth
@@ -67,6 +68,7 @@ ModalDialog {
                 to: 59
                 value: root.binding.dialogMinutes
                 onValueModified: root.binding.chooseMinutes(value)
+                onValueTyped: typed => root.binding.chooseMinutes(typed)
             }
             Line {
                 width: implicitWidth

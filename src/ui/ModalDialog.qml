@@ -31,9 +31,20 @@ Popup {
     closePolicy: Popup.NoAutoClose
     padding: 26
 
+    // Where the keyboard was before the dialog took it; it goes back there afterwards, so
+    // that a member typing in a field goes on typing in it.
+    property Item focusBefore: null
+
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
+    onAboutToShow: focusBefore = parent ? parent.Window.activeFocusItem : null
     onOpened: (initialFocus && initialFocus.visible ? initialFocus : keys).forceActiveFocus()
+    onClosed: {
+        const before = focusBefore
+        focusBefore = null
+        if (before && before.visible && before.enabled)
+            before.forceActiveFocus()
+    }
 
     function pressIfLive(button) {
         if (button && button.visible && button.hasAction !== false && button.enabled) {

@@ -3,8 +3,12 @@ import QtQuick.Controls.Basic
 import Kavnir
 
 // A number chooser in the theme: the value in a dark field between two square steps.
+// Enter in the field hands the typed number over at once (`valueTyped`), before the key
+// goes on to the dialog around it, whose default answer then sees the new number.
 SpinBox {
     id: root
+
+    signal valueTyped(int value)
 
     implicitWidth: 132
     implicitHeight: 40
@@ -45,6 +49,14 @@ SpinBox {
         readOnly: !root.editable
         validator: root.validator
         inputMethodHints: Qt.ImhDigitsOnly
+        Keys.onPressed: event => {
+            event.accepted = false
+            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                return
+            const typed = root.valueFromText(text, root.locale)
+            if (!isNaN(typed))
+                root.valueTyped(Math.max(root.from, Math.min(root.to, typed)))
+        }
     }
 
     down.indicator: Step {

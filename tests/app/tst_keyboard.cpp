@@ -168,6 +168,11 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(border).name(), u"#ffb84d"_qs);
         QTest::keyClick(main.window(), Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("opened").toBool());
+        // The keyboard goes back to the field that held it before the dialog took it.
+        QQuickItem *idField = itemOf(main.findByViewKey(u"login-id-field"_qs));
+        QTRY_VERIFY(idField->hasActiveFocus());
+        QTest::keyClick(main.window(), 'a');
+        QTRY_COMPARE(controller->loginPage()->loginId(), u"a"_qs);
     }
 };
 

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void logPageEmpty();
     void logPageCounters();
     void logPageStaffEditIsReplacedByTheNextEntry();
+    void logLinesWrapUnderTheirText();
     void lobbyReadyShowsSelectorsAndConnectButton();
     void lobbyQueueShowsThePanel_data();
     void lobbyQueueShowsThePanel();
@@ -119,6 +120,37 @@ void TestPages::logPageCounters()
         }
     }
     QCOMPARE(page->property("copies").toInt(), 1);
+}
+
+// A ledger line too long for the box wraps under its text, not under its time stamp, so
+// that every line's time still stands out at the left edge.
+void TestPages::logLinesWrapUnderTheirText()
+{
+    const QString detail = QString(u"상세 내용이 길게 이어집니다 "_qs).repeated(12);
+    WidgetHarness harness(u"SessionLogPage { objectName: \"log\"; anchors.fill: parent; "
+                          u"logText: \"[09:05:03.042] #1 [APP] SYSTEM | 시작 | "_qs +
+                          detail + u"\\r\\n[09:05:04.000] #2 [APP] SYSTEM | 다음\" }"_qs);
+    QQuickItem *box = harness.object(u"session-log-text"_qs);
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(harness.window()));
+    const auto rectAt = [box](int position) {
+        QRectF rect;
+        QMetaObject::invokeMethod(box, "positionToRectangle", Q_RETURN_ARG(QRectF, rect),
+                                  Q_ARG(int, position));
+        return rect;
+    };
+    const QRectF first = rectAt(0);
+    int wrapped = 1;
+    while (wrapped < 400 && rectAt(wrapped).y() <= first.y())
+        ++wrapped;
+    QVERIFY2(wrapped < 400, "the long line did not wrap");
+    // The wrapped line starts about a time stamp's width in.
+    QVERIFY2(rectAt(wrapped).x() > first.x() + 60,
+             qPrintable(u"%1 %2"_qs.arg(first.x()).arg(rectAt(wrapped).x())));
+    // The next entry starts at the left edge again.
+    const int next = box->property("text").toString().indexOf(u"[09:05:04"_qs);
+    QVERIFY(next > 0);
+    QCOMPARE(rectAt(next).x(), first.x());
 }
 
 void TestPages::logPageStaffEditIsReplacedByTheNextEntry()
