@@ -200,11 +200,15 @@ Rectangle {
                         Component.onCompleted: currentIndex = indexOfValue(root.testConsole.preset)
                         onActivated: root.testConsole.preset = currentValue
                     }
+                    // The mode's labels are the longest: it takes the widest share, and each
+                    // value that is still too long ends in an ellipsis.
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
                         ColumnLayout {
                             Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            Layout.preferredWidth: 9
                             Caption { text: "재시도" }
                             Choice {
                                 objectName: "admin-console-attempt"
@@ -218,6 +222,8 @@ Rectangle {
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            Layout.preferredWidth: 13
                             Caption { text: "접속모드" }
                             Choice {
                                 objectName: "admin-console-mode"
@@ -233,6 +239,8 @@ Rectangle {
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            Layout.preferredWidth: 10
                             Caption { text: "전체화면 키" }
                             Choice {
                                 objectName: "admin-console-fullscreen-key"

@@ -37,7 +37,7 @@ ModalDialog {
 
     DialogHeader {
         title: "SMS 인증번호 확인"
-        icon: "✉"
+        icon: "☎"
         accent: Theme.secondaryAccent
         bottomPadding: 16
     }
