@@ -137,6 +137,9 @@ private Q_SLOTS:
                 item->property("accessibleName").toString() == u"처음으로 돌아가기(Back)"_qs)
                 back = item;
         }
+        QVERIFY(back);
+        // The checks after login hold the button until they are done.
+        QTRY_VERIFY_WITH_TIMEOUT(back->isEnabled(), 10000);
         click(back);
         QObject *controller = controllerOf(main);
         QTRY_COMPARE(controller->property("viewIndex").toInt(), 0);
