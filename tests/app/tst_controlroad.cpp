@@ -121,6 +121,7 @@ private:
         QCOMPARE(binding->dialogHours(), 0);
         QTRY_VERIFY(
             main.findByViewKey(u"session-end-reservation-next"_qs)->property("hasAction").toBool());
+        saveScreenshot(main.window(), u"end-reservation-choose.png"_qs);
         click(itemOf(main.findByViewKey(u"session-end-reservation-next"_qs)));
         QTRY_VERIFY(isShown(main.findByViewKey(u"session-end-reservation-confirm"_qs)));
     }
@@ -130,6 +131,7 @@ private:
         openAndChooseOneMinute(main);
         if (QTest::currentTestFailed())
             return;
+        saveScreenshot(main.window(), u"end-reservation-confirm.png"_qs);
         click(itemOf(main.findByViewKey(u"session-end-reservation-confirm"_qs)));
         QTRY_VERIFY(!controllerOf(main)->endReservation()->isDialogOpen());
     }
@@ -436,10 +438,12 @@ private Q_SLOTS:
         QVERIFY(isShown(retry));
         if (screen.reassignmentSeconds >= 1) {
             QVERIFY(!retry->property("hasAction").toBool());
+            saveScreenshot(main.window(), u"reassignment-counting.png"_qs);
             click(itemOf(retry));
         }
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-notice-title"_qs),
                                   u"이제 다시 접속을 시도해 보세요."_qs, 5000);
+        saveScreenshot(main.window(), u"reassignment-ready.png"_qs);
         QCOMPARE(m_service->state().seatSessions().size(), 1);
         const StandinSeatSession failed = m_service->state().seatSessions().constFirst();
         QVERIFY(failed.ended);
@@ -489,6 +493,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connected-end-reservation-time"_qs), timeText,
                                   5000);
         QVERIFY(isShown(main.findByViewKey(u"connected-end-reservation-time"_qs)));
+        saveScreenshot(main.window(), u"end-reservation-set.png"_qs);
 
         QTRY_VERIFY(cancelButton->property("hasAction").toBool());
         click(itemOf(cancelButton));

@@ -185,6 +185,7 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
                                   15000);
         QCOMPARE(*controllerOf(main)->seat()->currentSession().session->sessionKey, sessionKey);
+        saveScreenshot(main.window(), u"resumed.png"_qs);
     }
 
     // Parks a billed seat from a window of its own, which then goes away.
@@ -209,6 +210,7 @@ private:
         controller->seat()->useSupervisor(m_connector->engine());
         logIn(main);
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
+        saveScreenshot(main.window(), u"parked-lobby.png"_qs);
     }
 
     // Logs in to the kept seat and presses the remote-connect button, which resumes it.

@@ -21,6 +21,7 @@
 #include <QProcessEnvironment>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -359,6 +360,14 @@ private Q_SLOTS:
         QCOMPARE(entry->category, u"SERVER_END"_qs);
         QCOMPARE(entry->code, std::optional<int>(5508));
         QVERIFY(!controller->seat()->hasSession());
+        // The end time reads as every other date-time of the connection screen does.
+        const QString endTime = textOf(main, u"connection-notice-value-종료 시각"_qs);
+        QVERIFY2(QRegularExpression(
+                     QRegularExpression::anchoredPattern(uR"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"_qs))
+                     .match(endTime)
+                     .hasMatch(),
+                 qPrintable(endTime));
+        saveScreenshot(main.window(), u"server-ended.png"_qs);
 
         if (reconnect) {
             press(main, u"connection-notice-primary"_qs);

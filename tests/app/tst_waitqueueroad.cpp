@@ -218,6 +218,7 @@ private Q_SLOTS:
         QVERIFY2(atTwo.contains(u'2'), qPrintable(atTwo));
         QVERIFY(!isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
         QVERIFY(!controller->seat()->hasSession());
+        saveScreenshot(main.window(), u"queue-waiting.png"_qs);
 
         m_service->state().freeSeat(0); // the seat is offered to the member ahead
         QTRY_COMPARE_WITH_TIMEOUT(queue->position(), 1, 10000);
@@ -230,6 +231,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(queue->isOffered(), 10000);
         QVERIFY(sessionsOf(*m_service, demo).isEmpty());
         const QString token = queue->currentEntry()->token;
+        saveScreenshot(main.window(), u"queue-offered.png"_qs);
 
         pressByViewKey(main, u"wait-queue-primary-button"_qs);
         expectConnected(main);
