@@ -1,10 +1,12 @@
 # Sourced by the run and bench scripts: starts the stand-in service of a build folder
 # with the demo fixture on a free loopback port and points the launcher at it through
 # KAVNIR_SERVICE_HOST and KAVNIR_SERVICE_CA_FILE. Sets standin_pid; the caller stops it.
-# Arguments: the build folder and a file for the stand-in's output.
+# Arguments: the build folder, a file for the stand-in's output and, optionally, what its
+# operator console reads (default: nothing).
 start_standin() {
-    local build=$1 out=$2
-    "$build/bin/kavnir_standin_service" tools/standin_service/fixtures/demo.json 0 >"$out" 2>&1 &
+    local build=$1 out=$2 console=${3:-/dev/null}
+    "$build/bin/kavnir_standin_service" tools/standin_service/fixtures/demo.json 0 \
+        <"$console" >"$out" 2>&1 &
     standin_pid=$!
     # The stand-in prints its base URL on its first line once it listens.
     local service_url=

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 #include "benchdriver.h"
+#include "benchtimings.h"
+#include "processcounts.h"
 #include "ui/embeddedbrowser.h"
 
 #include <QGuiApplication>
@@ -8,6 +10,8 @@
 
 int main(int argc, char *argv[])
 {
+    kavnir::bench::startObjectTally();
+    kavnir::bench::shrinkSessionTimings(qEnvironmentVariable("KAVNIR_BENCH_SHRINK").toDouble());
     kavnir::prepareEmbeddedBrowser();
     QGuiApplication app(argc, argv);
     const kavnir::StartedLauncher started =

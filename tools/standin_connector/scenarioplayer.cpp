@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,8 @@ bool ScenarioPlayer::playStep(const QString &verb, const QString &rest, int &exi
         }
     } else if (verb == u"dump-context") {
         writeFileAtOnce(rest, m_context.json);
+    } else if (verb == u"stamp") {
+        stamp(firstWord, afterFirstWord);
     } else if (verb == u"dump-argv") {
         const QString dump = QString::number(m_arguments.size()) + u'\n' + QDir::currentPath() +
                              u'\n' + m_arguments.join(u'\n');
@@ -147,6 +150,16 @@ bool ScenarioPlayer::playStep(const QString &verb, const QString &rest, int &exi
         return false;
     }
     return true;
+}
+
+void ScenarioPlayer::stamp(const QString &path, const QString &label) const
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        file.write(label.toUtf8() + ' ' +
+                   QByteArray::number(qint64(std::chrono::nanoseconds(now).count())) + '\n');
+    }
 }
 
 void ScenarioPlayer::serve()

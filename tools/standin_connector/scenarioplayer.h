@@ -37,6 +37,9 @@ namespace kavnir::standin {
 //   dump-context FILE   write the opened launch context's JSON to FILE
 //   dump-argv FILE      write the number of arguments, the working folder and each
 //                       argument to FILE, one a line
+//   stamp FILE LABEL    append LABEL, a space and the monotonic clock in nanoseconds as
+//                       a line to FILE (a path of its own, outside the connector's folder):
+//                       how the benchmark times the launcher's answer to the next line
 class ScenarioPlayer
 {
 public:
@@ -62,6 +65,7 @@ private:
     bool answerPendingCommand();
     void writeFileAtOnce(const QString &name, const QByteArray &content) const;
     void appendFile(const QString &name, const QByteArray &content) const;
+    void stamp(const QString &path, const QString &label) const;
 
     QDir m_folder;
     OpenedLaunchContext m_context;

@@ -27,7 +27,9 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "/LOG=", 5) == 0)
             log = argv[i] + 5;
-        arguments += (i > 1 ? " " : "") + std::string(argv[i]);
+        if (i > 1)
+            arguments += ' ';
+        arguments += argv[i];
     }
     if (log.empty())
         return 2;

@@ -4,13 +4,16 @@
 // KAVNIR_STANDIN_MINUTES_PER_SECOND speeds up billed time for a demo (e.g. 1 bills a
 // minute every real second). KAVNIR_STANDIN_PUBLISHED_VERSION publishes that version
 // text in version.txt (e.g. v260916a, newer than the launcher) with the signed stand-in
-// installer.
+// installer. KAVNIR_STANDIN_STAMPS=1 starts each request line with "@" and the monotonic
+// clock in nanoseconds, for the benchmark's latencies. Standard input takes operator
+// commands (standinoperatorconsole.h).
 #include "standinaccountsite.h"
 #include "standinadminpin.h"
 #include "standincontrolchannel.h"
 #include "standinhandoffdesk.h"
 #include "standininquiryhandler.h"
 #include "standinnoticesite.h"
+#include "standinoperatorconsole.h"
 #include "standinparkhandlers.h"
 #include "standinreporthandlers.h"
 #include "standinseathandlers.h"
@@ -22,6 +25,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -76,8 +80,16 @@ int main(int argc, char *argv[])
         qEnvironmentVariable("KAVNIR_STANDIN_MINUTES_PER_SECOND").toDouble(&factorOk);
     if (factorOk && factor > 0)
         service.state().setMinutesPerSecond(factor);
-    QObject::connect(&service, &kavnir::standin::StandinService::requestHandled, &app,
-                     [&out](const QString &summary) { out << summary << Qt::endl; });
+    const bool stamped = qEnvironmentVariableIntValue("KAVNIR_STANDIN_STAMPS") == 1;
+    const auto print = [&out, stamped](const QString &line) {
+        if (stamped) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            out << '@' << qint64(std::chrono::nanoseconds(now).count()) << ' ';
+        }
+        out << line << Qt::endl;
+    };
+    QObject::connect(&service, &kavnir::standin::StandinService::requestHandled, &app, print);
+    kavnir::standin::StandinOperatorConsole console(service, print);
     if (!service.listen(quint16(port))) {
         err << "cannot listen on 127.0.0.1:" << port << '\n';
         return 1;
