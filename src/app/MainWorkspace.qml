@@ -96,7 +96,9 @@ Item {
                     remoteCloseEvents: root.controller.sessionLog.remoteCloseEvents
                     warningEvents: root.controller.sessionLog.warningEvents
                     errorEvents: root.controller.sessionLog.errorEvents
-                    logText: root.controller.sessionLog.text
+                    // Only while shown: a hidden page would lay the whole log out again
+                    // for every new entry.
+                    logText: visible ? root.controller.sessionLog.text : ""
                     staff: root.controller.staff
                     onCopyAllRequested: root.controller.sessionLog.copyAll()
                 }

@@ -38,8 +38,15 @@ void SessionLogBinding::refresh()
         return;
     m_entries = m_ledger->entries();
     m_counters = countLedgerEntries(m_entries);
-    m_text = formatLedgerLines(m_entries);
+    m_text.reset();
     Q_EMIT changed();
+}
+
+QString SessionLogBinding::text() const
+{
+    if (!m_text)
+        m_text = formatLedgerLines(m_entries);
+    return *m_text;
 }
 
 void SessionLogBinding::copyAll()

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace kavnir {
 
 class Notifier;
@@ -34,7 +36,9 @@ public:
     void attach(SessionEventLedger *ledger);
     void detach();
 
-    QString text() const { return m_text; }
+    // Formatted when read, so that entries written while nobody shows the page cost no
+    // formatting of the whole log.
+    QString text() const;
     int totalEvents() const { return m_counters.total; }
     int remoteCloseEvents() const { return m_counters.remoteClose; }
     int warningEvents() const { return m_counters.warnings; }
@@ -55,7 +59,7 @@ private:
     QMetaObject::Connection m_listener;
     QList<SessionEvent> m_entries;
     LedgerCounters m_counters;
-    QString m_text;
+    mutable std::optional<QString> m_text;
 };
 
 } // namespace kavnir

@@ -173,6 +173,34 @@ private Q_SLOTS:
         saveScreenshot(main.window(), u"log.png"_qs);
     }
 
+    // A hidden LOG page takes no text: it would lay the whole kept log out again for every
+    // new entry, for nobody. Shown, it holds every kept entry, those of meanwhile too.
+    void hiddenLogPageTakesTheLogOnlyWhenShown()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        QQuickItem *logText = nullptr;
+        QTRY_VERIFY((logText = itemOf(main.findByViewKey(u"session-log-text"_qs))));
+        logSessionEvent(u"REMOTE_CLOSE"_qs, u"숨은 동안 기록"_qs, u"테스트 항목"_qs, std::nullopt,
+                        SessionEventLevel::warning);
+        QVERIFY(!logText->isVisible());
+        QCOMPARE(logText->property("text").toString(), QString());
+
+        click(sidebarEntry(main.window(), u"세션 LOG"_qs));
+        QTRY_VERIFY(isShown(logText));
+        // The box keeps its lines apart with line feeds alone.
+        QTRY_COMPARE(logText->property("text").toString(),
+                     formatLedgerLines(ledgerEntries()).replace(u"\r\n"_qs, u"\n"_qs));
+        QVERIFY(logText->property("text").toString().contains(u"숨은 동안 기록"_qs));
+        logSessionEvent(u"TEST"_qs, u"보이는 동안 기록"_qs, QString(), std::nullopt,
+                        SessionEventLevel::system);
+        QTRY_VERIFY(logText->property("text").toString().contains(u"보이는 동안 기록"_qs));
+
+        click(sidebarEntry(main.window(), u"원격 접속"_qs));
+        QTRY_VERIFY(!logText->isVisible());
+        QCOMPARE(logText->property("text").toString(), QString());
+    }
+
     void hiddenPagesKeepTheirStateAndTakeNoFocus()
     {
         LoadedMainWindow main;
