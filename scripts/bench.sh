@@ -204,7 +204,7 @@ log_in() {
     sleep 5
 }
 # The value of "name=value" in a stats reply.
-count_of() { tr ' ' '\n' <<<"$1" | awk -F= -v key="$2" '$1 == key { print $2 }'; }
+count_of() { tr ' ' '\n' <<<"$1" | awk -v key="$2" 'index($0, key "=") == 1 { print substr($0, length(key) + 2) }'; }
 
 start_driven
 "$bin/kavnir_bare_window" 2>/dev/null &
@@ -285,8 +285,11 @@ count_rows() {
         row "  $label" "$(count_of "$after" $name)" "$(count_of "$before" $name)" \
             "$(($(count_of "$after" $name) - $(count_of "$before" $name)))" "$target"
     done
-    echo "bench: timers after the warm-up: $(count_of "$before" timer_owners)" >&2
-    echo "bench: timers at the end: $(count_of "$after" timer_owners)" >&2
+    local detail
+    for detail in timer_owners descriptor_kinds; do
+        echo "bench: $detail after the warm-up: $(count_of "$before" $detail)" >&2
+        echo "bench: $detail at the end: $(count_of "$after" $detail)" >&2
+    done
 }
 
 # ---- A long session -----------------------------------------------------------------
@@ -306,10 +309,10 @@ session_started=$(date +%s%N)
 check_every=$(awk -v m="$timecheck_minutes" -v f="$shrink" 'BEGIN { printf "%.3f", m * 60 / f }')
 checks=$((session_hours * 60 / timecheck_minutes))
 warmup_checks=$((warmup_minutes / timecheck_minutes))
+# The counts are taken just before a time check, once the last check's toast has
+# gone: the same moment of the same state at the warm-up and at the end.
 for check in $(seq "$checks"); do
     sleep "$check_every"
-    if ((check % 2)); then step timecheck; else step "timecheck elapsed"; fi
-    expect checked "time check $check"
     if ((check == warmup_checks)); then
         step stats
         expect stats "counting after the warm-up"
@@ -317,7 +320,10 @@ for check in $(seq "$checks"); do
         ledger_warm=$(ledger_bytes)
         warm_at=$(date +%s%N)
     fi
+    if ((check % 2)); then step timecheck; else step "timecheck elapsed"; fi
+    expect checked "time check $check"
 done
+sleep "$check_every"
 step stats
 expect stats "counting at the end of the long session"
 session_end=$reply
@@ -371,6 +377,8 @@ for cycle in $(seq $((warmup_cycles + cycles))); do
     expect ended "cycle $cycle: the service's end"
     notice_drawn=${reply#* }
     if ((cycle == warmup_cycles)); then
+        # The notice's own transitions end first, as they do at the end.
+        sleep 1
         step stats
         expect stats "counting after the warm-up cycles"
         cycles_warm=$reply
@@ -386,9 +394,13 @@ for cycle in $(seq $((warmup_cycles + cycles))); do
     ms_between "$first_frame" "$ready_sent" >>"$work/latency.ready"
     ms_between "$end_sent" "$notice_drawn" >>"$work/latency.end"
 done
+sleep 1
 step stats
 expect stats "counting after the cycles"
 cycles_end=$reply
+step ledger-entry-cost
+expect ledger-entry-us "timing a ledger entry"
+read -r _ entry_us _ entries_kept <<<"$reply"
 stop_driven
 kill "$standin_pid" 2>/dev/null || true
 row "many sessions: $cycles cycles after $warmup_cycles" "end" "after warm-up" "change"
@@ -399,6 +411,8 @@ latency_row() {
 latency_row "seat reply -> connector process started" "$work/latency.launch"
 latency_row "first-frame line -> ready request sent" "$work/latency.ready"
 latency_row "service's end -> end notice drawn" "$work/latency.end"
+row "  UI thread per ledger entry, $entries_kept entries kept" \
+    "$(awk -v us="$entry_us" 'BEGIN { printf "%.2f ms", us / 1000 }')"
 
 # ---- The viewer ---------------------------------------------------------------------
 

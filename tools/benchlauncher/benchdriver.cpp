@@ -2,6 +2,7 @@
 
 #include "common/launcherview.h"
 #include "controller/launchercontroller.h"
+#include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
 #include "processcounts.h"
 #include "ui/connectionscreenview.h"
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <utility>
@@ -74,6 +76,8 @@ BenchDriver::BenchDriver(QQuickWindow *window)
     connect(&m_input, &QSocketNotifier::activated, this, &BenchDriver::readInput);
     m_poll.setInterval(100);
     connect(&m_poll, &QTimer::timeout, this, &BenchDriver::poll);
+    m_sampling.setInterval(100);
+    connect(&m_sampling, &QTimer::timeout, this, &BenchDriver::takeSample);
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
         m_firstFrameShown = true;
         ++m_framesDrawn;
@@ -128,6 +132,8 @@ void BenchDriver::handle(const QString &line)
         m_expecting = Expecting::viewerLine;
     } else if (line == u"unwatch") {
         closeViewer();
+    } else if (line == u"ledger-entry-cost") {
+        measureLedgerEntry();
     } else if (line == u"quit") {
         QCoreApplication::exit(0);
     } else if (!line.isEmpty()) {
@@ -285,22 +291,72 @@ void BenchDriver::checkTime(bool elapsedMode)
         30s);
 }
 
+// A count taken once may catch work in flight (a request's time-out timer, its socket, a
+// toast's animation): the driver takes a sample every 100 ms for a second and reports
+// the least of each count, what stays while such work comes and goes.
 void BenchDriver::reportCounts()
 {
-    const ProcessCounts counts = countProcess();
+    m_samples = {sampleCounts()};
+    m_sampling.start();
+}
+
+BenchDriver::Sample BenchDriver::sampleCounts() const
+{
+    return Sample{countProcess(), describeTimers(), describeDescriptors()};
+}
+
+void BenchDriver::takeSample()
+{
+    m_samples.append(sampleCounts());
+    if (m_samples.size() < samplesPerCount)
+        return;
+    m_sampling.stop();
+    const auto least = [this](auto field) {
+        auto value = field(m_samples.constFirst());
+        for (const Sample &sample : std::as_const(m_samples))
+            value = std::min(value, field(sample));
+        return value;
+    };
+    const auto fewest = [this](auto field) {
+        return *std::min_element(m_samples.cbegin(), m_samples.cend(),
+                                 [field](const Sample &a, const Sample &b) {
+                                     return field(a).size() < field(b).size();
+                                 });
+    };
     answer(QStringLiteral("stats rss_kib=%1 anon_kib=%2 heap_kib=%3 fds=%4 threads=%5 "
                           "own_threads=%6 timers=%7 objects=%8 ledger_entries=%9")
-               .arg(counts.residentKib)
-               .arg(counts.anonymousKib)
-               .arg(counts.heapKib)
-               .arg(counts.descriptors)
-               .arg(counts.threads)
-               .arg(counts.ownThreads)
-               .arg(counts.timers)
-               .arg(counts.objects)
+               .arg(least([](const Sample &x) { return x.counts.residentKib; }))
+               .arg(least([](const Sample &x) { return x.counts.anonymousKib; }))
+               .arg(least([](const Sample &x) { return x.counts.heapKib; }))
+               .arg(least([](const Sample &x) { return x.counts.descriptors; }))
+               .arg(least([](const Sample &x) { return x.counts.threads; }))
+               .arg(least([](const Sample &x) { return x.counts.ownThreads; }))
+               .arg(least([](const Sample &x) { return x.counts.timers; }))
+               .arg(least([](const Sample &x) { return x.counts.objects; }))
                .arg(SessionEventLedger::instance()->entryCount()) +
            u" frames="_qs + QString::number(m_framesDrawn) + u" timer_owners="_qs +
-           describeTimers().join(u','));
+           fewest([](const Sample &x) { return x.timers; }).timers.join(u',') +
+           u" descriptor_kinds="_qs +
+           fewest([](const Sample &x) { return x.descriptors; })
+               .descriptors.join(u',')
+               .replace(u' ', u'_'));
+}
+
+// What one entry costs the UI thread: the ledger, the LOG page and everything else that
+// follows the ledger, timed over a batch of entries.
+void BenchDriver::measureLedgerEntry()
+{
+    constexpr int entries = 50;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < entries; ++i) {
+        logSessionEvent(u"BENCH"_qs, u"측정 항목"_qs, u"한 항목에 드는 시간을 잽니다"_qs,
+                        std::nullopt, SessionEventLevel::system);
+    }
+    const auto spent = std::chrono::steady_clock::now() - start;
+    answer(u"ledger-entry-us "_qs +
+           QString::number(std::chrono::duration_cast<std::chrono::microseconds>(spent).count() /
+                           entries) +
+           u" entries "_qs + QString::number(SessionEventLedger::instance()->entryCount()));
 }
 
 void BenchDriver::openViewer(const QString &parameters)

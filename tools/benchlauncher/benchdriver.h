@@ -1,6 +1,9 @@
 #pragma once
 
+#include "processcounts.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -31,7 +34,10 @@ namespace kavnir::bench {
 //   reconnect          the server-ended notice's "다시 접속하기": as connect
 //   timecheck [elapsed]
 //                      the account card's time check: "checked"
-//   stats              "stats" and the counts of processcounts.h as name=value
+//   stats              "stats" and the counts of processcounts.h as name=value, each the
+//                      least of ten samples over a second
+//   ledger-entry-cost  writes a batch of ledger entries: "ledger-entry-us US entries N",
+//                      US the UI thread's microseconds per entry
 //   watch              then one line "PORT PIN GRANT CLIENT SECRET INTERVAL": opens the
 //                      spectating viewer on the seat endpoint at 127.0.0.1:PORT (PIN its
 //                      certificate's SHA-1, SECRET the grant's key, both in hexadecimal;
@@ -66,7 +72,18 @@ private:
     void connectSeat(bool afterServerEnd);
     void awaitServerEnd();
     void checkTime(bool elapsedMode);
+    struct Sample
+    {
+        ProcessCounts counts;
+        QStringList timers;
+        QStringList descriptors;
+    };
+    static constexpr qsizetype samplesPerCount = 10;
+
     void reportCounts();
+    Sample sampleCounts() const;
+    void takeSample();
+    void measureLedgerEntry();
     void openViewer(const QString &parameters);
     void closeViewer();
     void watchForConnectorStart();
@@ -90,6 +107,8 @@ private:
     std::function<QString()> m_check;
     std::function<void(const QString &)> m_then;
     std::chrono::steady_clock::time_point m_deadline;
+    QTimer m_sampling;
+    QList<Sample> m_samples;
     QPointer<QObject> m_watchedSupervisor;
     qint64 m_connectorStartedNs = 0;
     qint64 m_endDrawnNs = 0;

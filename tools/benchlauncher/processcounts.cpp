@@ -2,12 +2,15 @@
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
+#include <QMap>
 #include <QObject>
 #include <QThread>
 
 #include <dirent.h>
 #include <malloc.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <mutex>
 #include <tuple>
@@ -141,6 +144,36 @@ ProcessCounts countProcess()
             counts.timers += int(dispatcher->registeredTimers(object).size());
     }
     return counts;
+}
+
+QStringList describeDescriptors()
+{
+    QMap<QString, int> kinds;
+    DIR *folder = opendir("/proc/self/fd");
+    if (!folder)
+        return {};
+    const int listing = dirfd(folder);
+    while (const dirent *entry = readdir(folder)) {
+        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == listing)
+            continue;
+        char target[512];
+        const ssize_t size = readlinkat(listing, entry->d_name, target, sizeof target - 1);
+        if (size <= 0)
+            continue;
+        QString kind = QString::fromLocal8Bit(target, size);
+        // "socket:[1234]" and "pipe:[1234]" name an object, not a kind.
+        if (kind.startsWith(u"socket:[") || kind.startsWith(u"pipe:["))
+            kind = kind.left(kind.indexOf(u':'));
+        // The embedded browser's shared memory has a new name each time.
+        if (kind.startsWith(u"/dev/shm/"))
+            kind = u"/dev/shm"_qs;
+        ++kinds[kind];
+    }
+    closedir(folder);
+    QStringList lines;
+    for (auto kind = kinds.cbegin(); kind != kinds.cend(); ++kind)
+        lines.append(kind.key() + u'=' + QString::number(kind.value()));
+    return lines;
 }
 
 QStringList describeTimers()

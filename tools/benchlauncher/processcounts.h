@@ -36,4 +36,8 @@ ProcessCounts countProcess();
 // Who holds the UI thread's timers: class, object name and interval, one a line.
 QStringList describeTimers();
 
+// The open descriptors by kind (socket, pipe, eventfd, a file's path, ...) with their
+// counts, one kind a line.
+QStringList describeDescriptors();
+
 } // namespace kavnir::bench
