@@ -271,7 +271,10 @@ private Q_SLOTS:
             return; // it talks to its parent's stand-in, in its parent's user folder
         m_service =
             std::make_unique<StandinFixture>(demoState(), StandinPart::seat | StandinPart::parking);
-        m_service->state().setMinutesPerSecond(60.0);
+        // One billed minute a real second: a wait of a second shows the seat billing on, and
+        // the member's 600 minutes outlast the slowest run, where a faster clock once ran
+        // them out between a refused park and its retry.
+        m_service->state().setMinutesPerSecond(1.0);
         // The recovery store of this test alone: the member's user folder.
         m_userFolder.emplace();
     }
