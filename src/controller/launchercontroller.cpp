@@ -6,7 +6,8 @@
 #include "controller/actionfailure.h"
 #include "controller/loginrestore.h"
 #include "controller/mainwindowmanager.h"
-#include "controller/sessionchecks.h"
+#include "controller/sessionpagebinding.h"
+#include "seat/sessionchecks.h"
 #include "engine/legacyengineexecutables.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
@@ -50,24 +51,34 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     , m_sessionLog(m_notifier, this)
     , m_memberLogin(*this, this)
     , m_sessionPage(m_seat, this)
-    , m_waitQueue(*this)
-    , m_sessionEnd(*this)
-    , m_watch(*this)
-    , m_update(*this)
+    , m_waitQueue(m_seat, m_continuity, *this, this)
+    , m_sessionEnd({m_seat, m_continuity, *this, m_exitConfirmation,
+                    [this] { m_parking.cleanUpBeforeNewConnect(); },
+                    [this] { m_waitQueue.queue()->resetWaitQueue(); }},
+                   this)
+    , m_watch(m_seat, *this, this)
+    , m_update(*this, m_memberLogin, [this] { return m_window.data(); }, this)
     , m_remoteScreen(*this)
     , m_exitConfirmation([this] { return m_mounted; }, this)
-    , m_programExitBinding(*this)
+    , m_programExitBinding({m_seat, m_continuity, *this, m_exitConfirmation, m_sessionEnd,
+                            [this](QString detail) {
+                                return m_parking.closeKeepingPark(std::move(detail));
+                            },
+                            [this] { return isRemoteClosedNoticeShown(m_seat.connectionScreen()); }},
+                           this)
     , m_controlSocket(m_seat, this)
     , m_transferRelease(m_seat, m_controlSocket, this)
     , m_endReservation(*this)
     , m_alternateSeat(*this)
-    , m_parking(*this)
+    , m_parking({m_seat, m_continuity, *this, m_exitConfirmation, m_sessionEnd.exitIntents(),
+                 [this] { return m_sessionEnd.endRetryPort(); }},
+                this)
     , m_signUp(m_notifier, this)
     , m_charge(
           m_notifier,
           [this]() -> const MemberState * { return isLoggedIn() ? &m_member : nullptr; }, this)
     , m_inquiry(*this)
-    , m_handoff(*this)
+    , m_handoff(m_seat, m_continuity, *this, [this] { m_parking.resumeParkedSession(); }, this)
 {
     // One source for every flow that may hold a new seat back.
     m_seat.setConnectBlockersSource([this] {
@@ -80,6 +91,10 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     m_seat.setParkedResume(&m_parking);
     m_parking.setCompletedHandoffCleanUp(
         [this](const ParkedSessionTicket &ticket) { m_handoff.cleanUpCompletedHandoff(ticket); });
+    connect(this, &LauncherController::stateChanged, &m_parking, &ParkingBinding::changed);
+    connect(this, &LauncherController::stateChanged, &m_programExitBinding,
+            &ProgramExitBinding::changed);
+    connect(this, &LauncherController::stateChanged, &m_watch, &WatchBinding::shellChanged);
     connect(&m_watch, &WatchBinding::changed, this, &LauncherController::watchViewportChanged);
     m_memberLogin.setVersionGate(&m_update);
     m_memberLogin.setSignUpEntrance(&m_signUp);
@@ -172,7 +187,7 @@ void LauncherController::chooseStreamingPreset(int presetId)
 RemainingTimeView LauncherController::remainingTime() const
 {
     RemainingTimeView view = computeRemainingTime(m_seat.billedClockReading());
-    view.parkedSeatRunning = m_continuity.parkedLobby && !m_seat.hasSession();
+    view.parkedSeatRunning = continuity().parkedLobby && !m_seat.hasSession();
     return view;
 }
 
@@ -196,15 +211,15 @@ bool LauncherController::isConnectionStarting() const
 
 bool LauncherController::isLobbyBackEnabled() const
 {
-    const ContinuityState &c = m_continuity;
-    return m_views.spectatingPageIndex == LauncherView::Workspace && !c.parkedCheckRunning &&
+    const ContinuityState &c = continuity();
+    return !m_watch.isSpectating() && !c.parkedCheckRunning &&
            !c.resumeRunning && !isConnectionStarting() && !c.parkedLobbyEndRunning &&
            !m_busy.logoutInProgress && !c.parkPreparationRunning && !m_exit.exiting;
 }
 
 bool LauncherController::isCloseEnabled() const
 {
-    const ContinuityState &continuity = m_continuity;
+    const ContinuityState &continuity = this->continuity();
     CloseButtonFacts facts;
     facts.remoteScreenClosedNoticeShown = isRemoteClosedNoticeShown(m_seat.connectionScreen());
     facts.closeActionDisabled =
@@ -244,7 +259,7 @@ QString LauncherController::supportPhone() const
 
 const RecoveryStore &LauncherController::recoveryStore()
 {
-    return kavnir::recoveryStore(m_continuity);
+    return m_continuity.store();
 }
 
 void LauncherController::onFirstFrame()
@@ -276,7 +291,7 @@ LauncherController::Snapshot LauncherController::snapshot() const
     Snapshot now;
     now.viewIndex = m_views.viewIndex;
     now.tabIndex = m_views.tabIndex;
-    now.spectatingPageIndex = m_views.spectatingPageIndex;
+    now.spectatingPageIndex = spectatingPageIndex();
     now.loggedIn = isLoggedIn();
     now.memberId = m_member.memberId;
     now.displayName = m_member.displayName;
@@ -362,8 +377,7 @@ QCoro::Task<void> LauncherController::routeAfterLogin()
 {
     QPointer<LauncherController> self(this);
     const QString memberId = m_member.memberId;
-    m_continuity.postLoginRoutingRunning = true;
-    m_continuity.otherComputerStateUnsettled = false;
+    m_continuity.beginPostLoginRouting();
     rebuild();
 
     std::exception_ptr failure;
@@ -374,7 +388,7 @@ QCoro::Task<void> LauncherController::routeAfterLogin()
     }
 
     if (self) {
-        self->m_continuity.postLoginRoutingRunning = false;
+        self->m_continuity.endPostLoginRouting();
         if (self->m_mounted)
             self->rebuild();
     }
@@ -385,12 +399,12 @@ QCoro::Task<void> LauncherController::routeAfterLogin()
 QCoro::Task<void> LauncherController::routeAfterLoginSteps(QPointer<LauncherController> self,
                                                            QString memberId)
 {
-    co_await self->checkParkedSessionAfterLogin();
+    const bool parkedFound = co_await self->checkParkedSessionAfterLogin();
     if (!self || !self->m_mounted || !self->isLoggedIn() || self->m_member.memberId != memberId)
         co_return;
 
-    const ContinuityState &continuity = self->m_continuity;
-    if (continuity.parkedCheckFoundSession || continuity.hasParkedTicket() ||
+    const ContinuityState &continuity = self->continuity();
+    if (parkedFound || continuity.hasParkedTicket() ||
         continuity.recoveryCleanUpOutstanding || self->m_seat.hasSession())
         co_return;
 
@@ -403,16 +417,17 @@ QCoro::Task<void> LauncherController::routeAfterLoginSteps(QPointer<LauncherCont
         co_return;
     }
 
-    self->m_continuity.otherComputerStateUnsettled = false;
+    self->m_continuity.setOtherComputerUnsettled(false);
     // Not awaited: the routing is done once the message is up.
     [[maybe_unused]] auto shown =
         self->m_notifier.showTimedMessage(u"남은 시간이 없습니다.|충전 후 이용해 주세요."_qs,
                                           timings().noMinutesMessage, u"Message"_qs);
 }
 
-QCoro::Task<void> LauncherController::checkParkedSessionAfterLogin()
+QCoro::Task<bool> LauncherController::checkParkedSessionAfterLogin()
 {
     co_await m_parking.checkParkedSessionAfterLogin();
+    co_return continuity().parkedCheckFoundSession;
 }
 
 QCoro::Task<bool> LauncherController::checkHandoffAfterLogin()
@@ -491,8 +506,8 @@ void LauncherController::startRoutingAfterLogin()
 
 bool LauncherController::isIdleForLogout() const
 {
-    const ContinuityState &continuity = m_continuity;
-    return !m_exit.exiting && m_views.spectatingPageIndex == LauncherView::Workspace &&
+    const ContinuityState &continuity = this->continuity();
+    return !m_exit.exiting && !m_watch.isSpectating() &&
            !m_busy.logoutInProgress && !continuity.postLoginRoutingRunning &&
            !continuity.parkedCheckRunning && !continuity.resumeRunning &&
            !continuity.parkedLobbyEndRunning && !continuity.parkPreparationRunning &&
@@ -502,27 +517,12 @@ bool LauncherController::isIdleForLogout() const
 void LauncherController::closeViewerAndDropResume()
 {
     closeWatchViewer();
-    ++m_continuity.resumeGeneration;
+    m_continuity.dropResumeInFlight();
 }
 
 void LauncherController::closeWatchViewer()
 {
     m_watch.closeWatchViewer();
-}
-
-bool LauncherController::isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const
-{
-    ResumeAttemptFacts facts;
-    facts.mounted = m_mounted;
-    facts.loggedIn = isLoggedIn();
-    facts.exiting = m_exit.exiting;
-    facts.resumeRunning = m_continuity.resumeRunning;
-    facts.connecting = m_seat.isConnecting();
-    facts.resumeGeneration = m_continuity.resumeGeneration;
-    facts.loggedInMemberId = m_member.memberId;
-    facts.logoutInProgress = m_busy.logoutInProgress;
-    facts.parkedLobbyEndRunning = m_continuity.parkedLobbyEndRunning;
-    return kavnir::isResumeAttemptCurrent(facts, attempt, memberId);
 }
 
 void LauncherController::loadParkedArtifactStatus()

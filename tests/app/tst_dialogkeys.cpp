@@ -3,7 +3,7 @@
 #include "controller/chargebinding.h"
 #include "controller/endreservationbinding.h"
 #include "controller/exitconfirmationbinding.h"
-#include "controller/handoffbinding.h"
+#include "continuity/handoffbinding.h"
 #include "controller/inquirybinding.h"
 #include "controller/launchercontroller.h"
 #include "controller/notificationlistmodel.h"

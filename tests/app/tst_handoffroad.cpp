@@ -4,7 +4,7 @@
 #include "continuity/parkedsessionticket.h"
 #include "continuity/pendinghandoffrecord.h"
 #include "continuity/recoverystore.h"
-#include "controller/handoffbinding.h"
+#include "continuity/handoffbinding.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"

@@ -3,7 +3,7 @@
 #include "buildsettings.h"
 #include "common/timings.h"
 #include "controller/launchercontroller.h"
-#include "controller/updatebinding.h"
+#include "account/updatebinding.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
 #include "standinfixture.h"

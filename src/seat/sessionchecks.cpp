@@ -1,4 +1,4 @@
-#include "controller/sessionchecks.h"
+#include "seat/sessionchecks.h"
 
 namespace kavnir {
 

@@ -1,16 +1,16 @@
-#include "controller/sessionendbinding.h"
+#include "seat/sessionendbinding.h"
 
 #include "common/logcategories.h"
+#include "common/exitquestionport.h"
+#include "common/shellport.h"
+#include "continuity/continuity.h"
 #include "continuity/exitintentstartresend.h"
-#include "continuity/parkedartifactcleanup.h"
-#include "controller/exitfailuretexts.h"
-#include "controller/launchercontroller.h"
-#include "controller/mainwindowmanager.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
+#include "seat/exitfailuretexts.h"
+#include "seat/seatsession.h"
 
 #include <QCoreApplication>
-#include <QWindow>
 
 namespace kavnir {
 
@@ -33,20 +33,24 @@ QCoro::Task<> logFailureOf(QCoro::Task<> task, const char *what)
 
 } // namespace
 
-SessionEndBinding::SessionEndBinding(LauncherController &controller)
-    : QObject(&controller)
-    , m_controller(controller)
-    , m_resender([this]() -> RecoveryStore & { return store(); },
-                 [this] { m_controller.rebuild(); })
+SessionEndBinding::SessionEndBinding(Ports ports, QObject *parent)
+    : QObject(parent)
+    , m_seat(ports.seat)
+    , m_continuity(ports.continuity)
+    , m_shell(ports.shell)
+    , m_questions(ports.questions)
+    , m_cleanUpParkedBeforeConnect(std::move(ports.cleanUpParkedBeforeConnect))
+    , m_forgetWaitQueue(std::move(ports.forgetWaitQueue))
+    , m_resender([this]() -> RecoveryStore & { return store(); }, [this] { m_shell.refresh(); })
     , m_processExit([](int code) { QCoreApplication::exit(code); })
 {
-    m_controller.m_seat.setExitIntentResender(&m_resender);
+    m_seat.setExitIntentResender(&m_resender);
 }
 
 SessionEndBinding::~SessionEndBinding()
 {
     m_resender.stopAll();
-    m_controller.m_seat.setExitIntentResender(nullptr);
+    m_seat.setExitIntentResender(nullptr);
 }
 
 RecoveryStore &SessionEndBinding::store()
@@ -73,27 +77,26 @@ void SessionEndBinding::resendStoredExitIntentOnStart()
 
 EndRetryPort SessionEndBinding::retryPort()
 {
-    LauncherController *c = &m_controller;
+    ShellPort *shell = &m_shell;
     EndRetryPort port;
     port.lifetime = this;
-    port.screenExists = [c] {
-        return c->m_mounted;
+    port.screenExists = [shell] {
+        return shell->isMounted();
     };
-    port.endInProgress = [c] {
-        return c->m_programExit.sessionEndInProgress;
+    port.endInProgress = [this] {
+        return m_endInProgress;
     };
-    port.setEndInProgress = [c](bool running) {
-        c->m_programExit.sessionEndInProgress = running;
+    port.setEndInProgress = [this](bool running) {
+        m_endInProgress = running;
     };
-    port.refresh = [c] {
-        c->rebuild();
+    port.refresh = [shell] {
+        shell->refresh();
     };
-    port.minimiseWindow = [c] {
-        if (c->m_window)
-            c->m_window->showMinimized();
+    port.minimiseWindow = [shell] {
+        shell->minimiseWindow();
     };
-    port.bringWindowToFront = [c] {
-        c->bringWindowToFront();
+    port.bringWindowToFront = [shell] {
+        shell->bringWindowToFront();
     };
     port.exitRecordExists = [this] {
         return m_resender.state().recordPending;
@@ -108,14 +111,10 @@ QCoro::Task<bool> SessionEndBinding::askRetry(QPointer<SessionEndBinding> self,
                                               EndRetryQuestion question)
 {
     // The same modal question every exit asks, so that it never stands beside another.
-    ExitQuestion asked;
-    asked.title = question.title;
-    asked.question = question.message;
-    asked.summary = question.subText;
-    asked.yesLabel = question.yesText;
     self->m_retryQuestionOpen = true;
     Q_EMIT self->changed();
-    QCoro::Task<bool> asking = self->m_controller.m_exitConfirmation.showExitConfirmation(asked);
+    QCoro::Task<bool> asking = self->m_questions.askExitQuestion(
+        question.title, question.message, question.subText, question.yesText);
     const bool yes = co_await std::move(asking);
     if (!self)
         co_return false;
@@ -127,7 +126,7 @@ QCoro::Task<bool> SessionEndBinding::askRetry(QPointer<SessionEndBinding> self,
 QCoro::Task<bool> SessionEndBinding::endWithRetry(QString label, QString detail, QString endKind,
                                                   int exitCode, bool exitIntent)
 {
-    SeatSession *seat = &m_controller.m_seat;
+    SeatSession *seat = &m_seat;
     auto action = [seat, detail, endKind, exitCode, exitIntent]() {
         return seat->end(detail, endKind, exitCode, exitIntent);
     };
@@ -155,7 +154,7 @@ void SessionEndBinding::exitConnectedProgram()
 
 void SessionEndBinding::exitFromReassignment()
 {
-    if (m_controller.m_seat.connectionScreen().reassignmentText.isEmpty())
+    if (m_seat.connectionScreen().reassignmentText.isEmpty())
         return;
     exitProgramFully(u"다른 좌석 재배정 안내 화면에서 프로그램 종료"_qs, u"window_close"_qs, 0);
 }
@@ -164,13 +163,12 @@ QCoro::Task<> SessionEndBinding::exitProgramFlow(QPointer<SessionEndBinding> sel
                                                  QString endKind, int legacyCode,
                                                  bool skipConfirmation)
 {
-    const LauncherController &c = self->m_controller;
-    if (c.m_views.spectatingPageIndex != LauncherView::Workspace ||
-        self->m_exitConfirmationRunning || c.m_programExit.sessionEndInProgress || c.m_exit.exiting)
+    if (self->m_shell.isSpectating() || self->m_exitConfirmationRunning ||
+        self->m_endInProgress || self->m_shell.isExiting())
         co_return;
     QCoro::Task<bool> asking = confirmExit(self, skipConfirmation);
     const bool yes = co_await std::move(asking);
-    if (!self || !yes || self->m_controller.m_exit.exiting)
+    if (!self || !yes || self->m_shell.isExiting())
         co_return;
     co_await endAndExit(self, std::move(reason), std::move(endKind), legacyCode);
 }
@@ -184,7 +182,7 @@ QCoro::Task<bool> SessionEndBinding::confirmExit(QPointer<SessionEndBinding> sel
     bool yes = false;
     std::exception_ptr failure;
     try {
-        QCoro::Task<bool> asking = self->m_controller.m_exitConfirmation.confirmFullExit();
+        QCoro::Task<bool> asking = self->m_questions.confirmFullExit();
         yes = co_await std::move(asking);
     } catch (...) {
         failure = std::current_exception();
@@ -199,16 +197,16 @@ QCoro::Task<bool> SessionEndBinding::confirmExit(QPointer<SessionEndBinding> sel
 QCoro::Task<> SessionEndBinding::endAndExit(QPointer<SessionEndBinding> self, QString reason,
                                             QString endKind, int legacyCode)
 {
-    LauncherController &c = self->m_controller;
-    const ServiceSession *session = c.m_seat.currentSession().session.get();
+    SeatSession &seat = self->m_seat;
+    const ServiceSession *session = seat.currentSession().session.get();
     const std::optional<QString> sessionKey = session ? session->sessionKey : std::nullopt;
-    c.m_exit.exiting = true;
+    self->m_shell.setExiting(true);
     std::optional<int> code;
     if (legacyCode != 0)
-        code = c.m_seat.supportCodeForLegacyCode(legacyCode, reason);
+        code = seat.supportCodeForLegacyCode(legacyCode, reason);
     logSessionEvent(u"APP_EXIT"_qs, u"고객이 접속기 완전 종료를 확인함"_qs, reason, code,
                     SessionEventLevel::system);
-    c.rebuild();
+    self->m_shell.refresh();
 
     QCoro::Task<bool> ending = self->endWithRetry(reason, reason, endKind, legacyCode, true);
     const bool confirmed = co_await std::move(ending);
@@ -218,12 +216,11 @@ QCoro::Task<> SessionEndBinding::endAndExit(QPointer<SessionEndBinding> self, QS
         self->reportEndFailure(u"접속 종료 중 서버 응답 미확인"_qs, unconfirmedExitMessage());
         co_return;
     }
-    LauncherController &after = self->m_controller;
-    CurrentSessionState &current = after.m_seat.currentSession();
+    CurrentSessionState &current = self->m_seat.currentSession();
     const std::optional<QString> endedKey = sessionKey ? sessionKey : current.lastEndedSessionKey;
     current.lastEndedSessionKey = endedKey;
-    if (!cleanUpParkedArtifactAfterEnd(after.m_continuity, endedKey,
-                                       [&after] { after.rebuild(); })) {
+    ShellPort *shell = &self->m_shell;
+    if (!self->m_continuity.cleanUpAfterEnd(endedKey, [shell] { shell->refresh(); })) {
         self->reportEndFailure(u"접속 종료 후 복구 정보 정리 필요"_qs,
                                parkedCleanUpFailedMessage());
         co_return;
@@ -235,21 +232,21 @@ QCoro::Task<> SessionEndBinding::endAndExit(QPointer<SessionEndBinding> self, QS
 
 void SessionEndBinding::reportEndFailure(const QString &title, const QString &message)
 {
-    m_controller.m_exit.exiting = false;
-    m_controller.m_seat.reportSessionEndFailure(title, message);
-    m_controller.rebuild();
+    m_shell.setExiting(false);
+    m_seat.reportSessionEndFailure(title, message);
+    m_shell.refresh();
 }
 
 std::shared_ptr<ServiceSession> SessionEndBinding::liveSession() const
 {
-    return m_controller.m_seat.currentSession().session;
+    return m_seat.currentSession().session;
 }
 
 QCoro::Task<bool> SessionEndBinding::endForLogout(std::shared_ptr<ServiceSession> session,
                                                   QString label, QString reason, QString endKind)
 {
     // A session that is no longer the live one was ended by whoever replaced it.
-    if (m_controller.m_seat.currentSession().session != session)
+    if (m_seat.currentSession().session != session)
         return []() -> QCoro::Task<bool> {
             co_return true;
         }();
@@ -258,49 +255,50 @@ QCoro::Task<bool> SessionEndBinding::endForLogout(std::shared_ptr<ServiceSession
 
 void SessionEndBinding::reportLogoutFailure(const QString &title, const QString &text)
 {
-    m_controller.m_seat.reportSessionEndFailure(title, text);
+    m_seat.reportSessionEndFailure(title, text);
 }
 
 void SessionEndBinding::rememberEndedSession(const std::optional<QString> &sessionKey)
 {
-    m_controller.m_seat.currentSession().lastEndedSessionKey = sessionKey;
+    m_seat.currentSession().lastEndedSessionKey = sessionKey;
 }
 
 bool SessionEndBinding::cleanUpParkedTicketAfterEnd(const std::optional<QString> &sessionKey)
 {
-    LauncherController &c = m_controller;
-    return cleanUpParkedArtifactAfterEnd(c.m_continuity, sessionKey, [&c] { c.rebuild(); });
+    ShellPort *shell = &m_shell;
+    return m_continuity.cleanUpAfterEnd(sessionKey, [shell] { shell->refresh(); });
 }
 
 void SessionEndBinding::forgetSessionViews()
 {
-    m_controller.m_seat.forgetViewsForLogout();
-    m_controller.m_waitQueue.queue()->resetWaitQueue();
+    m_seat.forgetViewsForLogout();
+    if (m_forgetWaitQueue)
+        m_forgetWaitQueue();
 }
 
 void SessionEndBinding::reconnectAfterServerEnd()
 {
-    LauncherController &c = m_controller;
-    if (!c.m_seat.connectionScreen().serverEndedNotice || c.m_busy.lockHeld)
+    if (!m_seat.connectionScreen().serverEndedNotice || m_shell.isBusy())
         return;
     // A kept seat's ticket is settled before a new seat is asked for.
-    if (c.m_continuity.hasParkedTicket() || c.m_continuity.recoveryCleanUpOutstanding) {
-        c.m_parking.cleanUpBeforeNewConnect();
+    if (m_continuity.hasParkedTicket() || m_continuity.state().recoveryCleanUpOutstanding) {
+        if (m_cleanUpParkedBeforeConnect)
+            m_cleanUpParkedBeforeConnect();
         return;
     }
     logSessionEvent(u"SESSION"_qs, u"서버 종료 후 새 접속 요청"_qs,
                     u"새 좌석 배정 흐름으로 전환"_qs, std::nullopt, SessionEventLevel::system);
-    ConnectionScreenState &screen = c.m_seat.connectionScreen();
+    ConnectionScreenState &screen = m_seat.connectionScreen();
     screen.serverEndedNotice = false;
-    c.m_seat.currentSession().serverEnded = false;
-    c.m_seat.currentSession().lastEndedSessionKey.reset();
-    c.setViewIndex(LauncherView::Lobby);
-    c.requestConnect();
+    m_seat.currentSession().serverEnded = false;
+    m_seat.currentSession().lastEndedSessionKey.reset();
+    m_shell.setViewIndex(LauncherView::Lobby);
+    m_shell.requestConnect();
 }
 
 void SessionEndBinding::exitAfterServerEnd()
 {
-    const ConnectionScreenState &screen = m_controller.m_seat.connectionScreen();
+    const ConnectionScreenState &screen = m_seat.connectionScreen();
     if (!screen.serverEndedNotice)
         return;
     exitProgramFully(u"서버 종료 안내 화면에서 고객이 프로그램 종료를 선택함"_qs,
@@ -314,10 +312,8 @@ void SessionEndBinding::hideFlushAndExit()
 
 QCoro::Task<> SessionEndBinding::flushAndExit(QPointer<SessionEndBinding> self)
 {
-    LauncherController &c = self->m_controller;
-    c.m_exit.exiting = true;
-    if (c.m_window)
-        c.m_window->hide();
+    self->m_shell.setExiting(true);
+    self->m_shell.hideWindow();
     QCoro::Task<bool> flushing = waitForLedgerWrites(ledgerFlushLimit);
     if (!co_await std::move(flushing))
         qCWarning(lcController) << "ledger writes not finished before the exit";

@@ -1,9 +1,9 @@
-#include "controller/handoffbinding.h"
+#include "continuity/handoffbinding.h"
 
+#include "common/shellport.h"
 #include "common/signalwait.h"
-#include "continuity/continuitystate.h"
 #include "continuity/pendinghandoffrecord.h"
-#include "controller/launchercontroller.h"
+#include "seat/seatsession.h"
 
 namespace kavnir {
 
@@ -14,9 +14,13 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds answerPollStep = 500ms;
 } // namespace
 
-HandoffBinding::HandoffBinding(LauncherController &controller)
-    : QObject(&controller)
-    , m_controller(controller)
+HandoffBinding::HandoffBinding(SeatSession &seat, Continuity &continuity, ShellPort &shell,
+                               std::function<void()> resumeParkedSession, QObject *parent)
+    : QObject(parent)
+    , m_seat(seat)
+    , m_continuity(continuity)
+    , m_shell(shell)
+    , m_resumeParkedSession(std::move(resumeParkedSession))
     , m_handoff(*this, *this)
 {}
 
@@ -34,7 +38,7 @@ void HandoffBinding::cleanUpCompletedHandoff(const ParkedSessionTicket &ticket)
 
 void HandoffBinding::addConnectBlockers(ConnectBlockers &blockers) const
 {
-    const ContinuityState &state = m_controller.continuity();
+    const ContinuityState &state = m_continuity.state();
     blockers.handoverCheckRunning = m_handoff.isCheckRunning();
     blockers.handoverRecordUnreadable = state.handoffArtifactUnreadable;
     blockers.otherComputerUnsettled = state.otherComputerStateUnsettled;
@@ -43,7 +47,7 @@ void HandoffBinding::addConnectBlockers(ConnectBlockers &blockers) const
         // A record this run has not looked at yet still stands for a take-over whose
         // outcome is open.
         try {
-            const HandoffArtifactRead read = readHandoffArtifact(m_controller.recoveryStore());
+            const HandoffArtifactRead read = readHandoffArtifact(m_continuity.store());
             blockers.handoverRecordUnreadable =
                 read.status == PendingSessionHandoffArtifactStatus::unreadable;
             record = read.record;
@@ -82,33 +86,33 @@ void HandoffBinding::cancelReleaseWait()
 
 bool HandoffBinding::isMounted() const
 {
-    return m_controller.isMounted();
+    return m_shell.isMounted();
 }
 
 bool HandoffBinding::isLoggedInAs(const QString &memberId) const
 {
-    return m_controller.isLoggedIn() && m_controller.member().memberId == memberId;
+    return m_seat.isLoggedIn() && m_seat.member().memberId == memberId;
 }
 
 QString HandoffBinding::loginPassword() const
 {
-    return m_controller.member().sessionPassword;
+    return m_seat.member().sessionPassword;
 }
 
 QString HandoffBinding::deviceId() const
 {
-    return m_controller.member().deviceId;
+    return m_seat.member().deviceId;
 }
 
-ContinuityState &HandoffBinding::continuity()
+Continuity &HandoffBinding::continuity()
 {
-    return m_controller.mutableContinuity();
+    return m_continuity;
 }
 
 void HandoffBinding::showToast(const QString &text, std::chrono::milliseconds duration)
 {
-    if (m_controller.isMounted())
-        m_controller.notifier()->showToast(text, duration);
+    if (m_shell.isMounted())
+        m_shell.showToast(text, duration);
 }
 
 QCoro::Task<bool> HandoffBinding::confirmHandoff(QString text)
@@ -126,7 +130,7 @@ QCoro::Task<bool> HandoffBinding::askConfirmation(QPointer<HandoffBinding> self,
 {
     if (!self || self->m_dialogs.confirmOpen || !self->isMounted())
         co_return false;
-    const QString memberId = self->m_controller.member().memberId;
+    const QString memberId = self->m_seat.member().memberId;
     self->m_dialogs.confirmText = std::move(text);
     self->m_dialogs.confirmAnswer.reset();
     self->m_dialogs.confirmOpen = true;
@@ -148,7 +152,7 @@ HandoffBinding::askCode(QPointer<HandoffBinding> self, QDateTime expiresAt, QStr
 {
     if (!self || self->m_dialogs.codeOpen || !self->isMounted())
         co_return std::nullopt;
-    const QString memberId = self->m_controller.member().memberId;
+    const QString memberId = self->m_seat.member().memberId;
     self->m_dialogs.maskedPhone = std::move(maskedPhone);
     self->m_dialogs.codeExpiresAt = std::move(expiresAt);
     self->m_dialogs.codeAnswer.reset();
@@ -196,19 +200,16 @@ void HandoffBinding::saveHandedOverTicket(ServiceSession &session,
                                           const ParkedSessionTicket &ticket)
 {
     applyOwnerProof(session, ticket.ownerGeneration, ticket.ownerToken);
-    saveParkedTicket(m_controller.recoveryStore(), ticket);
+    m_continuity.saveTicket(ticket);
 }
 
 void HandoffBinding::resumeHandedOverSeat(const ParkedSessionTicket &ticket,
                                           const QString &statusText)
 {
-    ContinuityState &state = m_controller.mutableContinuity();
-    holdParkedSeat(state, ticket, statusText);
-    state.parkedArtifactUnreadable = false;
-    state.recoveryCleanUpOutstanding = false;
-    if (m_controller.isMounted())
-        m_controller.rebuild();
-    m_controller.parking()->resumeParkedSession();
+    m_continuity.holdHandedOverSeat(ticket, statusText);
+    if (m_shell.isMounted())
+        m_shell.refresh();
+    m_resumeParkedSession();
 }
 
 } // namespace kavnir

@@ -1,10 +1,11 @@
-#include "controller/updatebinding.h"
+#include "account/updatebinding.h"
 
 #include "account/autoupdateflow.h"
 #include "account/versiontext.h"
 #include "common/logcategories.h"
 #include "common/signalwait.h"
-#include "controller/launchercontroller.h"
+#include "account/memberlogin.h"
+#include "common/shellport.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -37,9 +38,12 @@ bool isRunning(const std::optional<QCoro::Task<>> &task)
 
 } // namespace
 
-UpdateBinding::UpdateBinding(LauncherController &controller)
-    : AutoUpdatePort(&controller)
-    , m_controller(controller)
+UpdateBinding::UpdateBinding(ShellPort &shell, MemberLogin &login,
+                             std::function<QWindow *()> window, QObject *parent)
+    : AutoUpdatePort(parent)
+    , m_shell(shell)
+    , m_login(login)
+    , m_window(std::move(window))
     , m_exitHandler([](int code) { QCoreApplication::exit(code); })
 {}
 
@@ -83,12 +87,12 @@ void UpdateBinding::setExitHandler(ExitHandler handler)
 
 bool UpdateBinding::hasWindow() const
 {
-    return !m_windowDestroyed && m_controller.window() != nullptr;
+    return !m_windowDestroyed && m_window() != nullptr;
 }
 
 bool UpdateBinding::isExiting() const
 {
-    return m_controller.isExiting();
+    return m_shell.isExiting();
 }
 
 QCoro::Task<> UpdateBinding::showUpdateNotice(QString title, QString text, QString button)
@@ -107,23 +111,22 @@ QCoro::Task<> UpdateBinding::showUpdateNotice(QString title, QString text, QStri
 
 void UpdateBinding::markExiting()
 {
-    m_controller.m_exit.exiting = true;
-    m_controller.rebuild();
+    m_shell.setExiting(true);
+    m_shell.refresh();
 }
 
 void UpdateBinding::destroyWindowAndExit(int code)
 {
     m_windowDestroyed = true;
     // Later, not now: this binding lives inside the window it takes down.
-    if (QWindow *window = m_controller.window())
+    if (QWindow *window = m_window())
         window->deleteLater();
     m_exitHandler(code);
 }
 
 void UpdateBinding::clearStartupCheckPending()
 {
-    m_controller.mutableLoginForm().versionCheckPending = false;
-    m_controller.rebuild();
+    m_login.finishStartupVersionCheck();
 }
 
 void UpdateBinding::rememberDownloadLink(const QString &link)
@@ -137,7 +140,7 @@ QCoro::Task<> UpdateBinding::openDownloadDialog(VersionInfo, InstallerDownloadPr
         co_return;
     m_download = progress;
     Q_EMIT downloadChanged();
-    const QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(m_controller.window());
+    const QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(m_window());
     if (!window)
         co_return;
     QCoro::Task<> drawn = waitForAnySignal(window.data(), dialogFrameLimit,

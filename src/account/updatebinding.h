@@ -9,17 +9,19 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <QWindow>
+
 #include <functional>
 #include <optional>
 
 namespace kavnir {
 
-class LauncherController;
+class MemberLogin;
+class ShellPort;
 
 // The shell's side of the version check and the self-update: the update notice and the
 // download dialog that the screens draw, the login gate, and the way out of the program.
-// It lives inside the controller and keeps the one version check that the start-up
-// update and every login share.
+// It keeps the one version check that the start-up update and every login share.
 class UpdateBinding : public AutoUpdatePort, public PublishedVersionGate
 {
     Q_OBJECT
@@ -35,7 +37,9 @@ class UpdateBinding : public AutoUpdatePort, public PublishedVersionGate
 public:
     using ExitHandler = std::function<void(int code)>;
 
-    explicit UpdateBinding(LauncherController &controller);
+    // `window` gives the main window while it stands.
+    UpdateBinding(ShellPort &shell, MemberLogin &login, std::function<QWindow *()> window,
+                  QObject *parent);
 
     bool noticeOpen() const { return m_notice.has_value(); }
     QString noticeTitle() const { return m_notice ? m_notice->title : QString(); }
@@ -83,7 +87,9 @@ private:
         quint64 generation = 0;
     };
 
-    LauncherController &m_controller;
+    ShellPort &m_shell;
+    MemberLogin &m_login;
+    std::function<QWindow *()> m_window;
     PublishedVersionCheck m_check;
     std::optional<Notice> m_notice;
     quint64 m_noticeGeneration = 0;

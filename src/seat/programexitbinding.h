@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/mainwindowcloseaction.h"
+#include "seat/mainwindowcloseaction.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -8,12 +8,18 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 namespace kavnir {
 
-class LauncherController;
+class Continuity;
+class ExitQuestionPort;
+class SeatSession;
+class SessionEndBinding;
+class ShellPort;
 
 // The window's close button: what it means now, the matching question, and the exit
-// it leads to. Also the flags of the exit buttons that only depend on the controller.
+// it leads to. Also the flags of the exit buttons that only depend on the shell.
 class ProgramExitBinding : public QObject
 {
     Q_OBJECT
@@ -22,7 +28,20 @@ class ProgramExitBinding : public QObject
     Q_PROPERTY(bool connectedFullExitEnabled READ isConnectedFullExitEnabled NOTIFY changed)
 
 public:
-    explicit ProgramExitBinding(LauncherController &controller);
+    // What the close works with; `closeKeepingPark` closes only the launcher while a kept
+    // seat runs on, `remoteClosedNoticeShown` tells what the connection screen shows.
+    struct Ports
+    {
+        SeatSession &seat;
+        Continuity &continuity;
+        ShellPort &shell;
+        ExitQuestionPort &questions;
+        SessionEndBinding &sessionEnd;
+        std::function<QCoro::Task<bool>(QString detail)> closeKeepingPark;
+        std::function<bool()> remoteClosedNoticeShown;
+    };
+
+    ProgramExitBinding(Ports ports, QObject *parent);
 
     MainWindowCloseAction closeAction() const;
     // The connected screen's program exit 1 rests while a park runs.
@@ -42,7 +61,14 @@ private:
     QCoro::Task<bool> askFor(MainWindowCloseAction action);
     void reportEndFailure(const QString &title, const QString &message);
 
-    LauncherController &m_controller;
+    SeatSession &m_seat;
+    Continuity &m_continuity;
+    ShellPort &m_shell;
+    ExitQuestionPort &m_questions;
+    SessionEndBinding &m_sessionEnd;
+    std::function<QCoro::Task<bool>(QString detail)> m_closeKeepingPark;
+    std::function<bool()> m_remoteClosedNoticeShown;
+    bool m_dialogOpen = false;
 };
 
 } // namespace kavnir

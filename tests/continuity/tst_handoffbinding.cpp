@@ -1,7 +1,9 @@
 #include "common/randomkeys.h"
+#include "continuity/continuity.h"
+#include "continuity/handoffbinding.h"
 #include "continuity/pendinghandoffrecord.h"
-#include "controller/handoffbinding.h"
-#include "controller/launchercontroller.h"
+#include "fakeseatshell.h"
+#include "fakeshellport.h"
 #include "taskwait.h"
 #include "testenvironment.h"
 
@@ -35,22 +37,27 @@ enum class Act
 
 Q_DECLARE_METATYPE(Act)
 
-// The take-over's dialogs as the controller holds them, and the seats it holds back.
+// The take-over's dialogs as the main window shows them, and the seats it holds back;
+// the flow is built with fakes of its ports.
 class TestHandoffBinding : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QTemporaryDir> m_userFolder;
-    std::unique_ptr<LauncherController> m_controller;
+    std::unique_ptr<FakeSeatShell> m_seatShell;
+    std::unique_ptr<FakeShellPort> m_shell;
+    std::unique_ptr<Continuity> m_continuity;
+    std::unique_ptr<HandoffBinding> m_binding;
+    int m_resumes = 0;
     QByteArray m_savedLocalAppData;
 
-    HandoffBinding &binding() { return *m_controller->handoff(); }
+    HandoffBinding &binding() { return *m_binding; }
 
     // Acts on the next turn, once the dialog is open, as a click would.
     void actLater(Act act)
     {
-        QTimer::singleShot(10, m_controller.get(), [this, act] {
+        QTimer::singleShot(10, m_binding.get(), [this, act] {
             switch (act) {
             case Act::yes:
                 binding().answerConfirmation(true);
@@ -67,10 +74,10 @@ class TestHandoffBinding : public QObject
                 binding().answerCode(QString());
                 break;
             case Act::logOut:
-                m_controller->mutableLoginForm().loggedIn = false;
+                m_seatShell->loggedIn = false;
                 break;
             case Act::otherMember:
-                m_controller->mutableMember().memberId = u"member02"_qs;
+                m_seatShell->memberState.memberId = u"member02"_qs;
                 break;
             }
         });
@@ -83,16 +90,20 @@ private Q_SLOTS:
         m_userFolder = std::make_unique<QTemporaryDir>();
         qputenv("LOCALAPPDATA", m_userFolder->path().toUtf8());
         m_folder = std::make_unique<QTemporaryDir>();
-        m_controller =
-            std::make_unique<LauncherController>(ControllerEnvironment{m_folder->path()});
-        m_controller->componentComplete();
-        m_controller->mutableLoginForm().loggedIn = true;
-        m_controller->mutableMember().memberId = member;
+        m_seatShell = std::make_unique<FakeSeatShell>(m_folder->path());
+        m_seatShell->memberState.memberId = member;
+        m_shell = std::make_unique<FakeShellPort>();
+        m_continuity = std::make_unique<Continuity>();
+        m_binding = std::make_unique<HandoffBinding>(
+            m_seatShell->seat, *m_continuity, *m_shell, [this] { ++m_resumes; }, nullptr);
     }
 
     void cleanup()
     {
-        m_controller.reset();
+        m_binding.reset();
+        m_continuity.reset();
+        m_shell.reset();
+        m_seatShell.reset();
         m_userFolder.reset();
         if (m_savedLocalAppData.isEmpty())
             qunsetenv("LOCALAPPDATA");
@@ -172,7 +183,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(bool, held);
         QFETCH(bool, unreadable);
-        const RecoveryStore &store = m_controller->recoveryStore();
+        const RecoveryStore &store = m_continuity->store();
         if (file == u"record") {
             saveHandoffRecord(store,
                               PendingHandoffRecord{member, u"kavnir"_qs,
@@ -185,7 +196,8 @@ private Q_SLOTS:
             QVERIFY(broken.open(QIODevice::WriteOnly));
             broken.write("not a protected record");
         }
-        const ConnectBlockers blockers = m_controller->seatSession().connectBlockers();
+        ConnectBlockers blockers;
+        binding().addConnectBlockers(blockers);
         QCOMPARE(blockers.handoverRecord.has_value(), held);
         if (held)
             QCOMPARE(blockers.handoverRecord->userId, member);

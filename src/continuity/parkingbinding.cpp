@@ -1,4 +1,4 @@
-#include "controller/parkingbinding.h"
+#include "continuity/parkingbinding.h"
 
 #include "common/clock.h"
 #include "common/detachedtask.h"
@@ -7,14 +7,17 @@
 #include "common/randomkeys.h"
 #include "common/sleep.h"
 #include "common/timings.h"
-#include "continuity/continuitystate.h"
-#include "continuity/parkedartifactcleanup.h"
+#include "common/exitquestionport.h"
+#include "common/shellport.h"
+#include "continuity/continuity.h"
+#include "continuity/exitintentresender.h"
 #include "continuity/parkrequests.h"
-#include "controller/launchercontroller.h"
-#include "controller/mainwindowcloseaction.h"
+#include "seat/mainwindowcloseaction.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/logsessionevent.h"
+#include "seat/mainwindowcloseaction.h"
 #include "seat/seatsession.h"
+#include "seat/sessionchecks.h"
 #include "seat/sessionendrequest.h"
 #include "seat/sessionengineevents.h"
 
@@ -53,73 +56,74 @@ bool isParkedOrResuming(const ParkedSessionTicket &ticket)
 
 } // namespace
 
-ParkingBinding::ParkingBinding(LauncherController &controller)
-    : QObject(&controller)
-    , m_controller(controller)
-    , m_seat(controller.m_seat)
-    , m_state(controller.m_continuity)
-{
-    connect(&controller, &LauncherController::stateChanged, this, &ParkingBinding::changed);
-}
+ParkingBinding::ParkingBinding(Ports ports, QObject *parent)
+    : QObject(parent)
+    , m_seat(ports.seat)
+    , m_continuity(ports.continuity)
+    , m_shell(ports.shell)
+    , m_questions(ports.questions)
+    , m_exitIntents(ports.exitIntents)
+    , m_endRetryPort(std::move(ports.endRetryPort))
+{}
 
 ParkingBinding::~ParkingBinding() = default;
 
 bool ParkingBinding::hasTicket() const
 {
-    return m_state.hasParkedTicket();
+    return m_continuity.state().hasParkedTicket();
 }
 
 bool ParkingBinding::isParkedState() const
 {
-    return hasTicket() || m_state.parkedArtifactUnreadable;
+    return hasTicket() || m_continuity.state().parkedArtifactUnreadable;
 }
 
 bool ParkingBinding::isParkedConfirmed() const
 {
-    return hasTicket() && m_state.parkedLobby;
+    return hasTicket() && m_continuity.state().parkedLobby;
 }
 
 bool ParkingBinding::isChecking() const
 {
-    return m_state.parkedCheckRunning;
+    return m_continuity.state().parkedCheckRunning;
 }
 
 bool ParkingBinding::isRecovering() const
 {
-    return hasTicket() && m_state.resumeRecovery;
+    return hasTicket() && m_continuity.state().resumeRecovery;
 }
 
 bool ParkingBinding::isResumeRunning() const
 {
-    return m_state.resumeRunning;
+    return m_continuity.state().resumeRunning;
 }
 
 bool ParkingBinding::isBlocking() const
 {
-    const LauncherController &c = m_controller;
-    return c.m_views.spectatingPageIndex != LauncherView::Workspace || m_state.parkedCheckRunning ||
-           m_state.resumeRunning || m_state.parkedLobbyEndRunning || c.m_busy.logoutInProgress ||
-           m_state.parkPreparationRunning || m_seat.isConnecting() || c.m_exit.exiting;
+    const ContinuityState &state = m_continuity.state();
+    return m_shell.isSpectating() || state.parkedCheckRunning || state.resumeRunning ||
+           state.parkedLobbyEndRunning || m_shell.isLogoutRunning() ||
+           state.parkPreparationRunning || m_seat.isConnecting() || m_shell.isExiting();
 }
 
 QString ParkingBinding::ticketMemberId() const
 {
-    return m_state.parkedTicket ? m_state.parkedTicket->userId : QString();
+    return m_continuity.state().parkedTicket ? m_continuity.state().parkedTicket->userId : QString();
 }
 
 QString ParkingBinding::statusMessage() const
 {
-    return m_state.parkedStatusText;
+    return m_continuity.state().parkedStatusText;
 }
 
 QDateTime ParkingBinding::retentionDeadline() const
 {
-    return m_state.parkedExpiry ? m_state.parkedExpiry->toLocalTime() : QDateTime();
+    return m_continuity.state().parkedExpiry ? m_continuity.state().parkedExpiry->toLocalTime() : QDateTime();
 }
 
 bool ParkingBinding::isParkOffered() const
 {
-    return !m_controller.m_busy.lockHeld &&
+    return !m_shell.isBusy() &&
            (canParkFromConnectedScreen() || canParkFromClosedScreen() ||
             canExitKeepingParkedSeat());
 }
@@ -129,9 +133,9 @@ bool ParkingBinding::canParkFromConnectedScreen() const
     const CurrentSessionState &current = m_seat.currentSession();
     const std::shared_ptr<ServiceSession> &session = current.session;
     if (!session || session->programExit1Pending || current.serverEnded || m_seat.isConnecting() ||
-        m_state.parkPreparationRunning || m_state.resumedSessionAwaitingConfirmation)
+        m_continuity.state().parkPreparationRunning || m_continuity.state().resumedSessionAwaitingConfirmation)
         return false;
-    if (const auto &ticket = m_state.parkedTicket) {
+    if (const auto &ticket = m_continuity.state().parkedTicket) {
         if ((ticket->state != State::draft && ticket->state != State::prepared) ||
             !isParkTicketOfMember(*ticket) || ticket->sessionKey != session->sessionKey)
             return false;
@@ -145,8 +149,8 @@ bool ParkingBinding::canParkFromClosedScreen() const
     const std::shared_ptr<ServiceSession> &session = current.session;
     return session && session->sessionKey && !session->programExit1Pending &&
            !current.serverEnded && m_seat.connectionScreen().remoteClosedNotice &&
-           current.launchOptions && !m_seat.isConnecting() && !m_state.parkPreparationRunning &&
-           !m_state.resumedSessionAwaitingConfirmation && session->paidParkSchema > 0;
+           current.launchOptions && !m_seat.isConnecting() && !m_continuity.state().parkPreparationRunning &&
+           !m_continuity.state().resumedSessionAwaitingConfirmation && session->paidParkSchema > 0;
 }
 
 bool ParkingBinding::canExitKeepingParkedSeat() const
@@ -154,18 +158,39 @@ bool ParkingBinding::canExitKeepingParkedSeat() const
     ParkedSeatExitFacts facts;
     facts.serverEnded = m_seat.currentSession().serverEnded;
     facts.connecting = m_seat.isConnecting();
-    facts.resumeRunning = m_state.resumeRunning;
+    facts.resumeRunning = m_continuity.state().resumeRunning;
     facts.remoteScreenClosedNoticeShown = m_seat.connectionScreen().remoteClosedNotice;
     facts.engineProcessRunning = m_seat.supervisor().process() != nullptr;
-    facts.recoveryCleanUpOutstanding = m_state.recoveryCleanUpOutstanding;
-    if (m_state.parkedTicket)
-        facts.ticket = m_state.parkedTicket->state;
+    facts.recoveryCleanUpOutstanding = m_continuity.state().recoveryCleanUpOutstanding;
+    if (m_continuity.state().parkedTicket)
+        facts.ticket = m_continuity.state().parkedTicket->state;
     return kavnir::canExitKeepingParkedSeat(facts);
+}
+
+const QString &ParkingBinding::memberId() const
+{
+    return m_seat.member().memberId;
 }
 
 bool ParkingBinding::isParkTicketOfMember(const ParkedSessionTicket &ticket) const
 {
-    return ticket.userId == m_controller.m_member.memberId;
+    return ticket.userId == memberId();
+}
+
+bool ParkingBinding::isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const
+{
+    const ContinuityState &state = m_continuity.state();
+    ResumeAttemptFacts facts;
+    facts.mounted = m_shell.isMounted();
+    facts.loggedIn = m_seat.isLoggedIn();
+    facts.exiting = m_shell.isExiting();
+    facts.resumeRunning = state.resumeRunning;
+    facts.connecting = m_seat.isConnecting();
+    facts.resumeGeneration = state.resumeGeneration;
+    facts.loggedInMemberId = this->memberId();
+    facts.logoutInProgress = m_shell.isLogoutRunning();
+    facts.parkedLobbyEndRunning = state.parkedLobbyEndRunning;
+    return kavnir::isResumeAttemptCurrent(facts, attempt, memberId);
 }
 
 bool ParkingBinding::hasEnded(const ServiceSession &session) const
@@ -177,62 +202,44 @@ bool ParkingBinding::hasEnded(const ServiceSession &session) const
 
 bool ParkingBinding::anyFlowRunning() const
 {
-    const LauncherController &c = m_controller;
-    return c.m_watch.isCloseInProgress() || m_state.parkedLobbyEndRunning ||
-           m_state.parkedCheckRunning || m_state.resumeRunning || c.m_busy.logoutInProgress ||
-           m_state.parkPreparationRunning || m_seat.isConnecting() || c.m_exit.exiting;
-}
-
-void ParkingBinding::saveTicket(const ParkedSessionTicket &ticket)
-{
-    saveParkedTicket(recoveryStore(m_state), ticket);
-}
-
-bool ParkingBinding::deleteTicket()
-{
-    try {
-        recoveryStore(m_state).deleteParkedArtifact();
-        return true;
-    } catch (const std::exception &failure) {
-        m_state.recoveryCleanUpOutstanding = true;
-        logSessionEvent(u"PARK_CLEANUP"_qs, u"복구 정보 정리 실패"_qs, failureTypeName(failure),
-                        std::nullopt, SessionEventLevel::error);
-        return false;
-    }
+    const ContinuityState &state = m_continuity.state();
+    return m_shell.isWatchClosing() || state.parkedLobbyEndRunning || state.parkedCheckRunning ||
+           state.resumeRunning || m_shell.isLogoutRunning() || state.parkPreparationRunning ||
+           m_seat.isConnecting() || m_shell.isExiting();
 }
 
 void ParkingBinding::refresh()
 {
-    if (m_controller.m_mounted)
-        m_controller.rebuild();
+    if (m_shell.isMounted())
+        m_shell.refresh();
 }
 
 void ParkingBinding::toast(const QString &text, std::chrono::milliseconds duration)
 {
-    if (m_controller.m_mounted)
-        m_controller.m_notifier.showToast(text, duration);
+    if (m_shell.isMounted())
+        m_shell.showToast(text, duration);
 }
 
 void ParkingBinding::addConnectBlockers(ConnectBlockers &blockers) const
 {
-    blockers.parkedTicketHeld = m_state.hasParkedTicket();
-    blockers.recoveryCleanUpOutstanding = m_state.recoveryCleanUpOutstanding;
+    blockers.parkedTicketHeld = m_continuity.state().hasParkedTicket();
+    blockers.recoveryCleanUpOutstanding = m_continuity.state().recoveryCleanUpOutstanding;
 }
 
 bool ParkingBinding::isResumedPark(const ServiceSession &session) const
 {
-    return m_state.resumedSessionAwaitingConfirmation && m_seat.currentSession().session &&
+    return m_continuity.state().resumedSessionAwaitingConfirmation && m_seat.currentSession().session &&
            m_seat.currentSession().session.get() == &session;
 }
 
 void ParkingBinding::dropResumeInFlight()
 {
-    ++m_state.resumeGeneration;
+    m_continuity.dropResumeInFlight();
 }
 
 bool ParkingBinding::cleanUpParkedTicketAfterEnd(const std::optional<QString> &endedSessionKey)
 {
-    return cleanUpParkedArtifactAfterEnd(m_state, endedSessionKey, [this] { refresh(); });
+    return m_continuity.cleanUpAfterEnd(endedSessionKey, [this] { refresh(); });
 }
 
 QString ParkingBinding::prepareFailureText(const QString &code, const QString &message)
@@ -254,9 +261,9 @@ void ParkingBinding::parkAndExit()
 QCoro::Task<> ParkingBinding::parkAndExitFlow(QPointer<ParkingBinding> self)
 {
     ParkingBinding &b = *self;
-    ContinuityState &state = b.m_state;
+    const ContinuityState &state = b.m_continuity.state();
     const CurrentSessionState &current = b.m_seat.currentSession();
-    if (b.m_controller.m_watch.isCloseInProgress() || state.parkPreparationRunning)
+    if (b.m_shell.isWatchClosing() || state.parkPreparationRunning)
         co_return;
     if (state.resumedSessionAwaitingConfirmation && state.parkedTicket && !current.serverEnded &&
         !b.m_seat.connectionScreen().remoteClosedNotice)
@@ -266,10 +273,10 @@ QCoro::Task<> ParkingBinding::parkAndExitFlow(QPointer<ParkingBinding> self)
     const bool closed = !keptSeat && !connected && b.canParkFromClosedScreen();
     if (!keptSeat && !connected && !closed)
         co_return;
-    QCoro::Task<bool> question = b.m_controller.exitConfirmation()->confirmParkExit();
+    QCoro::Task<bool> question = b.m_questions.confirmParkExit();
     const bool yes = co_await std::move(question);
     // The answer may come after the seat changed under the open question.
-    if (!self || !yes || b.m_controller.m_exit.exiting)
+    if (!self || !yes || b.m_shell.isExiting())
         co_return;
     if (keptSeat ? !b.canExitKeepingParkedSeat()
                  : !(connected ? b.canParkFromConnectedScreen() : b.canParkFromClosedScreen()))
@@ -286,17 +293,17 @@ QCoro::Task<> ParkingBinding::parkAndExitFlow(QPointer<ParkingBinding> self)
     }
     std::shared_ptr<ServiceSession> session = current.session;
     if (closed) {
-        state.parkPreparationRunning = true;
+        b.m_continuity.beginParkPreparation();
         b.refresh();
         co_await awaitPendingParkOp(self);
-        if (self && b.m_controller.m_mounted && isLiveSession(b.m_seat, session) &&
+        if (self && b.m_shell.isMounted() && isLiveSession(b.m_seat, session) &&
             !b.hasEnded(*session)) {
             QCoro::Task<bool> sync = syncDetachedStateOnce(&b.m_seat, session);
             co_await std::move(sync);
         }
         if (!self)
             co_return;
-        state.parkPreparationRunning = false;
+        b.m_continuity.endParkPreparation();
         b.refresh();
         if (!isLiveSession(b.m_seat, session) || b.hasEnded(*session))
             co_return;
@@ -317,15 +324,15 @@ QCoro::Task<> ParkingBinding::parkSeat(QPointer<ParkingBinding> self,
                                        std::shared_ptr<ServiceSession> session)
 {
     ParkingBinding &b = *self;
-    ContinuityState &state = b.m_state;
-    LauncherController &c = b.m_controller;
-    state.parkPreparationRunning = true;
+    Continuity &continuity = b.m_continuity;
+    ShellPort &shell = b.m_shell;
+    continuity.beginParkPreparation();
     b.refresh();
     bool engineStopped = false;
     std::optional<QString> failure;
     try {
-        const QString deviceId = recoveryStore(state).loadOrCreateDeviceId();
-        const ParkedTicketArtifactRead stored = readParkedArtifact(recoveryStore(state));
+        const QString deviceId = continuity.store().loadOrCreateDeviceId();
+        const ParkedTicketArtifactRead stored = readParkedArtifact(continuity.store());
         // A ticket file we cannot read may be another seat's only key; it is never
         // overwritten by a new draft.
         if (stored.status == ParkedSessionArtifactStatus::unreadable)
@@ -334,11 +341,11 @@ QCoro::Task<> ParkingBinding::parkSeat(QPointer<ParkingBinding> self,
         std::optional<ParkedSessionTicket> ticket = stored.record;
         if (ticket &&
             (!(ticket->state == State::draft || ticket->state == State::prepared) ||
-             ticket->userId != c.m_member.memberId || ticket->sessionKey != session->sessionKey))
+             ticket->userId != b.memberId() || ticket->sessionKey != session->sessionKey))
             throw StateError(u"이미 보존된 원격 PC 정보가 있습니다. 상태를 다시 확인해 주세요."_qs);
         if (!ticket) {
             ParkedSessionTicket draft;
-            draft.userId = c.m_member.memberId;
+            draft.userId = b.memberId();
             draft.sessionKey = *session->sessionKey;
             draft.resumeToken = newOwnerToken();
             draft.deviceId = deviceId;
@@ -349,10 +356,10 @@ QCoro::Task<> ParkingBinding::parkSeat(QPointer<ParkingBinding> self,
             draft.ownerGeneration = session->ownerGeneration;
             const auto &options = b.m_seat.currentSession().launchOptions;
             draft.gameMode = options ? options->gameMode : 0;
-            b.saveTicket(draft);
+            continuity.saveTicket(draft);
             ticket = draft;
         }
-        state.parkedTicket = ticket;
+        continuity.keepTicket(*ticket);
         if (ticket->state == State::draft) {
             ticket = co_await preparePark(self, session, *ticket);
             if (!self)
@@ -392,10 +399,8 @@ QCoro::Task<> ParkingBinding::parkSeat(QPointer<ParkingBinding> self,
         }
         const ParkedSessionTicket parked =
             copyParkedTicket(*ticket, State::parked, {.expiresAt = commit.expiresAt});
-        b.saveTicket(parked);
-        state.parkedTicket = parked;
-        state.parkedLobby = true;
-        state.parkedExpiry = parked.expiresAt;
+        continuity.saveTicket(parked);
+        continuity.parkCommitted(parked);
         logSessionEvent(parkCategory, u"원격 PC 계속 가동 확정"_qs,
                         u"스트림 종료 · 원격 좌석과 과금 세션 보존 · 접속기 종료"_qs, std::nullopt,
                         SessionEventLevel::success);
@@ -403,20 +408,20 @@ QCoro::Task<> ParkingBinding::parkSeat(QPointer<ParkingBinding> self,
         b.m_seat.cancelWatchdogTimers();
         b.m_seat.cancelHeartbeatTimer();
         b.m_seat.closeControlSocket();
-        c.m_exit.exiting = true;
+        shell.setExiting(true);
         b.refresh();
-        c.m_sessionEnd.hideFlushAndExit();
+        shell.exitProgram();
         co_return;
     } catch (const std::exception &error) {
         failure = failureText(error);
     }
     if (!self)
         co_return;
-    if (c.m_exit.exiting) {
-        c.m_exit.exiting = false;
+    if (shell.isExiting()) {
+        shell.setExiting(false);
         b.m_seat.startHeartbeatTimer();
         b.m_seat.startControlSocket(session);
-        c.bringWindowToFront();
+        shell.bringWindowToFront();
     }
     if (engineStopped && b.m_seat.currentSession().failureLatch) {
         b.m_seat.currentSession().failureLatch = false;
@@ -431,7 +436,7 @@ QCoro::Task<> ParkingBinding::parkSeat(QPointer<ParkingBinding> self,
                     SessionEventLevel::warning);
     b.toast(withoutBadState(*failure) + u"\n다시 확인한 후 시도해 주세요."_qs,
             timings().failureToast);
-    state.parkPreparationRunning = false;
+    continuity.endParkPreparation();
     b.refresh();
 }
 
@@ -476,8 +481,8 @@ ParkingBinding::preparePark(QPointer<ParkingBinding> self, std::shared_ptr<Servi
         self->m_parkFailureMessage.clear();
         const ParkedSessionTicket prepared = copyParkedTicket(
             ticket, State::prepared, {.intentId = result.intentId, .expiresAt = result.expiresAt});
-        self->saveTicket(prepared);
-        self->m_state.parkedTicket = prepared;
+        self->m_continuity.saveTicket(prepared);
+        self->m_continuity.keepTicket(prepared);
         co_return prepared;
     }
     QString code = result.code.trimmed();
@@ -509,10 +514,10 @@ QCoro::Task<bool> ParkingBinding::closeConnectorKeepingPark(QPointer<ParkingBind
                                                             QString detail)
 {
     ParkingBinding &b = *self;
-    LauncherController &c = b.m_controller;
-    if (c.m_exit.exiting || b.m_state.parkPreparationRunning)
+    ShellPort &shell = b.m_shell;
+    if (shell.isExiting() || b.m_continuity.state().parkPreparationRunning)
         co_return false;
-    b.m_state.parkPreparationRunning = true;
+    b.m_continuity.beginParkPreparation();
     b.m_seat.currentSession().failureLatch = true;
     b.refresh();
     bool engineStopped = false;
@@ -528,11 +533,11 @@ QCoro::Task<bool> ParkingBinding::closeConnectorKeepingPark(QPointer<ParkingBind
         b.m_seat.cancelWatchdogTimers();
         b.m_seat.cancelHeartbeatTimer();
         b.m_seat.closeControlSocket();
-        c.m_exit.exiting = true;
+        shell.setExiting(true);
         logSessionEvent(parkExitCategory, u"보존 세션 유지 후 접속기 종료"_qs, detail, std::nullopt,
                         SessionEventLevel::success);
         b.refresh();
-        c.m_sessionEnd.hideFlushAndExit();
+        shell.exitProgram();
         co_return true;
     } catch (const std::exception &error) {
         failure = failureText(error);
@@ -540,13 +545,13 @@ QCoro::Task<bool> ParkingBinding::closeConnectorKeepingPark(QPointer<ParkingBind
     }
     if (!self)
         co_return false;
-    c.m_exit.exiting = false;
+    shell.setExiting(false);
     b.m_seat.currentSession().failureLatch = false;
     if (session && !b.hasEnded(*session)) {
         b.m_seat.startHeartbeatTimer();
         b.m_seat.startControlSocket(session);
     }
-    c.bringWindowToFront();
+    shell.bringWindowToFront();
     if (engineStopped && session) {
         QCoro::Task<> notice = handleRemoteScreenClosed(
             &b.m_seat, session, u"원격 화면은 닫혔지만 접속기 종료가 완료되지 않았습니다."_qs,
@@ -559,7 +564,7 @@ QCoro::Task<bool> ParkingBinding::closeConnectorKeepingPark(QPointer<ParkingBind
                     SessionEventLevel::warning);
     b.toast(withoutBadState(failure) + u"\n프로그램은 종료되지 않았습니다."_qs,
             timings().failureToast);
-    b.m_state.parkPreparationRunning = false;
+    b.m_continuity.endParkPreparation();
     b.refresh();
     co_return false;
 }
@@ -575,17 +580,17 @@ QCoro::Task<> ParkingBinding::parkExitFromLobbyFlow(QPointer<ParkingBinding> sel
     ParkingBinding &b = *self;
     if (b.anyFlowRunning())
         co_return;
-    const auto &ticket = b.m_state.parkedTicket;
+    const auto &ticket = b.m_continuity.parkedTicket();
     if (!ticket || !b.isParkTicketOfMember(*ticket) || !isParkedOrResuming(*ticket)) {
         b.toast(noTicketText, timings().changedStateToast);
         co_return;
     }
     const QString sessionKey = ticket->sessionKey;
-    QCoro::Task<bool> question = b.m_controller.exitConfirmation()->confirmParkExit();
+    QCoro::Task<bool> question = b.m_questions.confirmParkExit();
     const bool yes = co_await std::move(question);
-    if (!self || !yes || b.m_controller.m_exit.exiting)
+    if (!self || !yes || b.m_shell.isExiting())
         co_return;
-    const auto &now = b.m_state.parkedTicket;
+    const auto &now = b.m_continuity.parkedTicket();
     if (!now || !b.isParkTicketOfMember(*now) || now->sessionKey != sessionKey ||
         !isParkedOrResuming(*now)) {
         b.toast(u"보존 세션 상태가 바뀌었습니다. 다시 확인해 주세요."_qs,
@@ -611,44 +616,44 @@ void ParkingBinding::endParkedSessionFromLobby()
 QCoro::Task<> ParkingBinding::endParkedSessionFlow(QPointer<ParkingBinding> self)
 {
     ParkingBinding &b = *self;
-    LauncherController &c = b.m_controller;
+    ShellPort &shell = b.m_shell;
     if (b.anyFlowRunning())
         co_return;
-    ++b.m_state.resumeGeneration;
-    const auto &held = b.m_state.parkedTicket;
+    b.m_continuity.dropResumeInFlight();
+    const auto &held = b.m_continuity.parkedTicket();
     if (!held || !b.isParkTicketOfMember(*held)) {
         b.toast(noTicketText, timings().changedStateToast);
         co_return;
     }
     const ParkedSessionTicket ticket = *held;
-    QCoro::Task<bool> question = c.exitConfirmation()->confirmFullExit();
+    QCoro::Task<bool> question = b.m_questions.confirmFullExit();
     const bool yes = co_await std::move(question);
-    if (!self || !yes || c.m_exit.exiting)
+    if (!self || !yes || shell.isExiting())
         co_return;
-    const auto &still = b.m_state.parkedTicket;
+    const auto &still = b.m_continuity.parkedTicket();
     if (!still || still->sessionKey != ticket.sessionKey || b.anyFlowRunning()) {
         b.toast(u"보존 세션 상태가 바뀌었습니다. 다시 확인해 주세요."_qs,
                 timings().changedStateToast);
         co_return;
     }
-    b.m_state.parkedLobbyEndRunning = true;
-    c.m_exit.exiting = true;
+    b.m_continuity.beginParkedLobbyEnd();
+    shell.setExiting(true);
     logSessionEvent(parkEndCategory, u"보존 중인 원격 사용 완전 종료 요청"_qs,
                     u"로그인 대기실의 접속 종료(로그아웃) 버튼"_qs, std::nullopt,
                     SessionEventLevel::system);
-    if (c.m_window)
-        c.m_window->showMinimized();
+    shell.minimiseWindow();
     b.refresh();
 
+    const MemberState &member = b.m_seat.member();
     auto session = std::make_shared<ServiceSession>(
-        restoreServiceSession(c.m_member.memberId, c.m_member.sessionPassword, ticket.sessionKey,
-                              c.m_member.deviceId, ticket.ownerGeneration, ticket.ownerToken));
-    ExitIntentResender &resender = c.m_sessionEnd.exitIntents();
+        restoreServiceSession(member.memberId, member.sessionPassword, ticket.sessionKey,
+                              member.deviceId, ticket.ownerGeneration, ticket.ownerToken));
+    ExitIntentResender &resender = b.m_exitIntents;
     resender.saveExitIntentRecord(session, u"고객이 보존 대기실에서 프로그램 종료①을 확인함"_qs,
                                   u"parked_lobby_end"_qs, 0);
     resender.startExitIntentRetryLoop(session);
     QCoro::Task<bool> ending = runEndRequestWithRetry(
-        c.m_sessionEnd.endRetryPort(),
+        b.m_endRetryPort(),
         [session]() {
             return sendExitIntentEnd(session,
                                      u"고객이 보존 대기실에서 원격 사용 세션 완전 종료를 확인함"_qs,
@@ -665,13 +670,13 @@ QCoro::Task<> ParkingBinding::endParkedSessionFlow(QPointer<ParkingBinding> self
             // The resend loop keeps the record until it can be removed.
         }
         b.m_seat.currentSession().lastEndedSessionKey = ticket.sessionKey;
-        const bool cleaned = cleanUpParkedArtifactAfterEnd(b.m_state, ticket.sessionKey,
-                                                           [self] { self->refresh(); });
+        const bool cleaned =
+            b.m_continuity.cleanUpAfterEnd(ticket.sessionKey, [self] { self->refresh(); });
         if (cleaned) {
             logSessionEvent(parkEndCategory, u"보존 세션·과금·복구 정보 종료 완료"_qs, QString(),
                             std::nullopt, SessionEventLevel::success);
-            b.m_state.parkedLobbyEndRunning = false;
-            c.m_sessionEnd.hideFlushAndExit();
+            b.m_continuity.endParkedLobbyEnd();
+            shell.exitProgram();
             co_return;
         }
         b.m_seat.reportSessionEndFailure(
@@ -684,8 +689,8 @@ QCoro::Task<> ParkingBinding::endParkedSessionFlow(QPointer<ParkingBinding> self
             u"서버에서 접속 종료를 확인하지 못했습니다.\n원격 PC와 과금이 계속될 수 "
             u"있습니다.\n잠시 후 다시 종료를 시도해 주세요."_qs);
     }
-    c.m_exit.exiting = false;
-    b.m_state.parkedLobbyEndRunning = false;
+    shell.setExiting(false);
+    b.m_continuity.endParkedLobbyEnd();
     b.refresh();
 }
 

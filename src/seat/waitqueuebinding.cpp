@@ -1,11 +1,11 @@
-#include "controller/waitqueuebinding.h"
+#include "seat/waitqueuebinding.h"
 
+#include "common/shellport.h"
+#include "continuity/continuity.h"
 #include "continuity/queueclaimrecord.h"
-#include "controller/actionfailure.h"
-#include "controller/launchercontroller.h"
-#include "controller/mainwindowmanager.h"
 #include "seat/connectflow.h"
 #include "seat/queueclaimflow.h"
+#include "seat/seatsession.h"
 
 namespace kavnir {
 
@@ -21,18 +21,21 @@ ConnectRunOptions claimOptions(QPointer<WaitQueue> queue, WaitQueueEntry entry)
 
 } // namespace
 
-WaitQueueBinding::WaitQueueBinding(LauncherController &controller)
-    : QObject(&controller)
-    , m_controller(controller)
+WaitQueueBinding::WaitQueueBinding(SeatSession &seat, Continuity &continuity, ShellPort &shell,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_seat(seat)
+    , m_continuity(continuity)
+    , m_shell(shell)
     , m_queue(*this, this)
 {
-    controller.seat()->setWaitQueue(this);
+    m_seat.setWaitQueue(this);
     connect(&m_queue, &WaitQueue::claimRequested, this, &WaitQueueBinding::claimCurrentEntry);
 }
 
 WaitQueueBinding::~WaitQueueBinding()
 {
-    m_controller.seat()->setWaitQueue(nullptr);
+    m_seat.setWaitQueue(nullptr);
 }
 
 void WaitQueueBinding::addConnectBlockers(ConnectBlockers &blockers) const
@@ -46,7 +49,7 @@ void WaitQueueBinding::addConnectBlockers(ConnectBlockers &blockers) const
         // exist.
         try {
             const QueueClaimArtifactRead read =
-                readQueueClaimArtifact(m_controller.recoveryStore());
+                readQueueClaimArtifact(m_continuity.store());
             blockers.claimRecordUnreadable =
                 read.status == PendingWaitQueueClaimArtifactStatus::unreadable;
             record = read.record;
@@ -56,8 +59,7 @@ void WaitQueueBinding::addConnectBlockers(ConnectBlockers &blockers) const
     }
     if (record) {
         blockers.claimRecord = OwnedRecord{record->userId, record->dealerCode};
-        const std::shared_ptr<ServiceSession> live =
-            m_controller.seatSession().currentSession().session;
+        const std::shared_ptr<ServiceSession> live = m_seat.currentSession().session;
         blockers.claimRecordOfLiveSession = live && !live->startRequestKey.isEmpty() &&
                                             live->startRequestKey == record->startRequestKey;
     }
@@ -66,9 +68,9 @@ void WaitQueueBinding::addConnectBlockers(ConnectBlockers &blockers) const
 
 QCoro::Task<bool> WaitQueueBinding::recoverClaimAfterLogin()
 {
-    SeatSession *seat = m_controller.seat();
+    SeatSession *seat = &m_seat;
     QPointer<WaitQueue> queue(&m_queue);
-    const MemberState &member = m_controller.member();
+    const MemberState &member = m_seat.member();
     // The runner only hands back the named flow's task: no coroutine frame holds its
     // captures.
     const ClaimConnectRunner runner = [seat, queue](WaitQueueEntry entry) {
@@ -80,7 +82,7 @@ QCoro::Task<bool> WaitQueueBinding::recoverClaimAfterLogin()
 
 QCoro::Task<> WaitQueueBinding::probeAfterLogin()
 {
-    return m_queue.probeWaitQueueAfterLogin(m_controller.member().memberId);
+    return m_queue.probeWaitQueueAfterLogin(m_seat.member().memberId);
 }
 
 void WaitQueueBinding::claimCurrentEntry()
@@ -88,83 +90,75 @@ void WaitQueueBinding::claimCurrentEntry()
     const WaitQueueEntry *entry = m_queue.currentEntry();
     if (!entry)
         return;
-    SeatSession *seat = m_controller.seat();
+    SeatSession *seat = &m_seat;
     ConnectRunOptions options = claimOptions(QPointer<WaitQueue>(&m_queue), *entry);
-    showFailureAsToast(
-        QPointer<LauncherController>(&m_controller),
-        m_controller.runUnderBusyLock([seat, options]() { return runConnectFlow(seat, options); }));
+    m_shell.startUnderBusyLock([seat, options]() { return runConnectFlow(seat, options); });
 }
 
 bool WaitQueueBinding::isMounted() const
 {
-    return m_controller.isMounted();
+    return m_shell.isMounted();
 }
 
 bool WaitQueueBinding::isExiting() const
 {
-    return m_controller.isExiting();
+    return m_shell.isExiting();
 }
 
 std::optional<QueueCredentials> WaitQueueBinding::credentials() const
 {
-    if (!m_controller.isLoggedIn())
+    if (!m_seat.isLoggedIn())
         return std::nullopt;
-    const MemberState &member = m_controller.member();
+    const MemberState &member = m_seat.member();
     return QueueCredentials{member.memberId, member.sessionPassword, member.deviceId};
 }
 
 bool WaitQueueBinding::hasLiveSession() const
 {
-    return m_controller.seatSession().currentSession().session != nullptr;
+    return m_seat.currentSession().session != nullptr;
 }
 
 bool WaitQueueBinding::hasParkedTicket() const
 {
-    return m_controller.continuity().hasParkedTicket();
+    return m_continuity.hasParkedTicket();
 }
 
 const RecoveryStore &WaitQueueBinding::recoveryStore()
 {
-    return m_controller.recoveryStore();
+    return m_continuity.store();
 }
 
 void WaitQueueBinding::showLobby()
 {
-    CurrentSessionState &state = m_controller.seat()->currentSession();
+    CurrentSessionState &state = m_seat.currentSession();
     state.connecting = false;
     setLiveSession(state, nullptr);
-    m_controller.setViewIndex(LauncherView::Lobby);
-    m_controller.seat()->rebuild();
+    m_shell.setViewIndex(LauncherView::Lobby);
+    m_seat.rebuild();
 }
 
 void WaitQueueBinding::showToast(const QString &text, std::chrono::milliseconds duration)
 {
     QString shown = text;
     shown.replace(u'|', u'\n');
-    m_controller.notifier()->showToast(shown, duration);
+    m_shell.showToast(shown, duration);
 }
 
 void WaitQueueBinding::rebuild()
 {
-    m_controller.rebuild();
+    m_shell.refresh();
 }
 
 void WaitQueueBinding::beginProgramExit()
 {
-    m_controller.m_exit.exiting = true;
-    m_controller.seat()->currentSession().connecting = false;
-    m_controller.seat()->rebuild();
+    m_shell.setExiting(true);
+    m_seat.currentSession().connecting = false;
+    m_seat.rebuild();
 }
 
 void WaitQueueBinding::destroyMainWindow()
 {
-    QWindow *window = m_controller.window();
-    if (!window)
-        return;
-    // The close is no longer a question once the member chose to leave.
-    if (MainWindowManager *manager = MainWindowManager::of(window))
-        manager->setPreventClose(false);
-    window->close();
+    m_shell.closeWindow();
 }
 
 std::optional<QString> WaitQueueBinding::enterWaitQueue(const QJsonObject &queueReply)

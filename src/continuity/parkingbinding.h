@@ -3,6 +3,7 @@
 #include "continuity/parkedsessionticket.h"
 #include "continuity/parkreplies.h"
 #include "seat/connectblockers.h"
+#include "seat/endrequestretry.h"
 #include "seat/seatcollaborators.h"
 
 #include <QCoro/QCoroTask>
@@ -18,16 +19,16 @@
 
 namespace kavnir {
 
-class LauncherController;
-class RecoveryStore;
+class Continuity;
+class ExitIntentResender;
+class ExitQuestionPort;
 class SeatSession;
-struct ContinuityState;
+class ShellPort;
 
 // Program exit 2 and everything that follows from it: parking the live seat with its
 // ticket, closing only the launcher, the parked-session check after login, the parked
-// lobby with its resume, and the clean-up once a resumed seat is confirmed. Lives inside
-// the controller and works on its continuity state; the seat session reaches it as its
-// ParkedResume.
+// lobby with its resume, and the clean-up once a resumed seat is confirmed. Changes the
+// continuity state through its owner; the seat session reaches it as its ParkedResume.
 class ParkingBinding : public QObject, public ParkedResume
 {
     Q_OBJECT
@@ -46,7 +47,19 @@ class ParkingBinding : public QObject, public ParkedResume
     Q_PROPERTY(bool parkOffered READ isParkOffered NOTIFY changed)
 
 public:
-    explicit ParkingBinding(LauncherController &controller);
+    // What the parking flow works with; `endRetryPort` gives how an end the member asked
+    // for asks again after an unconfirmed attempt.
+    struct Ports
+    {
+        SeatSession &seat;
+        Continuity &continuity;
+        ShellPort &shell;
+        ExitQuestionPort &questions;
+        ExitIntentResender &exitIntents;
+        std::function<EndRetryPort()> endRetryPort;
+    };
+
+    ParkingBinding(Ports ports, QObject *parent);
     ~ParkingBinding() override;
 
     bool hasTicket() const;
@@ -61,6 +74,9 @@ public:
     QDateTime retentionDeadline() const;
     // Program exit 2 is offered on the connection screen.
     bool isParkOffered() const;
+
+    // The resume `attempt` of `memberId` still owns the screen.
+    bool isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const;
 
     // The park conditions of the connection screen.
     bool canParkFromConnectedScreen() const;
@@ -134,16 +150,18 @@ private:
     bool hasEnded(const ServiceSession &session) const;
     bool isParkTicketOfMember(const ParkedSessionTicket &ticket) const;
     bool anyFlowRunning() const;
-    void saveTicket(const ParkedSessionTicket &ticket);
-    // Removes the ticket file; false (with the clean-up flag kept) when it stays.
-    bool deleteTicket();
     void refresh();
     void toast(const QString &text, std::chrono::milliseconds duration);
     void failTheResume(quint64 attempt, const QString &message);
 
-    LauncherController &m_controller;
+    const QString &memberId() const;
+
     SeatSession &m_seat;
-    ContinuityState &m_state;
+    Continuity &m_continuity;
+    ShellPort &m_shell;
+    ExitQuestionPort &m_questions;
+    ExitIntentResender &m_exitIntents;
+    std::function<EndRetryPort()> m_endRetryPort;
     QString m_parkFailureCode;
     QString m_parkFailureMessage;
     std::function<void(const ParkedSessionTicket &)> m_completedHandoffCleanUp;

@@ -1,12 +1,15 @@
-#include "controller/programexitbinding.h"
+#include "seat/programexitbinding.h"
 
 #include "common/detachedtask.h"
 #include "common/logcategories.h"
-#include "continuity/parkedartifactcleanup.h"
-#include "controller/exitfailuretexts.h"
-#include "controller/launchercontroller.h"
-#include "controller/sessionpagebinding.h"
+#include "common/exitquestionport.h"
+#include "common/shellport.h"
+#include "continuity/continuity.h"
+#include "engine/enginesupervisor.h"
 #include "ledger/logsessionevent.h"
+#include "seat/exitfailuretexts.h"
+#include "seat/seatsession.h"
+#include "seat/sessionendbinding.h"
 
 namespace kavnir {
 
@@ -29,34 +32,37 @@ QString closeLedgerDetail(MainWindowCloseAction action, bool cleanUp)
 
 } // namespace
 
-ProgramExitBinding::ProgramExitBinding(LauncherController &controller)
-    : QObject(&controller)
-    , m_controller(controller)
-{
-    connect(&controller, &LauncherController::stateChanged, this, &ProgramExitBinding::changed);
-}
+ProgramExitBinding::ProgramExitBinding(Ports ports, QObject *parent)
+    : QObject(parent)
+    , m_seat(ports.seat)
+    , m_continuity(ports.continuity)
+    , m_shell(ports.shell)
+    , m_questions(ports.questions)
+    , m_sessionEnd(ports.sessionEnd)
+    , m_closeKeepingPark(std::move(ports.closeKeepingPark))
+    , m_remoteClosedNoticeShown(std::move(ports.remoteClosedNoticeShown))
+{}
 
 MainWindowCloseAction ProgramExitBinding::closeAction() const
 {
-    const LauncherController &c = m_controller;
-    const ContinuityState &continuity = c.m_continuity;
-    const CurrentSessionState &current = c.m_seat.currentSession();
+    const ContinuityState &continuity = m_continuity.state();
+    const CurrentSessionState &current = m_seat.currentSession();
     const ServiceSession *session = current.session.get();
     MainWindowCloseFacts facts;
-    facts.remoteScreenClosedNoticeShown = isRemoteClosedNoticeShown(c.m_seat.connectionScreen());
-    facts.loginInFlight = c.loginForm().loginInFlight;
-    facts.spectatingPageOpen = c.m_views.spectatingPageIndex != LauncherView::Workspace;
+    facts.remoteScreenClosedNoticeShown = m_remoteClosedNoticeShown();
+    facts.loginInFlight = m_shell.isLoginInFlight();
+    facts.spectatingPageOpen = m_shell.isSpectating();
     facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
     facts.parkedCheckRunning = continuity.parkedCheckRunning;
-    facts.connecting = c.m_seat.isConnecting();
+    facts.connecting = m_seat.isConnecting();
     // A second end beside the running one would only report the first as unconfirmed.
-    facts.sessionEndRunning = c.m_programExit.sessionEndInProgress || c.m_busy.logoutInProgress;
+    facts.sessionEndRunning = m_sessionEnd.isEndRunning() || m_shell.isLogoutRunning();
     facts.parkedLobbyEndRunning = continuity.parkedLobbyEndRunning;
     facts.parkPreparationRunning = continuity.parkPreparationRunning;
     facts.resumeRunning = continuity.resumeRunning;
-    facts.loggedIn = c.isLoggedIn();
-    facts.lobbyShown = c.m_views.viewIndex == LauncherView::Lobby;
-    facts.hasServiceSession = c.m_seat.hasSession();
+    facts.loggedIn = m_seat.isLoggedIn();
+    facts.lobbyShown = m_shell.currentPage() == LauncherView::Lobby;
+    facts.hasServiceSession = m_seat.hasSession();
     facts.ticket = ticketStateOf(continuity);
     facts.resumedSessionAwaitingConfirmation = continuity.resumedSessionAwaitingConfirmation;
     facts.serverEnded = current.serverEnded;
@@ -67,13 +73,12 @@ MainWindowCloseAction ProgramExitBinding::closeAction() const
 
 bool ProgramExitBinding::isConnectedFullExitEnabled() const
 {
-    return !m_controller.m_continuity.parkPreparationRunning;
+    return !m_continuity.state().parkPreparationRunning;
 }
 
 void ProgramExitBinding::onWindowClose()
 {
-    const ExitState &exit = m_controller.m_exit;
-    if (exit.exiting || exit.exitDialogOpen)
+    if (m_shell.isExiting() || m_dialogOpen)
         return;
     const MainWindowCloseAction action = closeAction();
     if (action == MainWindowCloseAction::disabled)
@@ -84,7 +89,7 @@ void ProgramExitBinding::onWindowClose()
 
 QCoro::Task<bool> ProgramExitBinding::askFor(MainWindowCloseAction action)
 {
-    ExitConfirmationBinding &dialog = m_controller.m_exitConfirmation;
+    ExitQuestionPort &dialog = m_questions;
     switch (action) {
     case MainWindowCloseAction::confirmSessionEnd:
         return dialog.confirmFullExit();
@@ -100,8 +105,8 @@ QCoro::Task<bool> ProgramExitBinding::askFor(MainWindowCloseAction action)
 QCoro::Task<> ProgramExitBinding::closeFlow(QPointer<ProgramExitBinding> self,
                                             MainWindowCloseAction action)
 {
-    self->m_controller.m_exit.exitDialogOpen = true;
-    self->m_controller.rebuild();
+    self->m_dialogOpen = true;
+    self->m_shell.refresh();
     bool yes = false;
     std::exception_ptr failure;
     try {
@@ -111,16 +116,16 @@ QCoro::Task<> ProgramExitBinding::closeFlow(QPointer<ProgramExitBinding> self,
         failure = std::current_exception();
     }
     if (self) {
-        self->m_controller.m_exit.exitDialogOpen = false;
-        self->m_controller.rebuild();
+        self->m_dialogOpen = false;
+        self->m_shell.refresh();
     }
     if (failure)
         std::rethrow_exception(failure);
-    if (!self || !yes || self->m_controller.m_exit.exiting)
+    if (!self || !yes || self->m_shell.isExiting())
         co_return;
 
     if (action == MainWindowCloseAction::confirmParkedProgramExit) {
-        QCoro::Task<bool> closing = self->m_controller.m_parking.closeKeepingPark(
+        QCoro::Task<bool> closing = self->m_closeKeepingPark(
             u"창 X에서 보존된 원격 PC·과금·복구표를 유지하고 접속기만 종료"_qs);
         co_await std::move(closing);
         co_return;
@@ -131,19 +136,18 @@ QCoro::Task<> ProgramExitBinding::closeFlow(QPointer<ProgramExitBinding> self,
 QCoro::Task<> ProgramExitBinding::endAndClose(QPointer<ProgramExitBinding> self,
                                               MainWindowCloseAction action)
 {
-    LauncherController &c = self->m_controller;
-    SeatSession &seat = c.m_seat;
+    SeatSession &seat = self->m_seat;
+    ShellPort &shell = self->m_shell;
     const bool cleanUp =
         seat.hasSession() || seat.isConnecting() || seat.supervisor().process() != nullptr;
-    c.m_exit.exiting = true;
+    shell.setExiting(true);
     seat.currentSession().connecting = false;
     logSessionEvent(u"APP_EXIT"_qs, u"창 닫기 버튼으로 프로그램 종료"_qs,
                     closeLedgerDetail(action, cleanUp), std::nullopt, SessionEventLevel::system);
-    c.rebuild();
-    if (c.m_window)
-        c.m_window->showMinimized();
+    shell.refresh();
+    shell.minimiseWindow();
     if (!cleanUp) {
-        c.m_sessionEnd.hideFlushAndExit();
+        self->m_sessionEnd.hideFlushAndExit();
         co_return;
     }
 
@@ -151,7 +155,7 @@ QCoro::Task<> ProgramExitBinding::endAndClose(QPointer<ProgramExitBinding> self,
     const std::optional<QString> endedKey = session ? session->sessionKey : std::nullopt;
     // The member chose to leave: like every exit of the program, the end is an intent
     // that outlives a crash and is re-sent until the service confirms it.
-    QCoro::Task<bool> ending = c.m_sessionEnd.endWithRetry(
+    QCoro::Task<bool> ending = self->m_sessionEnd.endWithRetry(
         u"창 X 종료"_qs, u"고객이 접속기 창 X 버튼을 누름"_qs, u"window_close"_qs, 0, true);
     const bool confirmed = co_await std::move(ending);
     if (!self)
@@ -160,22 +164,21 @@ QCoro::Task<> ProgramExitBinding::endAndClose(QPointer<ProgramExitBinding> self,
         self->reportEndFailure(u"창 X 종료 중 서버 응답 미확인"_qs, unconfirmedExitMessage());
         co_return;
     }
-    LauncherController &after = self->m_controller;
-    after.m_seat.currentSession().lastEndedSessionKey = endedKey;
-    if (!cleanUpParkedArtifactAfterEnd(after.m_continuity, endedKey,
-                                       [&after] { after.rebuild(); })) {
+    self->m_seat.currentSession().lastEndedSessionKey = endedKey;
+    ShellPort *after = &self->m_shell;
+    if (!self->m_continuity.cleanUpAfterEnd(endedKey, [after] { after->refresh(); })) {
         self->reportEndFailure(u"창 X 종료 후 복구 정보 정리 필요"_qs,
                                parkedCleanUpFailedMessage());
         co_return;
     }
-    after.m_sessionEnd.hideFlushAndExit();
+    self->m_sessionEnd.hideFlushAndExit();
 }
 
 void ProgramExitBinding::reportEndFailure(const QString &title, const QString &message)
 {
-    m_controller.m_exit.exiting = false;
-    m_controller.m_seat.reportSessionEndFailure(title, message);
-    m_controller.rebuild();
+    m_shell.setExiting(false);
+    m_seat.reportSessionEndFailure(title, message);
+    m_shell.refresh();
 }
 
 } // namespace kavnir

@@ -3,7 +3,7 @@
 #include "continuity/devicehandoff.h"
 #include "continuity/handoffhost.h"
 #include "continuity/handoffresumetarget.h"
-#include "controller/handoffdialogstate.h"
+#include "continuity/handoffdialogstate.h"
 #include "seat/connectblockers.h"
 
 #include <QCoro/QCoroTask>
@@ -12,14 +12,17 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 namespace kavnir {
 
-class LauncherController;
+class SeatSession;
+class ShellPort;
 
 // Taking over, right after a login, the seat session the member runs on another
-// computer. Owns the hand-over flow, answers it from the controller's login and
-// continuity state, and shows its three modal dialogs in the main window. A completed
-// take-over becomes this computer's parked seat and is resumed at once.
+// computer. Owns the hand-over flow, answers it from the seat session's member and the
+// continuity state's owner, and shows its three modal dialogs in the main window. A
+// completed take-over becomes this computer's parked seat and is resumed at once.
 class HandoffBinding : public QObject, public HandoffHost, public HandoffResumeTarget
 {
     Q_OBJECT
@@ -34,7 +37,9 @@ class HandoffBinding : public QObject, public HandoffHost, public HandoffResumeT
     Q_PROPERTY(QString releaseWaitText READ releaseWaitText NOTIFY changed)
 
 public:
-    explicit HandoffBinding(LauncherController &controller);
+    // `resumeParkedSession` resumes the seat a completed take-over left parked here.
+    HandoffBinding(SeatSession &seat, Continuity &continuity, ShellPort &shell,
+                   std::function<void()> resumeParkedSession, QObject *parent);
     ~HandoffBinding() override;
 
     bool isConfirmOpen() const { return m_dialogs.confirmOpen; }
@@ -66,7 +71,7 @@ public:
     bool isLoggedInAs(const QString &memberId) const override;
     QString loginPassword() const override;
     QString deviceId() const override;
-    ContinuityState &continuity() override;
+    Continuity &continuity() override;
     void showToast(const QString &text, std::chrono::milliseconds duration) override;
     QCoro::Task<bool> confirmHandoff(QString text) override;
     QCoro::Task<std::optional<QString>> askHandoffOtp(QDateTime expiresAt,
@@ -93,7 +98,10 @@ private:
     // One bounded pause of a dialog's wait; false once nobody can answer any more.
     static QCoro::Task<bool> awaitAnswerStep(QPointer<HandoffBinding> self, QString memberId);
 
-    LauncherController &m_controller;
+    SeatSession &m_seat;
+    Continuity &m_continuity;
+    ShellPort &m_shell;
+    std::function<void()> m_resumeParkedSession;
     HandoffDialogState m_dialogs;
     DeviceHandoff m_handoff;
 };

@@ -11,7 +11,9 @@
 
 namespace kavnir {
 
-class LauncherController;
+class Continuity;
+class SeatSession;
+class ShellPort;
 
 // Owns the member's wait queue beside the seat session: gives the queue the shell it
 // needs, lets a seat refusal for want of a seat lead into the queue, and turns the
@@ -21,7 +23,8 @@ class WaitQueueBinding : public QObject, public WaitQueuePort, public WaitQueueE
     Q_OBJECT
 
 public:
-    explicit WaitQueueBinding(LauncherController &controller);
+    WaitQueueBinding(SeatSession &seat, Continuity &continuity, ShellPort &shell,
+                     QObject *parent);
     ~WaitQueueBinding() override;
 
     WaitQueue *queue() { return &m_queue; }
@@ -54,7 +57,9 @@ public:
 private:
     void claimCurrentEntry();
 
-    LauncherController &m_controller;
+    SeatSession &m_seat;
+    Continuity &m_continuity;
+    ShellPort &m_shell;
     WaitQueue m_queue;
 };
 

@@ -15,12 +15,13 @@
 
 namespace kavnir {
 
-class LauncherController;
+class SeatSession;
+class ShellPort;
 
-// The controller's spectating state and the page's two ways out: the viewer it holds,
-// the session whose watch right the viewer uses, and the close in progress that keeps
-// connect, logout, park and resume from starting meanwhile. It lives inside the
-// controller and reaches the controller's view state directly.
+// The spectating state and the page's two ways out: whether the spectating page fills
+// the window, the viewer it holds, the session whose watch right the viewer uses, and
+// the close in progress that keeps connect, logout, park and resume from starting
+// meanwhile.
 class WatchBinding : public QObject
 {
     Q_OBJECT
@@ -33,12 +34,15 @@ class WatchBinding : public QObject
 public:
     using ReopenRemoteScreen = std::function<QCoro::Task<>()>;
 
-    explicit WatchBinding(LauncherController &controller);
+    // Viewers are children of `parent`, so that they never outlive the screens they feed.
+    WatchBinding(SeatSession &seat, ShellPort &shell, QObject *parent);
     ~WatchBinding() override;
 
     WatchViewportController *viewport() const { return m_viewport.data(); }
     const std::shared_ptr<ServiceSession> &watchSession() const { return m_session; }
     bool isCloseInProgress() const { return m_closeInProgress; }
+    // The spectating page fills the window.
+    bool isSpectating() const { return m_spectating; }
     bool isReopenAllowed() const;
     bool isCloseAllowed() const { return !m_closeInProgress; }
 
@@ -59,6 +63,8 @@ public:
     // Leaving for the stream needs a reopen of the remote screen; without one the page's
     // button stays disabled.
     void setReopenRemoteScreen(ReopenRemoteScreen reopen);
+    // The shell's state changed: a viewer whose session recorded program exit 1 closes.
+    void shellChanged();
 
 Q_SIGNALS:
     void changed();
@@ -66,12 +72,13 @@ Q_SIGNALS:
 private:
     std::shared_ptr<ServiceSession> sessionForRevoke() const;
     bool viewerSessionHasExitPending() const;
-    void onControllerChanged();
     void setCloseInProgress(bool inProgress);
     void showMainPage();
     WatchPageHost pageHost();
 
-    LauncherController &m_controller;
+    SeatSession &m_seat;
+    ShellPort &m_shell;
+    bool m_spectating = false;
     QPointer<WatchViewportController> m_viewport;
     std::shared_ptr<ServiceSession> m_session;
     bool m_closeInProgress = false;

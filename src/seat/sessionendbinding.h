@@ -17,7 +17,10 @@
 
 namespace kavnir {
 
-class LauncherController;
+class Continuity;
+class ExitQuestionPort;
+class SeatSession;
+class ShellPort;
 
 // The ends the member asks for and their consequences for the whole launcher: the
 // retry question after an unconfirmed end, program exit 1 with its intent that is
@@ -31,11 +34,26 @@ class SessionEndBinding : public QObject, public LogoutSessionEnd
     Q_PROPERTY(bool retryQuestionOpen READ isRetryQuestionOpen NOTIFY changed)
 
 public:
-    explicit SessionEndBinding(LauncherController &controller);
+    // What the ends work with. `cleanUpParkedBeforeConnect` settles a kept seat's ticket
+    // before the server-ended notice asks for a new seat; `forgetWaitQueue` empties the
+    // wait queue's view at logout.
+    struct Ports
+    {
+        SeatSession &seat;
+        Continuity &continuity;
+        ShellPort &shell;
+        ExitQuestionPort &questions;
+        std::function<void()> cleanUpParkedBeforeConnect;
+        std::function<void()> forgetWaitQueue;
+    };
+
+    SessionEndBinding(Ports ports, QObject *parent);
     ~SessionEndBinding() override;
 
     // The exit confirmation is asking whether to send the unconfirmed end again.
     bool isRetryQuestionOpen() const { return m_retryQuestionOpen; }
+    // An end the member asked for is on its way.
+    bool isEndRunning() const { return m_endInProgress; }
 
     ExitIntentResender &exitIntents() { return m_resender; }
     // How an end the member asked for asks again after an unconfirmed attempt.
@@ -99,11 +117,17 @@ private:
     EndRetryPort retryPort();
     RecoveryStore &store();
 
-    LauncherController &m_controller;
+    SeatSession &m_seat;
+    Continuity &m_continuity;
+    ShellPort &m_shell;
+    ExitQuestionPort &m_questions;
+    std::function<void()> m_cleanUpParkedBeforeConnect;
+    std::function<void()> m_forgetWaitQueue;
     std::optional<RecoveryStore> m_store;
     ExitIntentResender m_resender;
     std::function<void(int)> m_processExit;
     bool m_retryQuestionOpen = false;
+    bool m_endInProgress = false;
     bool m_exitConfirmationRunning = false;
 };
 

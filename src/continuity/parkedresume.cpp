@@ -1,7 +1,7 @@
 // The parked-session side of ParkingBinding: the start-up status, the check after
 // login, the resume with its late answers, and the clean-up once a resumed seat is
 // confirmed.
-#include "controller/parkingbinding.h"
+#include "continuity/parkingbinding.h"
 
 #include "common/clock.h"
 #include "common/detachedtask.h"
@@ -9,10 +9,10 @@
 #include "common/logcategories.h"
 #include "common/randomkeys.h"
 #include "common/timings.h"
-#include "continuity/continuitystate.h"
-#include "continuity/parkedartifactcleanup.h"
+#include "common/shellport.h"
+#include "continuity/continuity.h"
+#include "continuity/exitintentresender.h"
 #include "continuity/parkrequests.h"
-#include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/logsessionevent.h"
 #include "seat/connectflow.h"
@@ -28,9 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using State = ParkedSessionTicketState;
 
-const QString unreadableText =
-    u"이 PC에 원격 사용 복구 정보 파일이 있지만 읽을 수 없습니다.\n원격 PC와 과금 상태를 확인할 수 "
-    u"있어야 새 접속을 시작할 수 있습니다.\n복구 정보 확인을 다시 시도해 주세요."_qs;
 const QString cleanUpFailureText =
     u"서버의 접속 종료는 확인했지만\n이 PC의 복구 정보를 정리하지 못했습니다.\n새 접속을 시작하지 "
     u"않았으니 잠시 후 다시 시도해 주세요."_qs;
@@ -39,38 +36,11 @@ const QString endUnconfirmedText =
     u"세션 추적을 유지합니다.\n새 접속을 시작하지 말고 종료 확인을 다시 시도해 주세요."_qs;
 const QString resumeCategory = u"PARK_RESUME"_qs;
 
-ParkedTicketArtifactRead readTicket(ContinuityState &state)
-{
-    try {
-        return readParkedArtifact(recoveryStore(state));
-    } catch (const std::exception &) {
-        return {ParkedSessionArtifactStatus::unreadable, std::nullopt};
-    }
-}
-
 } // namespace
 
 void ParkingBinding::loadParkedArtifactStatus()
 {
-    const ParkedTicketArtifactRead read = readTicket(m_state);
-    if (!m_controller.isLoggedIn() && !m_state.parkedTicket) {
-        switch (read.status) {
-        case ParkedSessionArtifactStatus::unreadable:
-            m_state.parkedArtifactUnreadable = true;
-            m_state.recoveryCleanUpOutstanding = true;
-            m_state.parkedStatusText = unreadableText;
-            break;
-        case ParkedSessionArtifactStatus::valid:
-            m_state.parkedTicket = read.record;
-            m_state.parkedArtifactUnreadable = false;
-            break;
-        case ParkedSessionArtifactStatus::absent:
-            m_state.parkedArtifactUnreadable = false;
-            m_state.recoveryCleanUpOutstanding = false;
-            break;
-        }
-    }
-    m_state.startupRecoveryCheckRunning = false;
+    m_continuity.takeStartupRead(m_continuity.readTicket(), m_seat.isLoggedIn());
     refresh();
 }
 
@@ -82,53 +52,31 @@ QCoro::Task<bool> ParkingBinding::checkParkedSessionAfterLogin()
 QCoro::Task<bool> ParkingBinding::checkFlow(QPointer<ParkingBinding> self)
 {
     ParkingBinding &b = *self;
-    ContinuityState &state = b.m_state;
-    if (state.parkedCheckRunning || !b.m_controller.isLoggedIn() ||
-        b.m_controller.m_member.sessionPassword.isEmpty())
-        co_return state.parkedLobby;
-    state.parkedCheckRunning = true;
-    state.parkedLobby = false;
-    state.resumeRecovery = false;
-    state.parkedStatusText = u"사용하던 원격 PC가 있는지 서버에서 확인하고 있습니다."_qs;
+    Continuity &continuity = b.m_continuity;
+    if (continuity.state().parkedCheckRunning || !b.m_seat.isLoggedIn() ||
+        b.m_seat.member().sessionPassword.isEmpty())
+        co_return continuity.state().parkedLobby;
+    continuity.beginParkedCheck(u"사용하던 원격 PC가 있는지 서버에서 확인하고 있습니다."_qs);
     b.refresh();
 
     bool shown = false;
-    const ParkedTicketArtifactRead read = readTicket(state);
-    switch (read.status) {
-    case ParkedSessionArtifactStatus::unreadable:
-        state.parkedArtifactUnreadable = true;
-        state.recoveryCleanUpOutstanding = true;
-        state.resumeRecovery = false;
-        state.parkedStatusText = unreadableText;
-        break;
-    case ParkedSessionArtifactStatus::absent:
-        state.parkedTicket.reset();
-        state.parkedArtifactUnreadable = false;
-        state.recoveryCleanUpOutstanding = false;
-        state.resumeRecovery = false;
-        state.parkedStatusText.clear();
-        break;
-    case ParkedSessionArtifactStatus::valid:
-        state.parkedArtifactUnreadable = false;
-        if (state.recoveryCleanUpOutstanding && !state.parkedTicket)
-            state.recoveryCleanUpOutstanding = false;
-        state.parkedTicket = read.record;
+    const ParkedTicketArtifactRead read = continuity.readTicket();
+    continuity.takeCheckRead(read);
+    if (read.status == ParkedSessionArtifactStatus::valid) {
         try {
             shown = co_await checkTicket(self, *read.record);
         } catch (const std::exception &failure) {
             if (self) {
                 logSessionEvent(u"PARK"_qs, u"보존 세션 확인 지연"_qs, failureTypeName(failure),
                                 std::nullopt, SessionEventLevel::warning);
-                self->m_state.parkedStatusText =
-                    u"보존 정보를 확인하지 못했습니다. 잠시 후 다시 확인해 주세요."_qs;
+                self->m_continuity.showStatus(
+                    u"보존 정보를 확인하지 못했습니다. 잠시 후 다시 확인해 주세요."_qs);
             }
             shown = false;
         }
-        break;
     }
     if (self) {
-        self->m_state.parkedCheckRunning = false;
-        self->m_state.parkedCheckFoundSession = shown;
+        self->m_continuity.finishParkedCheck(shown);
         self->refresh();
     }
     co_return shown;
@@ -138,30 +86,30 @@ QCoro::Task<bool> ParkingBinding::checkTicket(QPointer<ParkingBinding> self,
                                               ParkedSessionTicket ticket)
 {
     ParkingBinding &b = *self;
-    ContinuityState &state = b.m_state;
-    LauncherController &c = b.m_controller;
-    const QString memberId = c.m_member.memberId;
+    Continuity &continuity = b.m_continuity;
+    const QString memberId = b.memberId();
     if (ticket.userId != memberId) {
-        state.parkedStatusText =
-            u"이 PC에 다른 계정의 보존 정보가 있어 현재 계정으로는 재연결할 수 없습니다."_qs;
+        continuity.showStatus(
+            u"이 PC에 다른 계정의 보존 정보가 있어 현재 계정으로는 재연결할 수 없습니다."_qs);
         co_return false;
     }
     if (b.m_completedHandoffCleanUp)
         b.m_completedHandoffCleanUp(ticket);
     if (isParkedTicketExpired(ticket))
-        state.parkedStatusText =
-            u"표시된 보존 기한이 지났습니다. 실제 서버 상태를 확인 중입니다."_qs;
+        continuity.showStatus(
+            u"표시된 보존 기한이 지났습니다. 실제 서버 상태를 확인 중입니다."_qs);
     auto session = std::make_shared<ServiceSession>(
-        restoreServiceSession(memberId, c.m_member.sessionPassword, ticket.sessionKey,
-                              c.m_member.deviceId, ticket.ownerGeneration, ticket.ownerToken));
+        restoreServiceSession(memberId, b.m_seat.member().sessionPassword, ticket.sessionKey,
+                              b.m_seat.member().deviceId, ticket.ownerGeneration,
+                              ticket.ownerToken));
     if (ticket.state == State::draft) {
         const std::optional<ParkedSessionTicket> prepared =
             co_await preparePark(self, session, ticket);
         if (!self)
             co_return false;
         if (!prepared) {
-            self->m_state.parkedStatusText =
-                u"원격 PC 보존 준비 상태를 아직 확인하지 못했습니다."_qs;
+            self->m_continuity.showStatus(
+                u"원격 PC 보존 준비 상태를 아직 확인하지 못했습니다."_qs);
             co_return false;
         }
         ticket = *prepared;
@@ -173,66 +121,60 @@ QCoro::Task<bool> ParkingBinding::checkTicket(QPointer<ParkingBinding> self,
             co_return false;
         if (commit.ok) {
             ticket = copyParkedTicket(ticket, State::parked, {.expiresAt = commit.expiresAt});
-            self->saveTicket(ticket);
-            self->m_state.parkedTicket = ticket;
+            self->m_continuity.saveTicket(ticket);
+            self->m_continuity.keepTicket(ticket);
         }
     }
-    if (isResumePending(self->m_state.recoveryCleanUpOutstanding, ticket)) {
-        self->m_state.resumeRecovery = true;
-        self->m_state.parkedLobby = false;
-        self->m_state.parkedExpiry = ticket.expiresAt;
-        self->m_state.parkedStatusText =
-            u"이전 재연결 응답을 안전하게 복구해야 합니다. 재연결 응답 "
-            u"안전 복구 버튼을 눌러 주세요."_qs;
+    if (isResumePending(self->m_continuity.state().recoveryCleanUpOutstanding, ticket)) {
+        self->m_continuity.awaitResumeRecovery(ticket, u"이전 재연결 응답을 안전하게 복구해야 "
+                                                       u"합니다. 재연결 응답 안전 복구 버튼을 "
+                                                       u"눌러 주세요."_qs);
         co_return true;
     }
     auto probeSession = std::make_shared<ServiceSession>(
-        initServiceSession(memberId, c.m_member.sessionPassword, c.m_member.deviceId,
-                           ticket.ownerGeneration, 11, 7, ticket.ownerToken));
+        initServiceSession(memberId, self->m_seat.member().sessionPassword,
+                           self->m_seat.member().deviceId, ticket.ownerGeneration, 11, 7,
+                           ticket.ownerToken));
     const ResumeProbeResult probe =
         co_await sendResumeProbe(probeSession, ticket.deviceId, ticket.resumeToken);
-    if (!self || !self->m_controller.isLoggedIn() ||
-        self->m_controller.m_member.memberId != ticket.userId)
+    if (!self || !self->m_seat.isLoggedIn() || self->memberId() != ticket.userId)
         co_return false;
-    ContinuityState &now = self->m_state;
+    Continuity &now = self->m_continuity;
     if (isSeatAlive(probe.available, probe.seatHealth)) {
         ticket = copyParkedTicket(ticket, State::parked, {.expiresAt = probe.expiresAt});
-        self->saveTicket(ticket);
-        holdParkedSeat(now, ticket,
-                       u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs);
+        now.saveTicket(ticket);
+        now.holdParkedSeat(
+            ticket, u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs);
         if (probe.remainingMinutes) {
-            self->m_controller.setRemainingMinutes(*probe.remainingMinutes);
+            self->m_seat.shell().setRemainingMinutes(*probe.remainingMinutes);
             // The card shows the kept seat's minutes, not the login's.
-            self->m_seat.resetRemainingTimeClock(self->m_controller.m_member.remainingMinutes);
+            self->m_seat.resetRemainingTimeClock(self->m_seat.member().remainingMinutes);
         }
         co_return true;
     }
     if (probe.available)
-        now.parkedStatusText = u"원격 PC 생존 상태가 확인되지 않아 재연결을 잠시 막았습니다."_qs;
+        now.showStatus(u"원격 PC 생존 상태가 확인되지 않아 재연결을 잠시 막았습니다."_qs);
     else
-        now.parkedStatusText = probe.message.trimmed().isEmpty()
-                                   ? u"보존 중인 원격 PC를 지금 확인하지 못했습니다."_qs
-                                   : probe.message.trimmed();
+        now.showStatus(probe.message.trimmed().isEmpty()
+                           ? u"보존 중인 원격 PC를 지금 확인하지 못했습니다."_qs
+                           : probe.message.trimmed());
     if (isParkGoneCode(probe.code)) {
-        now.recoveryCleanUpOutstanding = true;
-        if (self->deleteTicket()) {
-            now.parkedTicket.reset();
-            now.resumeRecovery = false;
-            now.recoveryCleanUpOutstanding = false;
-            now.parkedArtifactUnreadable = false;
-        }
+        now.markCleanUpOutstanding();
+        if (now.deleteTicketFile())
+            now.forgetGoneTicket();
     }
     co_return false;
 }
 
 void ParkingBinding::runLobbyAction()
 {
-    if (isParkedState() && (m_state.parkedLobby || m_state.resumeRecovery)) {
+    if (isParkedState() &&
+        (m_continuity.state().parkedLobby || m_continuity.state().resumeRecovery)) {
         resumeParkedSession();
         return;
     }
     if (!isParkedState()) {
-        m_controller.requestConnect();
+        m_shell.requestConnect();
         return;
     }
     runDetached(checkFlow(QPointer<ParkingBinding>(this)), lcContinuity, "parked-session check");
@@ -246,32 +188,30 @@ void ParkingBinding::resumeParkedSession()
 QCoro::Task<> ParkingBinding::resumeFlow(QPointer<ParkingBinding> self)
 {
     ParkingBinding &b = *self;
-    LauncherController &c = b.m_controller;
-    ContinuityState &state = b.m_state;
-    if (c.m_sessionEnd.exitIntents().state().recordPending) {
+    const ContinuityState &state = b.m_continuity.state();
+    if (b.m_exitIntents.state().recordPending) {
         b.toast(u"이전 프로그램 종료① 요청의 서버 확인이 필요합니다."_qs, timings().heldBackToast);
         co_return;
     }
-    if (b.anyFlowRunning() || c.m_busy.lockHeld || !c.isLoggedIn() || b.m_seat.hasSession())
+    if (b.anyFlowRunning() || b.m_shell.isBusy() || !b.m_seat.isLoggedIn() ||
+        b.m_seat.hasSession())
         co_return;
     if (!state.parkedLobby && !state.resumeRecovery) {
         const bool shown = co_await checkFlow(self);
         if (!self || !shown)
             co_return;
     }
-    const auto &ticket = self->m_state.parkedTicket;
-    if (!self->m_controller.isLoggedIn() || self->m_controller.m_exit.exiting ||
-        self->m_controller.m_busy.logoutInProgress || !ticket ||
-        !self->isParkTicketOfMember(*ticket))
+    const auto &ticket = self->m_continuity.parkedTicket();
+    if (!self->m_seat.isLoggedIn() || self->m_shell.isExiting() ||
+        self->m_shell.isLogoutRunning() || !ticket || !self->isParkTicketOfMember(*ticket))
         co_return;
-    const quint64 attempt = ++self->m_state.resumeGeneration;
-    const QString memberId = self->m_controller.m_member.memberId;
-    self->m_state.resumeRunning = true;
+    const quint64 attempt = self->m_continuity.beginResume();
+    const QString memberId = self->memberId();
     self->m_seat.currentSession().connecting = true;
     self->refresh();
     co_await resumeAttempt(self, attempt, memberId);
-    if (self && self->m_state.resumeGeneration == attempt) {
-        self->m_state.resumeRunning = false;
+    if (self && self->m_continuity.state().resumeGeneration == attempt) {
+        self->m_continuity.finishResume(attempt);
         self->refresh();
     }
 }
@@ -280,25 +220,24 @@ QCoro::Task<> ParkingBinding::resumeAttempt(QPointer<ParkingBinding> self, quint
                                             QString memberId)
 {
     const auto current = [&self, attempt, &memberId] {
-        return self && self->m_controller.isResumeAttemptCurrent(attempt, memberId);
+        return self && self->isResumeAttemptCurrent(attempt, memberId);
     };
     std::shared_ptr<ServiceSession> session;
     std::optional<ResumeResult> answer;
-    ParkedSessionTicket ticket = *self->m_state.parkedTicket;
+    ParkedSessionTicket ticket = *self->m_continuity.parkedTicket();
     QString failure;
     try {
         const QString eventKey =
             ticket.resumeEventKey.isEmpty() ? newEventKey() : ticket.resumeEventKey;
         ticket = copyParkedTicket(ticket, State::resuming, {.resumeEventKey = eventKey});
-        self->saveTicket(ticket);
+        self->m_continuity.saveTicket(ticket);
         if (!current())
             co_return;
-        self->m_state.parkedTicket = ticket;
-        self->m_state.parkedLobby = false;
-        LauncherController &c = self->m_controller;
+        self->m_continuity.leaveParkedLobby(ticket);
+        const MemberState &member = self->m_seat.member();
         session = std::make_shared<ServiceSession>(initServiceSession(
-            memberId, c.m_member.sessionPassword, c.m_member.deviceId, ticket.ownerGeneration, 11,
-            c.m_member.streamingPreset, ticket.ownerToken));
+            memberId, member.sessionPassword, member.deviceId, ticket.ownerGeneration, 11,
+            member.streamingPreset, ticket.ownerToken));
         answer = co_await sendResume(session, ticket.deviceId, eventKey, ticket.resumeToken);
         if (!current()) {
             if (self)
@@ -321,21 +260,16 @@ QCoro::Task<> ParkingBinding::resumeAttempt(QPointer<ParkingBinding> self, quint
                     ticket = copyParkedTicket(ticket, State::resuming,
                                               {.resumeToken = answer->rotatedResumeToken,
                                                .expiresAt = answer->expiresAt});
-                    self->saveTicket(ticket);
-                    self->m_state.parkedTicket = ticket;
+                    self->m_continuity.saveTicket(ticket);
+                    self->m_continuity.keepTicket(ticket);
                 }
             }
             if (isParkGoneCode(answer->code)) {
-                self->m_state.recoveryCleanUpOutstanding = true;
-                if (self->deleteTicket()) {
-                    self->m_state.parkedTicket.reset();
-                    self->m_state.recoveryCleanUpOutstanding = false;
-                    self->m_state.parkedArtifactUnreadable = false;
-                    self->m_state.parkedLobby = false;
-                    self->m_state.resumeRecovery = false;
-                } else {
-                    self->m_state.parkedStatusText = cleanUpFailureText;
-                }
+                self->m_continuity.markCleanUpOutstanding();
+                if (self->m_continuity.deleteTicketFile())
+                    self->m_continuity.forgetGoneTicket();
+                else
+                    self->m_continuity.showStatus(cleanUpFailureText);
             }
             const QString message = answer->message.trimmed();
             answer.reset();
@@ -349,7 +283,7 @@ QCoro::Task<> ParkingBinding::resumeAttempt(QPointer<ParkingBinding> self, quint
                                    .ownerToken = session->ownerToken,
                                    .ownerGeneration = session->ownerGeneration,
                                    .expiresAt = answer->expiresAt});
-        self->saveTicket(ticket);
+        self->m_continuity.saveTicket(ticket);
         if (!current()) {
             if (self)
                 co_await handleLateResumeAnswer(
@@ -360,11 +294,9 @@ QCoro::Task<> ParkingBinding::resumeAttempt(QPointer<ParkingBinding> self, quint
         SeatSession &seat = self->m_seat;
         CurrentSessionState &state = seat.currentSession();
         ConnectionScreenState &screen = seat.connectionScreen();
-        self->m_state.parkedTicket = ticket;
-        self->m_state.resumeRecovery = false;
-        self->m_state.parkedExpiry = ticket.expiresAt;
+        self->m_continuity.resumeOpened(ticket);
         if (answer->remainingMinutes)
-            self->m_controller.setRemainingMinutes(*answer->remainingMinutes);
+            seat.shell().setRemainingMinutes(*answer->remainingMinutes);
         setLiveSession(state, session);
         state.launchOptions = withGameMode(*answer->launchOptions, ticket.gameMode);
         state.serverEnded = false;
@@ -380,7 +312,7 @@ QCoro::Task<> ParkingBinding::resumeAttempt(QPointer<ParkingBinding> self, quint
         screen.errorCode = 0;
         screen.errorMessage.clear();
         screen.elapsedSeconds = 0;
-        self->m_state.resumedSessionAwaitingConfirmation = true;
+        self->m_continuity.awaitResumedConfirmation();
         screen.progressLimitSeconds = int(timings().watchdogResumeLimit.count() / 1000);
         screen.attempt += 1;
         state.connectStartTime = wallClockNow();
@@ -434,17 +366,17 @@ QCoro::Task<> ParkingBinding::resumeAttempt(QPointer<ParkingBinding> self, quint
 
 void ParkingBinding::failTheResume(quint64 attempt, const QString &message)
 {
-    if (m_state.resumeGeneration != attempt)
+    if (m_continuity.state().resumeGeneration != attempt)
         return;
     m_seat.currentSession().connecting = false;
     QString text = message;
     if (m_seat.currentSession().failedAttemptEndUnconfirmed)
         text = endUnconfirmedText;
-    else if (m_state.recoveryCleanUpOutstanding)
+    else if (m_continuity.state().recoveryCleanUpOutstanding)
         text = cleanUpFailureText;
     else if (text.startsWith(u"Bad state: "))
         text.remove(0, 11);
-    m_state.parkedStatusText = text;
+    m_continuity.showStatus(text);
     toast(text + u"\n프로그램은 종료되지 않았습니다."_qs, timings().failureToast);
     refresh();
 }
@@ -464,19 +396,17 @@ QCoro::Task<> ParkingBinding::handleLateResumeAnswer(QPointer<ParkingBinding> se
                                   {.sessionKey = *session->sessionKey,
                                    .resumeToken = result.rotatedResumeToken,
                                    .expiresAt = result.expiresAt});
-        self->saveTicket(ticket);
-        self->m_state.parkedTicket = ticket;
+        self->m_continuity.saveTicket(ticket);
+        self->m_continuity.keepTicket(ticket);
         saved = true;
         if (self->hasEnded(*session)) {
-            if (self->deleteTicket()) {
-                self->m_state.parkedTicket.reset();
-                self->m_state.recoveryCleanUpOutstanding = false;
-            }
+            if (self->m_continuity.deleteTicketFile())
+                self->m_continuity.dropEndedTicket();
             co_return;
         }
     } catch (const std::exception &failure) {
         if (self->hasEnded(*session)) {
-            self->m_state.recoveryCleanUpOutstanding = true;
+            self->m_continuity.markCleanUpOutstanding();
             logSessionEvent(u"PARK_CLEANUP"_qs, u"서버 종료와 겹친 복구표 정리 재시도 필요"_qs,
                             failureTypeName(failure), std::nullopt, SessionEventLevel::error);
             co_return;
@@ -487,11 +417,10 @@ QCoro::Task<> ParkingBinding::handleLateResumeAnswer(QPointer<ParkingBinding> se
     const bool confirmed = co_await sendExitIntentEnd(session, reason, u"resume_cancel"_qs);
     if (!self)
         co_return;
-    ContinuityState &state = self->m_state;
+    Continuity &continuity = self->m_continuity;
     SeatSession &seat = self->m_seat;
     CurrentSessionState &current = seat.currentSession();
-    LauncherController &c = self->m_controller;
-    const bool stillMember = c.isLoggedIn() && c.m_member.memberId == ticket.userId;
+    const bool stillMember = seat.isLoggedIn() && self->memberId() == ticket.userId;
     if (confirmed) {
         if (!current.session || current.session == session) {
             current.failureLatch = true;
@@ -504,16 +433,11 @@ QCoro::Task<> ParkingBinding::handleLateResumeAnswer(QPointer<ParkingBinding> se
             }
             current.failureLatch = false;
         }
-        state.recoveryCleanUpOutstanding = true;
-        state.resumedSessionAwaitingConfirmation = false;
-        state.parkedLobby = false;
-        state.resumeRecovery = false;
+        continuity.lateResumeEnded(
+            u"취소된 재연결 세션은 종료됐습니다. 복구 정보를 다시 확인해 주세요."_qs);
         current.connecting = false;
-        state.parkedExpiry.reset();
-        state.parkedStatusText =
-            u"취소된 재연결 세션은 종료됐습니다. 복구 정보를 다시 확인해 주세요."_qs;
         if (stillMember)
-            c.setViewIndex(LauncherView::Lobby);
+            seat.setViewIndex(LauncherView::Lobby);
         logSessionEvent(resumeCategory, u"늦은 재연결 세션 종료 확인"_qs,
                         u"새로 열린 기존 좌석을 서버에서 종료 · 복구표 재확인 필요"_qs,
                         std::nullopt, SessionEventLevel::warning);
@@ -521,7 +445,7 @@ QCoro::Task<> ParkingBinding::handleLateResumeAnswer(QPointer<ParkingBinding> se
         co_return;
     }
     current.failedAttemptEndUnconfirmed = true;
-    state.resumeRecovery = !saved;
+    continuity.requireResumeRecovery(!saved);
     if (!stillMember)
         co_return;
     setLiveSession(current, session);
@@ -530,13 +454,13 @@ QCoro::Task<> ParkingBinding::handleLateResumeAnswer(QPointer<ParkingBinding> se
                              : std::nullopt;
     current.serverEnded = false;
     current.failureLatch = false;
-    state.resumedSessionAwaitingConfirmation = true;
+    continuity.awaitResumedConfirmation();
     if (!seat.supervisor().process())
         seat.connectionScreen().remoteClosedNotice = true;
     current.connecting = false;
     seat.startHeartbeatTimer();
     seat.startControlSocket(session);
-    c.setViewIndex(LauncherView::Connection);
+    seat.setViewIndex(LauncherView::Connection);
     seat.reportSessionEndFailure(u"늦은 재연결 세션 종료 미확인"_qs, endUnconfirmedText);
     self->refresh();
 }
@@ -549,30 +473,22 @@ QCoro::Task<> ParkingBinding::finishParkedResume(std::shared_ptr<ServiceSession>
 QCoro::Task<> ParkingBinding::finishFlow(QPointer<ParkingBinding> self,
                                          std::shared_ptr<ServiceSession> session)
 {
-    ContinuityState &state = self->m_state;
-    if (state.ticketCleanUpRunning || !state.resumedSessionAwaitingConfirmation ||
-        !session->parkCleared)
+    Continuity &continuity = self->m_continuity;
+    if (!session->parkCleared || !continuity.beginResumeConfirmation())
         co_return;
-    state.ticketCleanUpRunning = true;
-    if (self->deleteTicket()) {
+    if (continuity.deleteTicketFile()) {
         clearResumeMarkers(*session);
-        state.recoveryCleanUpOutstanding = false;
-        state.parkedArtifactUnreadable = false;
-        state.parkedTicket.reset();
-        resetParkedLobbyState(state);
+        continuity.resumeConfirmed();
         logSessionEvent(resumeCategory, u"기존 원격 PC 재연결 완료"_qs,
                         u"VISUAL_OK와 서버 ready 확인 뒤 복구 보안표 폐기"_qs, std::nullopt,
                         SessionEventLevel::success);
     } else {
         clearResumeMarkers(*session);
-        state.recoveryCleanUpOutstanding = true;
-        state.parkedArtifactUnreadable = false;
-        resetParkedLobbyState(state, cleanUpFailureText);
+        continuity.resumeConfirmedTicketKept(cleanUpFailureText);
         logSessionEvent(resumeCategory, u"사용 완료 보안표 정리 지연"_qs, u"FileSystemError"_qs,
                         std::nullopt, SessionEventLevel::warning);
         self->toast(cleanUpFailureText, timings().unsettledEndToast);
     }
-    state.ticketCleanUpRunning = false;
     self->refresh();
     co_return;
 }
@@ -580,10 +496,11 @@ QCoro::Task<> ParkingBinding::finishFlow(QPointer<ParkingBinding> self,
 void ParkingBinding::cleanUpBeforeNewConnect()
 {
     CurrentSessionState &current = m_seat.currentSession();
-    if (m_state.parkedTicket || m_state.recoveryCleanUpOutstanding) {
-        const bool cleaned = cleanUpParkedArtifactAfterEnd(m_state, current.lastEndedSessionKey,
-                                                           [this] { refresh(); });
-        if (!cleaned || m_state.parkedTicket || m_state.recoveryCleanUpOutstanding) {
+    const ContinuityState &state = m_continuity.state();
+    if (state.parkedTicket || state.recoveryCleanUpOutstanding) {
+        const bool cleaned =
+            m_continuity.cleanUpAfterEnd(current.lastEndedSessionKey, [this] { refresh(); });
+        if (!cleaned || state.parkedTicket || state.recoveryCleanUpOutstanding) {
             logSessionEvent(u"PARK_CLEANUP"_qs, u"복구 정보 정리 전 새 접속 차단"_qs,
                             u"서버 종료 세션과 일치하는 로컬 복구표 정리 재시도 필요"_qs,
                             std::nullopt, SessionEventLevel::error);
@@ -598,8 +515,8 @@ void ParkingBinding::cleanUpBeforeNewConnect()
     current.serverEnded = false;
     current.failureLatch = false;
     current.lastEndedSessionKey.reset();
-    m_controller.setViewIndex(LauncherView::Lobby);
-    m_controller.requestConnect();
+    m_shell.setViewIndex(LauncherView::Lobby);
+    m_shell.requestConnect();
 }
 
 } // namespace kavnir

@@ -1,7 +1,8 @@
-#include "controller/watchbinding.h"
+#include "watch/watchbinding.h"
 
 #include "common/logcategories.h"
-#include "controller/launchercontroller.h"
+#include "common/shellport.h"
+#include "seat/seatsession.h"
 
 namespace kavnir {
 
@@ -25,13 +26,11 @@ QCoro::Task<> leaveIgnoringRefusal(QCoro::Task<bool> leaving)
 
 } // namespace
 
-WatchBinding::WatchBinding(LauncherController &controller)
-    : QObject(&controller)
-    , m_controller(controller)
-{
-    connect(&controller, &LauncherController::stateChanged, this,
-            &WatchBinding::onControllerChanged);
-}
+WatchBinding::WatchBinding(SeatSession &seat, ShellPort &shell, QObject *parent)
+    : QObject(parent)
+    , m_seat(seat)
+    , m_shell(shell)
+{}
 
 WatchBinding::~WatchBinding()
 {
@@ -41,8 +40,7 @@ WatchBinding::~WatchBinding()
 
 bool WatchBinding::isReopenAllowed() const
 {
-    const std::shared_ptr<ServiceSession> &live =
-        m_controller.seatSession().currentSession().session;
+    const std::shared_ptr<ServiceSession> &live = m_seat.currentSession().session;
     return !m_closeInProgress && m_reopen && live && !live->programExit1Pending && live->canReopen;
 }
 
@@ -55,12 +53,11 @@ WatchViewportController *WatchBinding::openWatchViewer(WatchGrantProvider provid
     if (m_viewport || m_closeInProgress)
         return nullptr;
     auto client = std::make_shared<WatchFrameClient>(std::move(provider), seatHost, seatPort);
-    // A child of the controller, so that it never outlives the screens it feeds.
-    m_viewport = new WatchViewportController(client, settings, std::move(listener), &m_controller);
+    m_viewport = new WatchViewportController(client, settings, std::move(listener), parent());
     m_session = std::move(session);
-    m_controller.m_views.spectatingPageIndex = LauncherView::Watch;
+    m_spectating = true;
     Q_EMIT changed();
-    m_controller.rebuild();
+    m_shell.refresh();
     m_viewport->startWatchViewport();
     return m_viewport;
 }
@@ -88,7 +85,7 @@ void WatchBinding::closeWatchViewer()
     const QPointer<WatchViewportController> viewport = m_viewport;
     kavnir::closeWatchViewer(viewport, pageHost());
     // Going away, there is no next frame to wait for.
-    if (viewport && !m_controller.isMounted())
+    if (viewport && !m_shell.isMounted())
         viewport->disposeWatchViewport();
 }
 
@@ -100,7 +97,7 @@ void WatchBinding::setReopenRemoteScreen(ReopenRemoteScreen reopen)
 
 std::shared_ptr<ServiceSession> WatchBinding::sessionForRevoke() const
 {
-    return m_session ? m_session : m_controller.seatSession().currentSession().session;
+    return m_session ? m_session : m_seat.currentSession().session;
 }
 
 bool WatchBinding::viewerSessionHasExitPending() const
@@ -109,7 +106,7 @@ bool WatchBinding::viewerSessionHasExitPending() const
     return session && session->programExit1Pending;
 }
 
-void WatchBinding::onControllerChanged()
+void WatchBinding::shellChanged()
 {
     // Whichever flow records program exit 1, the viewer closes with it: the seat's picture
     // is no longer the member's to watch.
@@ -124,20 +121,20 @@ void WatchBinding::setCloseInProgress(bool inProgress)
 {
     m_closeInProgress = inProgress;
     Q_EMIT changed();
-    if (m_controller.isMounted())
-        m_controller.rebuild();
+    if (m_shell.isMounted())
+        m_shell.refresh();
 }
 
 void WatchBinding::showMainPage()
 {
     const QPointer<WatchViewportController> viewport = m_viewport;
-    m_controller.m_views.spectatingPageIndex = LauncherView::Workspace;
+    m_spectating = false;
     m_viewport.clear();
     m_session.reset();
     m_closeInProgress = false;
     Q_EMIT changed();
-    if (m_controller.isMounted())
-        m_controller.rebuild();
+    if (m_shell.isMounted())
+        m_shell.refresh();
     // Released once the page that drew from it is gone; its destructor disposes it.
     if (viewport)
         viewport->deleteLater();
@@ -151,7 +148,7 @@ WatchPageHost WatchBinding::pageHost()
                              if (self)
                                  self->setCloseInProgress(inProgress);
                          },
-                         [self] { return !self || !self->m_controller.isMounted(); },
+                         [self] { return !self || !self->m_shell.isMounted(); },
                          [self] {
                              if (self)
                                  self->showMainPage();
