@@ -1,11 +1,11 @@
 #include "account/updatebinding.h"
 
 #include "account/autoupdateflow.h"
+#include "account/memberlogin.h"
 #include "account/versiontext.h"
 #include "common/logcategories.h"
-#include "common/signalwait.h"
-#include "account/memberlogin.h"
 #include "common/shellport.h"
+#include "common/signalwait.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>

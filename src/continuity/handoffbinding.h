@@ -1,9 +1,9 @@
 #pragma once
 
 #include "continuity/devicehandoff.h"
+#include "continuity/handoffdialogstate.h"
 #include "continuity/handoffhost.h"
 #include "continuity/handoffresumetarget.h"
-#include "continuity/handoffdialogstate.h"
 #include "seat/connectblockers.h"
 
 #include <QCoro/QCoroTask>

@@ -8,8 +8,8 @@
 #include "common/launchererror.h"
 #include "common/logcategories.h"
 #include "common/randomkeys.h"
-#include "common/timings.h"
 #include "common/shellport.h"
+#include "common/timings.h"
 #include "continuity/continuity.h"
 #include "continuity/exitintentresender.h"
 #include "continuity/parkrequests.h"
@@ -96,20 +96,17 @@ QCoro::Task<bool> ParkingBinding::checkTicket(QPointer<ParkingBinding> self,
     if (b.m_completedHandoffCleanUp)
         b.m_completedHandoffCleanUp(ticket);
     if (isParkedTicketExpired(ticket))
-        continuity.showStatus(
-            u"표시된 보존 기한이 지났습니다. 실제 서버 상태를 확인 중입니다."_qs);
-    auto session = std::make_shared<ServiceSession>(
-        restoreServiceSession(memberId, b.m_seat.member().sessionPassword, ticket.sessionKey,
-                              b.m_seat.member().deviceId, ticket.ownerGeneration,
-                              ticket.ownerToken));
+        continuity.showStatus(u"표시된 보존 기한이 지났습니다. 실제 서버 상태를 확인 중입니다."_qs);
+    auto session = std::make_shared<ServiceSession>(restoreServiceSession(
+        memberId, b.m_seat.member().sessionPassword, ticket.sessionKey, b.m_seat.member().deviceId,
+        ticket.ownerGeneration, ticket.ownerToken));
     if (ticket.state == State::draft) {
         const std::optional<ParkedSessionTicket> prepared =
             co_await preparePark(self, session, ticket);
         if (!self)
             co_return false;
         if (!prepared) {
-            self->m_continuity.showStatus(
-                u"원격 PC 보존 준비 상태를 아직 확인하지 못했습니다."_qs);
+            self->m_continuity.showStatus(u"원격 PC 보존 준비 상태를 아직 확인하지 못했습니다."_qs);
             co_return false;
         }
         ticket = *prepared;
@@ -131,10 +128,9 @@ QCoro::Task<bool> ParkingBinding::checkTicket(QPointer<ParkingBinding> self,
                                                        u"눌러 주세요."_qs);
         co_return true;
     }
-    auto probeSession = std::make_shared<ServiceSession>(
-        initServiceSession(memberId, self->m_seat.member().sessionPassword,
-                           self->m_seat.member().deviceId, ticket.ownerGeneration, 11, 7,
-                           ticket.ownerToken));
+    auto probeSession = std::make_shared<ServiceSession>(initServiceSession(
+        memberId, self->m_seat.member().sessionPassword, self->m_seat.member().deviceId,
+        ticket.ownerGeneration, 11, 7, ticket.ownerToken));
     const ResumeProbeResult probe =
         co_await sendResumeProbe(probeSession, ticket.deviceId, ticket.resumeToken);
     if (!self || !self->m_seat.isLoggedIn() || self->memberId() != ticket.userId)
@@ -193,8 +189,7 @@ QCoro::Task<> ParkingBinding::resumeFlow(QPointer<ParkingBinding> self)
         b.toast(u"이전 프로그램 종료① 요청의 서버 확인이 필요합니다."_qs, timings().heldBackToast);
         co_return;
     }
-    if (b.anyFlowRunning() || b.m_shell.isBusy() || !b.m_seat.isLoggedIn() ||
-        b.m_seat.hasSession())
+    if (b.anyFlowRunning() || b.m_shell.isBusy() || !b.m_seat.isLoggedIn() || b.m_seat.hasSession())
         co_return;
     if (!state.parkedLobby && !state.resumeRecovery) {
         const bool shown = co_await checkFlow(self);

@@ -2,17 +2,16 @@
 
 #include "common/clock.h"
 #include "common/detachedtask.h"
+#include "common/exitquestionport.h"
 #include "common/launchererror.h"
 #include "common/logcategories.h"
 #include "common/randomkeys.h"
+#include "common/shellport.h"
 #include "common/sleep.h"
 #include "common/timings.h"
-#include "common/exitquestionport.h"
-#include "common/shellport.h"
 #include "continuity/continuity.h"
 #include "continuity/exitintentresender.h"
 #include "continuity/parkrequests.h"
-#include "seat/mainwindowcloseaction.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/logsessionevent.h"
 #include "seat/mainwindowcloseaction.h"
@@ -108,7 +107,8 @@ bool ParkingBinding::isBlocking() const
 
 QString ParkingBinding::ticketMemberId() const
 {
-    return m_continuity.state().parkedTicket ? m_continuity.state().parkedTicket->userId : QString();
+    return m_continuity.state().parkedTicket ? m_continuity.state().parkedTicket->userId
+                                             : QString();
 }
 
 QString ParkingBinding::statusMessage() const
@@ -118,14 +118,14 @@ QString ParkingBinding::statusMessage() const
 
 QDateTime ParkingBinding::retentionDeadline() const
 {
-    return m_continuity.state().parkedExpiry ? m_continuity.state().parkedExpiry->toLocalTime() : QDateTime();
+    return m_continuity.state().parkedExpiry ? m_continuity.state().parkedExpiry->toLocalTime()
+                                             : QDateTime();
 }
 
 bool ParkingBinding::isParkOffered() const
 {
-    return !m_shell.isBusy() &&
-           (canParkFromConnectedScreen() || canParkFromClosedScreen() ||
-            canExitKeepingParkedSeat());
+    return !m_shell.isBusy() && (canParkFromConnectedScreen() || canParkFromClosedScreen() ||
+                                 canExitKeepingParkedSeat());
 }
 
 bool ParkingBinding::canParkFromConnectedScreen() const
@@ -133,7 +133,8 @@ bool ParkingBinding::canParkFromConnectedScreen() const
     const CurrentSessionState &current = m_seat.currentSession();
     const std::shared_ptr<ServiceSession> &session = current.session;
     if (!session || session->programExit1Pending || current.serverEnded || m_seat.isConnecting() ||
-        m_continuity.state().parkPreparationRunning || m_continuity.state().resumedSessionAwaitingConfirmation)
+        m_continuity.state().parkPreparationRunning ||
+        m_continuity.state().resumedSessionAwaitingConfirmation)
         return false;
     if (const auto &ticket = m_continuity.state().parkedTicket) {
         if ((ticket->state != State::draft && ticket->state != State::prepared) ||
@@ -149,7 +150,8 @@ bool ParkingBinding::canParkFromClosedScreen() const
     const std::shared_ptr<ServiceSession> &session = current.session;
     return session && session->sessionKey && !session->programExit1Pending &&
            !current.serverEnded && m_seat.connectionScreen().remoteClosedNotice &&
-           current.launchOptions && !m_seat.isConnecting() && !m_continuity.state().parkPreparationRunning &&
+           current.launchOptions && !m_seat.isConnecting() &&
+           !m_continuity.state().parkPreparationRunning &&
            !m_continuity.state().resumedSessionAwaitingConfirmation && session->paidParkSchema > 0;
 }
 
@@ -228,8 +230,8 @@ void ParkingBinding::addConnectBlockers(ConnectBlockers &blockers) const
 
 bool ParkingBinding::isResumedPark(const ServiceSession &session) const
 {
-    return m_continuity.state().resumedSessionAwaitingConfirmation && m_seat.currentSession().session &&
-           m_seat.currentSession().session.get() == &session;
+    return m_continuity.state().resumedSessionAwaitingConfirmation &&
+           m_seat.currentSession().session && m_seat.currentSession().session.get() == &session;
 }
 
 void ParkingBinding::dropResumeInFlight()
@@ -339,9 +341,8 @@ QCoro::Task<> ParkingBinding::parkSeat(QPointer<ParkingBinding> self,
             throw StateError(u"이 PC의 원격 사용 복구 정보 파일을 읽을 수 없어 보존할 수 없습니다. "
                              u"복구 정보 확인을 먼저 해 주세요."_qs);
         std::optional<ParkedSessionTicket> ticket = stored.record;
-        if (ticket &&
-            (!(ticket->state == State::draft || ticket->state == State::prepared) ||
-             ticket->userId != b.memberId() || ticket->sessionKey != session->sessionKey))
+        if (ticket && (!(ticket->state == State::draft || ticket->state == State::prepared) ||
+                       ticket->userId != b.memberId() || ticket->sessionKey != session->sessionKey))
             throw StateError(u"이미 보존된 원격 PC 정보가 있습니다. 상태를 다시 확인해 주세요."_qs);
         if (!ticket) {
             ParkedSessionTicket draft;

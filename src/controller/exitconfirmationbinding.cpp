@@ -44,7 +44,7 @@ QCoro::Task<bool> ExitConfirmationBinding::confirmParkExit()
 }
 
 QCoro::Task<bool> ExitConfirmationBinding::askExitQuestion(QString title, QString question,
-                                                          QString summary, QString yesLabel)
+                                                           QString summary, QString yesLabel)
 {
     ExitQuestion asked;
     asked.title = std::move(title);

@@ -1,33 +1,33 @@
 #pragma once
 
+#include "account/chargebinding.h"
+#include "account/inquirybinding.h"
 #include "account/loginformstate.h"
 #include "account/loginshellport.h"
 #include "account/memberlogin.h"
 #include "account/memberstate.h"
+#include "account/signupbinding.h"
 #include "account/updatebinding.h"
 #include "common/shellport.h"
 #include "continuity/continuity.h"
 #include "continuity/handoffbinding.h"
 #include "continuity/parkingbinding.h"
 #include "continuity/recoverystore.h"
-#include "controller/alternateseatbinding.h"
+#include "continuity/transferreleasebinding.h"
 #include "controller/busystate.h"
-#include "controller/chargebinding.h"
 #include "controller/controllerenvironment.h"
-#include "controller/controlsocketbinding.h"
 #include "controller/endreservationbinding.h"
 #include "controller/exitconfirmationbinding.h"
 #include "controller/exitstate.h"
-#include "controller/inquirybinding.h"
 #include "controller/notifier.h"
 #include "controller/programexitstate.h"
-#include "controller/remotescreenbinding.h"
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
-#include "controller/signupbinding.h"
-#include "controller/transferreleasebinding.h"
 #include "controller/viewstate.h"
+#include "seat/alternateseatbinding.h"
+#include "seat/controlsocketbinding.h"
 #include "seat/programexitbinding.h"
+#include "seat/remotescreenbinding.h"
 #include "seat/seatsession.h"
 #include "seat/seatshellport.h"
 #include "seat/sessionendbinding.h"
@@ -232,10 +232,11 @@ protected:
     virtual QCoro::Task<void> probeWaitQueueAfterLogin();
 
 private:
-
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
 
+    // What the reopen of the remote screen needs beyond the seat session.
+    ReopenContext reopenContext();
     void runAfterFirstFrame(std::function<void()> callback);
     MainWindowManager *windowManager() const;
     void attachWindowListener();

@@ -1,8 +1,8 @@
 #include "seat/programexitbinding.h"
 
 #include "common/detachedtask.h"
-#include "common/logcategories.h"
 #include "common/exitquestionport.h"
+#include "common/logcategories.h"
 #include "common/shellport.h"
 #include "continuity/continuity.h"
 #include "engine/enginesupervisor.h"

@@ -1,7 +1,7 @@
 #include "seat/sessionendbinding.h"
 
-#include "common/logcategories.h"
 #include "common/exitquestionport.h"
+#include "common/logcategories.h"
 #include "common/shellport.h"
 #include "continuity/continuity.h"
 #include "continuity/exitintentstartresend.h"
@@ -163,8 +163,8 @@ QCoro::Task<> SessionEndBinding::exitProgramFlow(QPointer<SessionEndBinding> sel
                                                  QString endKind, int legacyCode,
                                                  bool skipConfirmation)
 {
-    if (self->m_shell.isSpectating() || self->m_exitConfirmationRunning ||
-        self->m_endInProgress || self->m_shell.isExiting())
+    if (self->m_shell.isSpectating() || self->m_exitConfirmationRunning || self->m_endInProgress ||
+        self->m_shell.isExiting())
         co_return;
     QCoro::Task<bool> asking = confirmExit(self, skipConfirmation);
     const bool yes = co_await std::move(asking);

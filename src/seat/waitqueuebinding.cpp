@@ -48,8 +48,7 @@ void WaitQueueBinding::addConnectBlockers(ConnectBlockers &blockers) const
         // or before it for want of minutes) still stands for a claim whose seat may
         // exist.
         try {
-            const QueueClaimArtifactRead read =
-                readQueueClaimArtifact(m_continuity.store());
+            const QueueClaimArtifactRead read = readQueueClaimArtifact(m_continuity.store());
             blockers.claimRecordUnreadable =
                 read.status == PendingWaitQueueClaimArtifactStatus::unreadable;
             record = read.record;

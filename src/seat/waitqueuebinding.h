@@ -23,8 +23,7 @@ class WaitQueueBinding : public QObject, public WaitQueuePort, public WaitQueueE
     Q_OBJECT
 
 public:
-    WaitQueueBinding(SeatSession &seat, Continuity &continuity, ShellPort &shell,
-                     QObject *parent);
+    WaitQueueBinding(SeatSession &seat, Continuity &continuity, ShellPort &shell, QObject *parent);
     ~WaitQueueBinding() override;
 
     WaitQueue *queue() { return &m_queue; }

@@ -17,7 +17,7 @@
 
 namespace kavnir {
 
-class Notifier;
+class ShellPort;
 
 // The time-credit screen: the products and deposit accounts the service offers for the
 // member's game, the choice, the depositor and the deposit order with its summary.
@@ -44,7 +44,7 @@ class ChargeBinding : public QObject
 
 public:
     // `member` answers the logged-in member, or null when nobody is logged in.
-    ChargeBinding(Notifier &notifier, std::function<const MemberState *()> member,
+    ChargeBinding(ShellPort &shell, std::function<const MemberState *()> member,
                   QObject *parent = nullptr);
 
     bool isOpen() const { return m_open; }
@@ -86,7 +86,7 @@ private:
     ChargeOrder pendingOrder() const;
     bool isCurrent(quint64 generation) const { return m_open && generation == m_generation; }
 
-    Notifier &m_notifier;
+    ShellPort &m_shell;
     std::function<const MemberState *()> m_member;
     bool m_open = false;
     quint64 m_generation = 0;

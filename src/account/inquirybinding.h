@@ -13,7 +13,8 @@
 
 namespace kavnir {
 
-class LauncherController;
+class SeatSession;
+class ShellPort;
 struct ServiceSession;
 
 // The connection screen's two inquiry buttons and the inquiry dialog they open: who
@@ -36,7 +37,7 @@ class InquiryBinding : public QObject
     Q_PROPERTY(QString error READ error NOTIFY changed)
 
 public:
-    explicit InquiryBinding(LauncherController &controller);
+    InquiryBinding(SeatSession &seat, ShellPort &shell, QObject *parent);
 
     bool dialogOpen() const { return m_open; }
     bool failureKind() const { return m_kind == InquiryKind::failure; }
@@ -68,7 +69,8 @@ private:
     std::shared_ptr<ServiceSession> sessionForInquiry(const QString &password) const;
     void closeWithYes();
 
-    LauncherController &m_controller;
+    SeatSession &m_seat;
+    ShellPort &m_shell;
     bool m_open = false;
     quint64 m_generation = 0;
     InquiryKind m_kind = InquiryKind::failure;

@@ -16,7 +16,7 @@
 
 namespace kavnir {
 
-class Notifier;
+class ShellPort;
 
 // The sign-up page: the state it draws, the game list and the account request. The
 // page is opened by the login page and awaited until it closes with the new member ID
@@ -46,7 +46,7 @@ class SignUpBinding : public QObject, public SignUpEntrance
     Q_PROPERTY(kavnir::SignUpField::Field pendingFocus READ pendingFocus NOTIFY changed)
 
 public:
-    explicit SignUpBinding(Notifier &notifier, QObject *parent = nullptr);
+    explicit SignUpBinding(ShellPort &shell, QObject *parent = nullptr);
     ~SignUpBinding() override;
 
     // Opens the page and waits until it closes: the registered member ID, or none.
@@ -95,7 +95,7 @@ private:
     void showRegistrationMessage(const QString &text);
     bool isCurrent(quint64 generation) const { return m_open && generation == m_generation; }
 
-    Notifier &m_notifier;
+    ShellPort &m_shell;
     bool m_open = false;
     // Raised at every opening and closing; a reply of an earlier page is dropped.
     quint64 m_generation = 0;

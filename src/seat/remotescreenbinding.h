@@ -11,7 +11,9 @@
 
 namespace kavnir {
 
-class LauncherController;
+class SeatSession;
+class SessionEndBinding;
+class ShellPort;
 
 // The remote-screen-closed notice's own actions: reopening the same seat's picture and
 // program exit 1. The spectating page reopens through the same flow once it has closed.
@@ -22,7 +24,10 @@ class RemoteScreenBinding : public QObject
     QML_UNCREATABLE("Owned by the launcher controller")
 
 public:
-    explicit RemoteScreenBinding(LauncherController &controller);
+    // `context` brings what the seat session cannot see: whether the seat is being handed
+    // over and the member's text for a seat health.
+    RemoteScreenBinding(SeatSession &seat, ShellPort &shell, SessionEndBinding &sessionEnd,
+                        ReopenContext context, QObject *parent);
 
     // The notice's reopen button: the reopen under the busy lock.
     Q_INVOKABLE void reopen();
@@ -30,12 +35,14 @@ public:
     Q_INVOKABLE void exitFromNotice();
 
     QCoro::Task<> reopenRemoteScreen();
-
-private:
+    // The same reopen for a caller that may outlive the binding (the spectating page).
     static QCoro::Task<> reopenThrough(QPointer<RemoteScreenBinding> self);
 
-    LauncherController &m_controller;
-    std::shared_ptr<ReopenMemory> m_memory = std::make_shared<ReopenMemory>();
+private:
+    SeatSession &m_seat;
+    ShellPort &m_shell;
+    SessionEndBinding &m_sessionEnd;
+    ReopenContext m_context;
 };
 
 } // namespace kavnir

@@ -1,4 +1,4 @@
-#include "controller/controlsocketbinding.h"
+#include "seat/controlsocketbinding.h"
 
 #include "common/clock.h"
 #include "common/detachedtask.h"

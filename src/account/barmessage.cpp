@@ -1,4 +1,4 @@
-#include "controller/barmessage.h"
+#include "account/barmessage.h"
 
 namespace kavnir {
 

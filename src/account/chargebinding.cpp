@@ -1,10 +1,10 @@
-#include "controller/chargebinding.h"
+#include "account/chargebinding.h"
 
 #include "buildsettings.h"
 #include "common/detachedtask.h"
 #include "common/logcategories.h"
+#include "common/shellport.h"
 #include "common/timings.h"
-#include "controller/notifier.h"
 #include "service/servicetransport.h"
 #include "system/launchersettings.h"
 
@@ -26,10 +26,10 @@ const QString *bodyOf(const ServiceFormResult &result)
 
 } // namespace
 
-ChargeBinding::ChargeBinding(Notifier &notifier, std::function<const MemberState *()> member,
+ChargeBinding::ChargeBinding(ShellPort &shell, std::function<const MemberState *()> member,
                              QObject *parent)
     : QObject(parent)
-    , m_notifier(notifier)
+    , m_shell(shell)
     , m_member(std::move(member))
 {}
 
@@ -63,8 +63,8 @@ void ChargeBinding::openTimeCreditScreen()
 {
     const MemberState *member = m_member();
     if (!member) {
-        runDetached(m_notifier.showTimedMessage(u"로그인 후 이용 가능합니다."_qs,
-                                                timings().chargeNeedsLoginMessage, u"Message"_qs),
+        runDetached(m_shell.showTimedMessage(u"로그인 후 이용 가능합니다."_qs,
+                                             timings().chargeNeedsLoginMessage, u"Message"_qs),
                     lcAccount, "charge refusal message");
         return;
     }
@@ -184,9 +184,9 @@ void ChargeBinding::submitChargeOrder()
     const ChargeOrder order = pendingOrder();
     const auto message = [this](const char16_t *text, const char16_t *title,
                                 std::chrono::milliseconds duration) {
-        runDetached(m_notifier.showTimedMessage(QString::fromUtf16(text), duration,
-                                                QString::fromUtf16(title)),
-                    lcAccount, "charge order message");
+        runDetached(
+            m_shell.showTimedMessage(QString::fromUtf16(text), duration, QString::fromUtf16(title)),
+            lcAccount, "charge order message");
     };
     if (order.product.isEmpty())
         return message(u"충전할 상품을 선택해 주세요.", u"상품 선택", timings().chargeFormMessage);
@@ -242,9 +242,9 @@ QCoro::Task<> ChargeBinding::placeOrder(QPointer<ChargeBinding> self, quint64 ge
         for (auto it = summary.cbegin(); it != summary.cend(); ++it)
             self->m_acceptedOrder.insert(it.key(), it.value());
     } else {
-        runDetached(self->m_notifier.showTimedMessage(outcome.message,
-                                                      std::chrono::milliseconds(outcome.durationMs),
-                                                      outcome.title),
+        runDetached(self->m_shell.showTimedMessage(outcome.message,
+                                                   std::chrono::milliseconds(outcome.durationMs),
+                                                   outcome.title),
                     lcAccount, "charge order failure");
     }
     Q_EMIT self->changed();

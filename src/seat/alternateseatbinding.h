@@ -5,7 +5,8 @@
 
 namespace kavnir {
 
-class LauncherController;
+class SeatSession;
+class ShellPort;
 
 // The seat-reassignment panel's two buttons: the one retry on another seat once the
 // countdown is over, and program exit.
@@ -16,13 +17,14 @@ class AlternateSeatBinding : public QObject
     QML_UNCREATABLE("Owned by the launcher controller")
 
 public:
-    explicit AlternateSeatBinding(LauncherController &controller);
+    AlternateSeatBinding(SeatSession &seat, ShellPort &shell, QObject *parent);
 
     // "다시 접속하기": the connect that avoids the failed seat, under the busy lock.
     Q_INVOKABLE void retryWithAlternateSeat();
 
 private:
-    LauncherController &m_controller;
+    SeatSession &m_seat;
+    ShellPort &m_shell;
 };
 
 } // namespace kavnir

@@ -1,10 +1,10 @@
-#include "controller/signupbinding.h"
+#include "account/signupbinding.h"
 
 #include "account/registrationreplies.h"
 #include "common/detachedtask.h"
 #include "common/logcategories.h"
+#include "common/shellport.h"
 #include "common/timings.h"
-#include "controller/notifier.h"
 #include "service/servicefilerequest.h"
 #include "system/launchersettings.h"
 
@@ -31,9 +31,9 @@ QVariantMap gameEntry(const RegistrationGame &game, bool enabled)
 
 } // namespace
 
-SignUpBinding::SignUpBinding(Notifier &notifier, QObject *parent)
+SignUpBinding::SignUpBinding(ShellPort &shell, QObject *parent)
     : QObject(parent)
-    , m_notifier(notifier)
+    , m_shell(shell)
 {}
 
 SignUpBinding::~SignUpBinding()
@@ -217,8 +217,8 @@ QCoro::Task<> SignUpBinding::submit(QPointer<SignUpBinding> self, quint64 genera
     writeLauncherSetting(u"lastLoginId"_qs, account.memberId);
     self->showRegistrationMessage(QString());
     QCoro::Task<> shown =
-        self->m_notifier.showTimedMessage(account.memberId + u" 님의 계정이 만들어졌습니다."_qs,
-                                          timings().registrationDoneMessage, u"가입 완료"_qs);
+        self->m_shell.showTimedMessage(account.memberId + u" 님의 계정이 만들어졌습니다."_qs,
+                                       timings().registrationDoneMessage, u"가입 완료"_qs);
     co_await std::move(shown);
     if (self && self->isCurrent(generation))
         self->closePage(account.memberId);

@@ -1,4 +1,4 @@
-#include "controller/admintestconsole.h"
+#include "account/admintestconsole.h"
 
 #include "account/adminpinlookup.h"
 #include "account/admintestconsolerules.h"

@@ -1,13 +1,14 @@
-#include "controller/inquirybinding.h"
+#include "account/inquirybinding.h"
 
 #include "account/rememberedpassword.h"
 #include "common/detachedtask.h"
 #include "common/logcategories.h"
 #include "common/randomkeys.h"
+#include "common/shellport.h"
 #include "common/timings.h"
-#include "controller/launchercontroller.h"
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
+#include "seat/seatsession.h"
 #include "service/servicesession.h"
 #include "service/valuescramblers.h"
 #include "system/launchersettings.h"
@@ -15,9 +16,10 @@
 
 namespace kavnir {
 
-InquiryBinding::InquiryBinding(LauncherController &controller)
-    : QObject(&controller)
-    , m_controller(controller)
+InquiryBinding::InquiryBinding(SeatSession &seat, ShellPort &shell, QObject *parent)
+    : QObject(parent)
+    , m_seat(seat)
+    , m_shell(shell)
 {}
 
 QString InquiryBinding::title() const
@@ -30,21 +32,21 @@ void InquiryBinding::openInquiry(const QString &kind)
 {
     if (m_open)
         return;
-    const ConnectionScreenState &screen = m_controller.seatSession().connectionScreen();
-    const MemberState &member = m_controller.member();
+    const ConnectionScreenState &screen = m_seat.connectionScreen();
+    const MemberState &member = m_seat.member();
     const int legacyCode = screen.errorCode;
     const QString failureText =
         screen.errorDetail.trimmed().isEmpty() ? screen.errorMessage : screen.errorDetail;
-    if (!m_controller.isLoggedIn() || member.memberId.trimmed().isEmpty() || legacyCode < 4000 ||
+    if (!m_seat.isLoggedIn() || member.memberId.trimmed().isEmpty() || legacyCode < 4000 ||
         legacyCode > 4999) {
-        m_controller.notifier()->showToast(u"로그인된 접속 오류 화면에서만 문의할 수 있습니다."_qs,
-                                           timings().heldBackToast);
+        m_shell.showToast(u"로그인된 접속 오류 화면에서만 문의할 수 있습니다."_qs,
+                          timings().heldBackToast);
         return;
     }
     const QString password = passwordForInquiry();
     if (password.isEmpty()) {
-        m_controller.notifier()->showToast(
-            u"문의 접수에 필요한 로그인 정보를 확인하지 못했습니다."_qs, timings().failureToast);
+        m_shell.showToast(u"문의 접수에 필요한 로그인 정보를 확인하지 못했습니다."_qs,
+                          timings().failureToast);
         return;
     }
     ++m_generation;
@@ -52,9 +54,9 @@ void InquiryBinding::openInquiry(const QString &kind)
     m_kind = kind == u"general" ? InquiryKind::general : InquiryKind::failure;
     m_legacyCode = legacyCode;
     m_failureText = failureText;
-    m_supportCode = m_controller.seatSession().supportCodeForLegacyCode(legacyCode, failureText);
-    m_customerName = member.profile.customerName.isEmpty() ? m_controller.displayName()
-                                                           : member.profile.customerName;
+    m_supportCode = m_seat.supportCodeForLegacyCode(legacyCode, failureText);
+    m_customerName =
+        member.profile.customerName.isEmpty() ? member.displayName : member.profile.customerName;
     m_phone = member.profile.phone;
     m_memberId = member.memberId;
     m_session = sessionForInquiry(password);
@@ -66,7 +68,7 @@ void InquiryBinding::openInquiry(const QString &kind)
 
 QString InquiryBinding::passwordForInquiry() const
 {
-    const QString current = m_controller.member().sessionPassword;
+    const QString current = m_seat.member().sessionPassword;
     if (!current.isEmpty())
         return current;
     return unscrambleLocalValue(readLauncherSetting(QString::fromUtf16(lastLoginPwSetting)));
@@ -74,8 +76,8 @@ QString InquiryBinding::passwordForInquiry() const
 
 std::shared_ptr<ServiceSession> InquiryBinding::sessionForInquiry(const QString &password) const
 {
-    const MemberState &member = m_controller.member();
-    std::shared_ptr<ServiceSession> live = m_controller.seatSession().currentSession().session;
+    const MemberState &member = m_seat.member();
+    std::shared_ptr<ServiceSession> live = m_seat.currentSession().session;
     if (live && live->memberId == member.memberId)
         return live;
     return std::make_shared<ServiceSession>(initServiceSession(
@@ -152,9 +154,9 @@ void InquiryBinding::closeWithYes()
     m_sending = false;
     m_session.reset();
     Q_EMIT changed();
-    if (!m_controller.isMounted())
+    if (!m_shell.isMounted())
         return;
-    SeatSession *seat = m_controller.seat();
+    SeatSession *seat = &m_seat;
     seat->connectionScreen().inquiryReceived = true;
     seat->rebuild();
     runDetached(playSound(u"bing"_qs), lcAccount, "inquiry sound");

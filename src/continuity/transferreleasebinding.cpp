@@ -1,7 +1,7 @@
-#include "controller/transferreleasebinding.h"
+#include "continuity/transferreleasebinding.h"
 
-#include "controller/controlsocketbinding.h"
 #include "engine/enginesupervisor.h"
+#include "seat/controlsocketbinding.h"
 #include "seat/seatsession.h"
 
 #include <QProcess>
