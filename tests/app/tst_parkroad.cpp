@@ -1,9 +1,9 @@
 #include "common/timings.h"
 #include "connectorfolder.h"
 #include "continuity/parkedsessionticket.h"
+#include "continuity/parkingbinding.h"
 #include "continuity/recoverystore.h"
 #include "controller/launchercontroller.h"
-#include "controller/parkingbinding.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
@@ -682,7 +682,7 @@ private Q_SLOTS:
             return;
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isResumeRunning(), 5000);
         // Whatever overtakes a resume raises its generation.
-        ++controller->mutableContinuity().resumeGeneration;
+        controller->parking()->dropResumeInFlight();
 
         QTRY_VERIFY_WITH_TIMEOUT(seatSession(sessionKey)->ended, 10000);
         QCOMPARE(billingRecord(m_service->state(), sessionKey)->endKind, u"resume_cancel"_qs);
