@@ -378,7 +378,7 @@ for cycle in $(seq $((warmup_cycles + cycles))); do
     notice_drawn=${reply#* }
     if ((cycle == warmup_cycles)); then
         # The notice's own transitions end first, as they do at the end.
-        sleep 1
+        sleep 2
         step stats
         expect stats "counting after the warm-up cycles"
         cycles_warm=$reply
@@ -394,7 +394,7 @@ for cycle in $(seq $((warmup_cycles + cycles))); do
     ms_between "$first_frame" "$ready_sent" >>"$work/latency.ready"
     ms_between "$end_sent" "$notice_drawn" >>"$work/latency.end"
 done
-sleep 1
+sleep 2
 step stats
 expect stats "counting after the cycles"
 cycles_end=$reply
