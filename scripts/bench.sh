@@ -172,7 +172,9 @@ measure_idle_cpu() {
 # output (tools/benchlauncher/benchdriver.h). Extra environment goes in as arguments.
 start_driven() {
     fresh_home
-    coproc DRIVEN { exec env "$@" "$bin/kavnir_bench_launcher" 2>"$work/driven.err"; }
+    # Without the descriptors of the seat's and the operator's input, which would count
+    # as its own.
+    coproc DRIVEN { exec env "$@" "$bin/kavnir_bench_launcher" 2>"$work/driven.err" 7>&- 8>&-; }
     driven_pid=$DRIVEN_PID
     started_pids+=("$driven_pid")
 }
