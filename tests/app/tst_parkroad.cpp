@@ -528,7 +528,13 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkOffered(), 5000);
         pressExit(main, "parkAndExit");
-        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        // What the launcher said instead of leaving tells why it stayed.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            exits == 1,
+            qPrintable(toastTexts(controller).join(u" | "_qs) + u" question open: "_qs +
+                       QString::number(isShown(main.findByViewKey(u"park-exit-yes-button"_qs))) +
+                       u" offered: "_qs + QString::number(controller->parking()->isParkOffered())),
+            10000);
         QCOMPARE(m_service->requestsOf(u"park_prepare"_qs).size(), 1);
         const QList<StandinRequest> commits = m_service->requestsOf(u"park_commit"_qs);
         QCOMPARE(commits.size(), 2);
