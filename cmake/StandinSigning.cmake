@@ -8,26 +8,69 @@ set(KAVNIR_SIGNING_PUBLISHER_CERT ${KAVNIR_SIGNING_DIR}/publisher.pem CACHE INTE
 set(KAVNIR_SIGNING_PUBLISHER_KEY ${KAVNIR_SIGNING_DIR}/publisher.key CACHE INTERNAL "")
 set(KAVNIR_SIGNING_OTHER_CERT ${KAVNIR_SIGNING_DIR}/other.pem CACHE INTERNAL "")
 set(KAVNIR_SIGNING_OTHER_KEY ${KAVNIR_SIGNING_DIR}/other.key CACHE INTERNAL "")
+# The pinned publisher's name on a key of its own: what a certificate obtained under the
+# publisher's name by someone else would look like.
+set(KAVNIR_SIGNING_IMPOSTOR_CERT ${KAVNIR_SIGNING_DIR}/impostor.pem CACHE INTERNAL "")
+set(KAVNIR_SIGNING_IMPOSTOR_KEY ${KAVNIR_SIGNING_DIR}/impostor.key CACHE INTERNAL "")
 set(kavnir_signing_ext ${CMAKE_CURRENT_LIST_DIR}/standin_signing/codesign.ext)
+# Every path is absolute and no command runs inside the signing folder: a generator
+# changes into a command's working folder before the first command could create it.
+set(kavnir_signing_root_key ${KAVNIR_SIGNING_DIR}/root.key)
+set(kavnir_signing_publisher_csr ${KAVNIR_SIGNING_DIR}/publisher.csr)
+set(kavnir_signing_other_csr ${KAVNIR_SIGNING_DIR}/other.csr)
+set(kavnir_signing_impostor_csr ${KAVNIR_SIGNING_DIR}/impostor.csr)
 add_custom_command(
     OUTPUT ${KAVNIR_SIGNING_ROOT_FILE} ${KAVNIR_SIGNING_PUBLISHER_CERT} ${KAVNIR_SIGNING_PUBLISHER_KEY}
            ${KAVNIR_SIGNING_OTHER_CERT} ${KAVNIR_SIGNING_OTHER_KEY}
+           ${KAVNIR_SIGNING_IMPOSTOR_CERT} ${KAVNIR_SIGNING_IMPOSTOR_KEY}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KAVNIR_SIGNING_DIR}
     COMMAND ${KAVNIR_OPENSSL} req -x509 -newkey rsa:2048 -nodes -days 3650
-        -subj "/CN=KAVNIR stand-in code signing root" -keyout root.key -out root.pem
+        -subj "/CN=KAVNIR stand-in code signing root" -keyout ${kavnir_signing_root_key}
+        -out ${KAVNIR_SIGNING_ROOT_FILE}
         -addext "basicConstraints=critical,CA:TRUE"
         -addext "keyUsage=critical,keyCertSign,cRLSign"
     COMMAND ${KAVNIR_OPENSSL} req -new -newkey rsa:2048 -nodes
-        -subj "/CN=${KAVNIR_INSTALLER_PUBLISHER}" -keyout publisher.key -out publisher.csr
-    COMMAND ${KAVNIR_OPENSSL} x509 -req -in publisher.csr -CA root.pem -CAkey root.key
-        -set_serial 2 -days 825 -extfile ${kavnir_signing_ext} -out publisher.pem
+        -subj "/CN=${KAVNIR_INSTALLER_PUBLISHER}" -keyout ${KAVNIR_SIGNING_PUBLISHER_KEY}
+        -out ${kavnir_signing_publisher_csr}
+    COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${kavnir_signing_publisher_csr}
+        -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
+        -set_serial 2 -days 825 -extfile ${kavnir_signing_ext} -out ${KAVNIR_SIGNING_PUBLISHER_CERT}
     COMMAND ${KAVNIR_OPENSSL} req -new -newkey rsa:2048 -nodes
-        -subj "/CN=Some Other Software Publisher" -keyout other.key -out other.csr
-    COMMAND ${KAVNIR_OPENSSL} x509 -req -in other.csr -CA root.pem -CAkey root.key
-        -set_serial 3 -days 825 -extfile ${kavnir_signing_ext} -out other.pem
-    WORKING_DIRECTORY ${KAVNIR_SIGNING_DIR}
+        -subj "/CN=Some Other Software Publisher" -keyout ${KAVNIR_SIGNING_OTHER_KEY}
+        -out ${kavnir_signing_other_csr}
+    COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${kavnir_signing_other_csr}
+        -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
+        -set_serial 3 -days 825 -extfile ${kavnir_signing_ext} -out ${KAVNIR_SIGNING_OTHER_CERT}
+    COMMAND ${KAVNIR_OPENSSL} req -new -newkey rsa:2048 -nodes
+        -subj "/CN=${KAVNIR_INSTALLER_PUBLISHER}" -keyout ${KAVNIR_SIGNING_IMPOSTOR_KEY}
+        -out ${kavnir_signing_impostor_csr}
+    COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${kavnir_signing_impostor_csr}
+        -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
+        -set_serial 4 -days 825 -extfile ${kavnir_signing_ext} -out ${KAVNIR_SIGNING_IMPOSTOR_CERT}
     DEPENDS ${kavnir_signing_ext}
     COMMENT "Making the stand-in code signing root and publisher certificates"
     VERBATIM)
 add_custom_target(kavnir_standin_signing
-    DEPENDS ${KAVNIR_SIGNING_ROOT_FILE} ${KAVNIR_SIGNING_PUBLISHER_CERT} ${KAVNIR_SIGNING_OTHER_CERT})
+    DEPENDS ${KAVNIR_SIGNING_ROOT_FILE} ${KAVNIR_SIGNING_PUBLISHER_CERT} ${KAVNIR_SIGNING_OTHER_CERT}
+            ${KAVNIR_SIGNING_IMPOSTOR_CERT})
+
+# The installer publisher's key pin: the release's own, or else the stand-in publisher's,
+# read once the build has made its certificate.
+include(${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake)
+set(KAVNIR_PUBLISHER_PIN_HEADER ${KAVNIR_GENERATED_DIR}/publisherkeypin.h)
+if(KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256)
+    kavnir_write_publisher_key_header(${KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256}
+                                      ${KAVNIR_PUBLISHER_PIN_HEADER})
+    add_custom_target(kavnir_publisher_pin)
+else()
+    add_custom_command(
+        OUTPUT ${KAVNIR_PUBLISHER_PIN_HEADER}
+        COMMAND ${CMAKE_COMMAND} -DKAVNIR_PIN_OPENSSL=${KAVNIR_OPENSSL}
+            -DKAVNIR_PIN_PEM=${KAVNIR_SIGNING_PUBLISHER_CERT}
+            -DKAVNIR_PIN_HEADER=${KAVNIR_PUBLISHER_PIN_HEADER}
+            -P ${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake
+        DEPENDS ${KAVNIR_SIGNING_PUBLISHER_CERT} ${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake
+        COMMENT "Reading the stand-in publisher's key pin"
+        VERBATIM)
+    add_custom_target(kavnir_publisher_pin DEPENDS ${KAVNIR_PUBLISHER_PIN_HEADER})
+endif()
