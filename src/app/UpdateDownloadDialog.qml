@@ -4,7 +4,8 @@ import QtQuick.Controls.Basic
 import Kavnir
 
 // The installer download with its progress: modal, never closed by a click beside it,
-// back or Escape; after a failure its one button gives up for the manual download.
+// back or Escape; after a failure its one button gives up for the manual download. It
+// holds the keyboard while open: Enter presses that button once it shows.
 Popup {
     id: dialog
     required property var updates
@@ -15,6 +16,7 @@ Popup {
     anchors.centerIn: parent
     width: 500
     modal: true
+    focus: true
     closePolicy: Popup.NoAutoClose
     padding: 28
     visible: updates.downloadDialogOpen && progress !== null
@@ -28,6 +30,14 @@ Popup {
 
     contentItem: Column {
         spacing: 14
+        focus: true
+
+        Keys.onPressed: function (event) {
+            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+            if (enter && dialog.progress && dialog.progress.manualDownloadOffered)
+                dialog.progress.chooseManualDownload()
+            event.accepted = true
+        }
 
         Row {
             spacing: 12

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Kavnir
 
-// The update notice: modal, and only its one button closes it.
+// The update notice: modal, and only its one button closes it. It holds the keyboard
+// while open: Enter presses its button, and nothing typed reaches the page behind it.
 Popup {
     id: notice
     required property var updates
@@ -12,6 +13,7 @@ Popup {
     anchors.centerIn: parent
     width: 460
     modal: true
+    focus: true
     closePolicy: Popup.NoAutoClose
     padding: 28
     visible: updates.noticeOpen
@@ -25,6 +27,13 @@ Popup {
 
     contentItem: Column {
         spacing: 18
+        focus: true
+
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                notice.updates.closeNotice()
+            event.accepted = true
+        }
 
         Text {
             objectName: "update-notice-title"

@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 
 // How often a notice that waits for its button looks whether the window is still there.
 constexpr std::chrono::milliseconds noticePoll = 1000ms;
-// The download starts after the dialog's first frame, or after this when no frame comes.
+// The download starts after the dialog's first frame, and the installer after the frame
+// of the full bar, or after this when no frame comes.
 constexpr std::chrono::milliseconds dialogFrameLimit = 1000ms;
 
 // Nobody awaits the update flows: a failure is logged rather than lost.
@@ -137,9 +138,15 @@ QCoro::Task<> UpdateBinding::openDownloadDialog(VersionInfo, InstallerDownloadPr
         co_return;
     m_download = progress;
     Q_EMIT downloadChanged();
+    co_await awaitDownloadDialogDrawn();
+}
+
+QCoro::Task<> UpdateBinding::awaitDownloadDialogDrawn()
+{
     const QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(m_controller.window());
-    if (!window)
+    if (!window || !m_download)
         co_return;
+    window->update();
     QCoro::Task<> drawn = waitForAnySignal(window.data(), dialogFrameLimit,
                                            &QQuickWindow::frameSwapped, &QObject::destroyed);
     co_await std::move(drawn);
