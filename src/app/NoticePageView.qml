@@ -26,7 +26,7 @@ Rectangle {
         id: browser
         objectName: root.viewKey + "-web"
         anchors.fill: parent
-        active: root.page.started && !root.page.htmlFallback
+        active: root.page.webActive
         visible: root.page.webReady
         source: active ? "NoticeWebView.qml" : ""
         // Told on the next turn: the answer changes what `active` reads, which is being

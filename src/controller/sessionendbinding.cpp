@@ -1,6 +1,7 @@
 #include "controller/sessionendbinding.h"
 
 #include "common/logcategories.h"
+#include "common/programexit.h"
 #include "continuity/exitintentstartresend.h"
 #include "continuity/parkedartifactcleanup.h"
 #include "controller/exitfailuretexts.h"
@@ -9,7 +10,6 @@
 #include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
 
-#include <QCoreApplication>
 #include <QWindow>
 
 namespace kavnir {
@@ -38,7 +38,7 @@ SessionEndBinding::SessionEndBinding(LauncherController &controller)
     , m_controller(controller)
     , m_resender([this]() -> RecoveryStore & { return store(); },
                  [this] { m_controller.rebuild(); })
-    , m_processExit([](int code) { QCoreApplication::exit(code); })
+    , m_processExit([](int code) { requestProgramExit(code); })
 {
     m_controller.m_seat.setExitIntentResender(&m_resender);
 }

@@ -3,10 +3,10 @@
 #include "account/autoupdateflow.h"
 #include "account/versiontext.h"
 #include "common/logcategories.h"
+#include "common/programexit.h"
 #include "common/signalwait.h"
 #include "controller/launchercontroller.h"
 
-#include <QCoreApplication>
 #include <QQuickWindow>
 
 namespace kavnir {
@@ -41,7 +41,7 @@ bool isRunning(const std::optional<QCoro::Task<>> &task)
 UpdateBinding::UpdateBinding(LauncherController &controller)
     : AutoUpdatePort(&controller)
     , m_controller(controller)
-    , m_exitHandler([](int code) { QCoreApplication::exit(code); })
+    , m_exitHandler([](int code) { requestProgramExit(code); })
 {}
 
 void UpdateBinding::closeNotice()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+namespace kavnir {
+
+// Whether embedded browser views may live in this run. A view that is navigating calls
+// into the QML engine whenever the page moves, so every view has to be gone before the
+// engine is: the program's exit releases them first, the notice pages unload theirs at
+// once and start none from then on.
+class EmbeddedBrowserLifetime : public QObject
+{
+    Q_OBJECT
+
+public:
+    static EmbeddedBrowserLifetime *instance();
+
+    bool isReleased() const { return m_released; }
+    // Once per run; later calls change nothing.
+    void release();
+
+    // The browser views that still exist in the program's windows.
+    static int liveViews();
+
+Q_SIGNALS:
+    void released();
+
+private:
+    using QObject::QObject;
+
+    bool m_released = false;
+};
+
+} // namespace kavnir
