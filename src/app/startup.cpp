@@ -9,6 +9,7 @@
 #include "controller/mainwindowmanager.h"
 #include "ledger/registryrepairreport.h"
 #include "platform/platformservices.h"
+#include "service/serviceendpoint.h"
 #include "system/nativesoundhandler.h"
 #include "system/stafflevel.h"
 #include "ui/embeddedbrowserlifetime.h"
@@ -152,6 +153,7 @@ int runLauncher(QGuiApplication &app, const StartupOptions &options)
     // for later.
     started.engine.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeServiceNetworkAccess();
     return code;
 }
 

@@ -153,6 +153,7 @@ private Q_SLOTS:
                                   StandinNoticeSite::noticesTitle(), 30000);
         QVERIFY(browser->property("url").toUrl().hasQuery());
         QVERIFY(!isShown(main.findByViewKey(u"notices-page-html"_qs)));
+        saveScreenshot(main.window(), u"notices-tab.png"_qs);
 
         openTab(main, 2, u"features-page"_qs);
         QObject *featuresLoader = main.findByViewKey(u"features-page-web"_qs);

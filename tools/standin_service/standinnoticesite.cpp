@@ -46,15 +46,17 @@ struct AwayRow
 {
     const char *kind;
     const char *href;
+    const char16_t *label;
 };
 
 // In page order; the frame comes after these rows.
 constexpr AwayRow awayRows[] = {
-    {"plain http elsewhere", "http://elsewhere.invalid/kavnir-notice"},
-    {"file", "file:///etc/hostname"},
-    {"data", "data:text/html,%3Cp%3Estandin%3C/p%3E"},
-    {"script", "javascript:location.href='https://elsewhere.invalid/from-script'"},
-    {"registered protocol", "kavnir-standin-test:open"},
+    {"plain http elsewhere", "http://elsewhere.invalid/kavnir-notice", u"다른 사이트 (http)"},
+    {"file", "file:///etc/hostname", u"이 PC의 파일"},
+    {"data", "data:text/html,%3Cp%3Estandin%3C/p%3E", u"데이터 주소"},
+    {"script", "javascript:location.href='https://elsewhere.invalid/from-script'",
+     u"스크립트 링크"},
+    {"registered protocol", "kavnir-standin-test:open", u"다른 프로그램의 주소"},
 };
 constexpr int awayRowCount = int(std::size(awayRows));
 
@@ -94,7 +96,7 @@ QString noticesBody()
     body += linkRow(0, StandinNoticeSite::elsewhereLink().href, QStringLiteral("다른 사이트"));
     for (int i = 0; i < awayRowCount; ++i)
         body += linkRow(i + 1, QString::fromLatin1(awayRows[i].href),
-                        QString::fromLatin1(awayRows[i].kind));
+                        QString::fromUtf16(awayRows[i].label));
     body += frameRow(awayRowCount + 1);
     return body;
 }
