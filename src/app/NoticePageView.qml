@@ -34,6 +34,7 @@ Rectangle {
         onStatusChanged: {
             if (status === Loader.Ready) {
                 item.page = root.page
+                root.page.watchEmbeddedView(item)
                 Qt.callLater(root.page.embeddedViewCreated)
             } else if (status === Loader.Error) {
                 Qt.callLater(root.page.embeddedViewFailed)

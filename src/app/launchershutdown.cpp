@@ -41,7 +41,7 @@ QCoro::Task<bool> unloadEmbeddedBrowsers()
     elapsed.start();
     // A view goes with a deferred deletion, and its own parts go with more of them: the
     // loop turns until none is left, and once more for the parts.
-    while (EmbeddedBrowserLifetime::liveViews() > 0) {
+    while (EmbeddedBrowserLifetime::instance()->liveViews() > 0) {
         if (std::chrono::milliseconds(elapsed.elapsed()) >= browserUnloadLimit)
             co_return false;
         co_await sleepAtLeast(eventLoopTurn);

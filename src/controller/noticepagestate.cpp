@@ -65,6 +65,11 @@ void NoticePageState::start()
     Q_EMIT changed();
 }
 
+void NoticePageState::watchEmbeddedView(QObject *view)
+{
+    EmbeddedBrowserLifetime::instance()->watch(view);
+}
+
 void NoticePageState::embeddedViewCreated()
 {
     if (m_htmlFallback || m_browserInitialised)

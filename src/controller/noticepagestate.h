@@ -53,6 +53,8 @@ public:
     // The start of the view, once the window's first frame is out: the browser's set-up
     // never holds that frame back.
     Q_INVOKABLE void start();
+    // The embedded view was made; the program's exit waits until it is gone.
+    Q_INVOKABLE void watchEmbeddedView(QObject *view);
     // The embedded view was made; it is told to load a fresh address of the page.
     Q_INVOKABLE void embeddedViewCreated();
     // The embedded view could not be made or broke down: the page is fetched as HTML.

@@ -1,47 +1,10 @@
 #include "ui/embeddedbrowserlifetime.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QPointer>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSet>
+
+#include <algorithm>
 
 namespace kavnir {
-
-namespace {
-
-// The browser's view type as the QML engine names it; a view of ours derives from it.
-constexpr char browserViewClass[] = "QQuickWebEngineView";
-
-// Items made by repeaters have a visual parent but no object parent, so both trees are
-// walked.
-void collect(QObject *node, QSet<QObject *> &seen)
-{
-    if (!node || seen.contains(node))
-        return;
-    seen.insert(node);
-    for (QObject *child : node->children())
-        collect(child, seen);
-    if (auto *item = qobject_cast<QQuickItem *>(node)) {
-        for (QQuickItem *child : item->childItems())
-            collect(child, seen);
-    }
-}
-
-int browserViewsUnder(QWindow *window)
-{
-    QSet<QObject *> seen;
-    collect(window, seen);
-    if (auto *quickWindow = qobject_cast<QQuickWindow *>(window))
-        collect(quickWindow->contentItem(), seen);
-    int count = 0;
-    for (const QObject *node : std::as_const(seen))
-        count += node->inherits(browserViewClass) ? 1 : 0;
-    return count;
-}
-
-} // namespace
 
 EmbeddedBrowserLifetime *EmbeddedBrowserLifetime::instance()
 {
@@ -60,12 +23,17 @@ void EmbeddedBrowserLifetime::release()
     Q_EMIT released();
 }
 
-int EmbeddedBrowserLifetime::liveViews()
+void EmbeddedBrowserLifetime::watch(QObject *view)
 {
-    int count = 0;
-    for (QWindow *window : QGuiApplication::topLevelWindows())
-        count += browserViewsUnder(window);
-    return count;
+    m_views.removeAll(nullptr);
+    if (view && !m_views.contains(view))
+        m_views.append(view);
+}
+
+int EmbeddedBrowserLifetime::liveViews() const
+{
+    return int(std::count_if(m_views.cbegin(), m_views.cend(),
+                             [](const QPointer<QObject> &view) { return !view.isNull(); }));
 }
 
 } // namespace kavnir

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 namespace kavnir {
 
@@ -19,8 +21,10 @@ public:
     // Once per run; later calls change nothing.
     void release();
 
-    // The browser views that still exist in the program's windows.
-    static int liveViews();
+    // A browser view that was made; it counts as live until it is deleted.
+    void watch(QObject *view);
+    // The watched views that still exist.
+    int liveViews() const;
 
 Q_SIGNALS:
     void released();
@@ -29,6 +33,7 @@ private:
     using QObject::QObject;
 
     bool m_released = false;
+    QList<QPointer<QObject>> m_views;
 };
 
 } // namespace kavnir

@@ -231,13 +231,13 @@ private Q_SLOTS:
         LoadedMainWindow main;
         QVERIFY(loadedBrowser(main, u"notices-page"_qs));
         QVERIFY(loadedBrowser(main, u"features-page"_qs));
-        QCOMPARE(EmbeddedBrowserLifetime::liveViews(), 2);
+        QCOMPARE(EmbeddedBrowserLifetime::instance()->liveViews(), 2);
 
         LauncherShutdown shutdown(*QCoreApplication::instance());
         QSignalSpy done(&shutdown, &LauncherShutdown::done);
         QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
-        QCOMPARE(EmbeddedBrowserLifetime::liveViews(), 0);
+        QCOMPARE(EmbeddedBrowserLifetime::instance()->liveViews(), 0);
         QVERIFY(main.window());
         QVERIFY(!pageOf(main, u"notices-page"_qs)->isWebActive());
         QCOMPARE(shutdown.exitCode(), 0);
