@@ -1,6 +1,7 @@
 # The Linux stand-in of code signing: a throw-away root (the stand-in's trust store), the
-# pinned publisher's signing certificate and a second publisher's, all made at build time
-# so no key is ever checked in. The stand-in service signs its installer with them.
+# pinned publisher's signing certificate, a second publisher's and one in the pinned
+# publisher's name on another key, all made at build time so no key is ever checked in.
+# The stand-in service signs its installer with them.
 find_program(KAVNIR_OPENSSL openssl REQUIRED)
 set(KAVNIR_SIGNING_DIR ${CMAKE_BINARY_DIR}/standin_signing CACHE INTERNAL "")
 set(KAVNIR_SIGNING_ROOT_FILE ${KAVNIR_SIGNING_DIR}/root.pem CACHE INTERNAL "")
@@ -19,10 +20,29 @@ set(kavnir_signing_root_key ${KAVNIR_SIGNING_DIR}/root.key)
 set(kavnir_signing_publisher_csr ${KAVNIR_SIGNING_DIR}/publisher.csr)
 set(kavnir_signing_other_csr ${KAVNIR_SIGNING_DIR}/other.csr)
 set(kavnir_signing_impostor_csr ${KAVNIR_SIGNING_DIR}/impostor.csr)
+# The installer publisher's key pin: the release's own, written now, or else the stand-in
+# publisher's, read by the same command that makes its certificate. One command and one
+# target own every file here: with Makefiles, an output that two targets list is made
+# twice at once.
+include(${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake)
+set(KAVNIR_PUBLISHER_PIN_HEADER ${KAVNIR_GENERATED_DIR}/publisherkeypin.h)
+set(kavnir_signing_outputs ${KAVNIR_SIGNING_ROOT_FILE} ${KAVNIR_SIGNING_PUBLISHER_CERT}
+    ${KAVNIR_SIGNING_PUBLISHER_KEY} ${KAVNIR_SIGNING_OTHER_CERT} ${KAVNIR_SIGNING_OTHER_KEY}
+    ${KAVNIR_SIGNING_IMPOSTOR_CERT} ${KAVNIR_SIGNING_IMPOSTOR_KEY})
+set(kavnir_signing_pin_command)
+if(KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256)
+    kavnir_write_publisher_key_header(${KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256}
+                                      ${KAVNIR_PUBLISHER_PIN_HEADER})
+else()
+    list(APPEND kavnir_signing_outputs ${KAVNIR_PUBLISHER_PIN_HEADER})
+    set(kavnir_signing_pin_command
+        COMMAND ${CMAKE_COMMAND} -DKAVNIR_PIN_OPENSSL=${KAVNIR_OPENSSL}
+            -DKAVNIR_PIN_PEM=${KAVNIR_SIGNING_PUBLISHER_CERT}
+            -DKAVNIR_PIN_HEADER=${KAVNIR_PUBLISHER_PIN_HEADER}
+            -P ${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake)
+endif()
 add_custom_command(
-    OUTPUT ${KAVNIR_SIGNING_ROOT_FILE} ${KAVNIR_SIGNING_PUBLISHER_CERT} ${KAVNIR_SIGNING_PUBLISHER_KEY}
-           ${KAVNIR_SIGNING_OTHER_CERT} ${KAVNIR_SIGNING_OTHER_KEY}
-           ${KAVNIR_SIGNING_IMPOSTOR_CERT} ${KAVNIR_SIGNING_IMPOSTOR_KEY}
+    OUTPUT ${kavnir_signing_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KAVNIR_SIGNING_DIR}
     COMMAND ${KAVNIR_OPENSSL} req -x509 -newkey rsa:2048 -nodes -days 3650
         -subj "/CN=KAVNIR stand-in code signing root" -keyout ${kavnir_signing_root_key}
@@ -47,30 +67,8 @@ add_custom_command(
     COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${kavnir_signing_impostor_csr}
         -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
         -set_serial 4 -days 825 -extfile ${kavnir_signing_ext} -out ${KAVNIR_SIGNING_IMPOSTOR_CERT}
-    DEPENDS ${kavnir_signing_ext}
+    ${kavnir_signing_pin_command}
+    DEPENDS ${kavnir_signing_ext} ${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake
     COMMENT "Making the stand-in code signing root and publisher certificates"
     VERBATIM)
-add_custom_target(kavnir_standin_signing
-    DEPENDS ${KAVNIR_SIGNING_ROOT_FILE} ${KAVNIR_SIGNING_PUBLISHER_CERT} ${KAVNIR_SIGNING_OTHER_CERT}
-            ${KAVNIR_SIGNING_IMPOSTOR_CERT})
-
-# The installer publisher's key pin: the release's own, or else the stand-in publisher's,
-# read once the build has made its certificate.
-include(${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake)
-set(KAVNIR_PUBLISHER_PIN_HEADER ${KAVNIR_GENERATED_DIR}/publisherkeypin.h)
-if(KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256)
-    kavnir_write_publisher_key_header(${KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256}
-                                      ${KAVNIR_PUBLISHER_PIN_HEADER})
-    add_custom_target(kavnir_publisher_pin)
-else()
-    add_custom_command(
-        OUTPUT ${KAVNIR_PUBLISHER_PIN_HEADER}
-        COMMAND ${CMAKE_COMMAND} -DKAVNIR_PIN_OPENSSL=${KAVNIR_OPENSSL}
-            -DKAVNIR_PIN_PEM=${KAVNIR_SIGNING_PUBLISHER_CERT}
-            -DKAVNIR_PIN_HEADER=${KAVNIR_PUBLISHER_PIN_HEADER}
-            -P ${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake
-        DEPENDS ${KAVNIR_SIGNING_PUBLISHER_CERT} ${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake
-        COMMENT "Reading the stand-in publisher's key pin"
-        VERBATIM)
-    add_custom_target(kavnir_publisher_pin DEPENDS ${KAVNIR_PUBLISHER_PIN_HEADER})
-endif()
+add_custom_target(kavnir_standin_signing DEPENDS ${kavnir_signing_outputs})
