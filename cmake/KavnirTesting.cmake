@@ -36,4 +36,9 @@ function(kavnir_use_test_pch target)
     if(NOT target STREQUAL "kavnir_testpch")
         target_precompile_headers(${target} REUSE_FROM kavnir_testpch)
     endif()
+    kavnir_skip_moc_of_pch(kavnir_testpch)
+    # A test includes its own moc output, so its moc file is empty; loading the header
+    # for it would cost more than the file itself.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

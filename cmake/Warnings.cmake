@@ -20,3 +20,14 @@ if(KAVNIR_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The fuzz preset's build (clang): libFuzzer's coverage and both sanitizers everywhere;
+# the targets in tests/fuzz link libFuzzer itself.
+option(KAVNIR_FUZZ "Build the libFuzzer targets of tests/fuzz (clang only)" OFF)
+if(KAVNIR_FUZZ)
+    # clang 14 cannot lay out the function-type check's prologue data beside coroutine
+    # frames ("Cannot represent a difference across sections"); every other check stays.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                        -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

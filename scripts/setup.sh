@@ -14,7 +14,8 @@ packages=(
   libssl-dev openssl
   g++-mingw-w64-x86-64-posix wine64
   qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel
-  xvfb xauth fonts-nanum fontconfig curl osslsigncode time
+  xvfb xauth fonts-nanum fonts-symbola fonttools fontconfig curl osslsigncode time
+  clang libclang-rt-14-dev
 )
 
 missing=()

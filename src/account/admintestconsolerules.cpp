@@ -1,12 +1,12 @@
 #include "account/admintestconsolerules.h"
 
+#include "common/anchoredpattern.h"
 #include "ledger/sensitivetextmasking.h"
 #include "seat/seatlaunchinfo.h"
 #include "service/valuescramblers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace kavnir {
 
@@ -91,9 +91,9 @@ AdminPinAnswer interpretAdminPinReply(int httpStatus, const QByteArray &body)
     const QJsonObject reply = document.object();
     answer.password = passwordEffect(httpStatus, replyText(reply.value(u"code")));
     if (httpStatus == 200 && reply.value(u"ok") == QJsonValue(true)) {
-        static const QRegularExpression pinForm(u"^[0-9]{4,64}$"_qs);
+        static const AnchoredPattern pinForm(u"[0-9]{4,64}"_qs);
         const QString pin = unscrambleServerValue(replyText(reply.value(u"pin_enc")));
-        if (!pinForm.match(pin).hasMatch()) {
+        if (!pinForm.matches(pin)) {
             answer.failure = u"PIN 복호화 결과 오류"_qs;
             return answer;
         }

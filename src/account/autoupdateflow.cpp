@@ -8,6 +8,7 @@
 #include "account/versiontext.h"
 #include "buildsettings.h"
 #include "common/clock.h"
+#include "common/isodatetime.h"
 #include "common/signalwait.h"
 #include "common/sleep.h"
 #include "common/timings.h"
@@ -142,10 +143,8 @@ QCoro::Task<> handOffToInstaller(QPointer<AutoUpdatePort> port, VersionInfo info
 
 bool isRecentAutoUpdateAttempt(const QString &settingText, const QDateTime &now)
 {
-    const QDateTime attempt = QDateTime::fromString(settingText.trimmed(), Qt::ISODate);
-    if (!attempt.isValid())
-        return false;
-    return std::abs(attempt.secsTo(now)) < 300;
+    const std::optional<QDateTime> attempt = parseIsoDateTime(settingText.trimmed());
+    return attempt && std::abs(attempt->secsTo(now)) < 300;
 }
 
 QString defaultInstallerFolder()

@@ -198,6 +198,22 @@ ChargeOrderOutcome chargeOrderOutcome(const std::optional<QString> &body,
             failedTitle, 2400};
 }
 
+bool chargeOrderMayHaveArrived(const TransportFailure &failure)
+{
+    return failure.kind == TransportFailureKind::timeout ||
+           (failure.kind == TransportFailureKind::network &&
+            failure.networkError == QNetworkReply::RemoteHostClosedError);
+}
+
+ChargeOrderOutcome unknownChargeOrderOutcome(const QString &supportPhone)
+{
+    return {false,
+            u"서버 응답이 없어 충전 신청이 접수되었는지 확인하지 못했습니다.|"
+            u"이미 접수되었을 수 있으니 다시 신청하기 전에|"_qs +
+                u"고객센터("_qs + supportPhone + u")로 접수 여부를 확인해 주세요."_qs,
+            u"신청 결과 확인 필요"_qs, 9000};
+}
+
 QMap<QString, QString> acceptedOrderSummary(const ChargeOrder &order)
 {
     return {{u"userid"_qs, order.memberId},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/formfields.h"
+#include "service/transportresult.h"
 
 #include <QMap>
 #include <QString>
@@ -70,6 +71,14 @@ struct ChargeOrderOutcome
 // `body` is the reply's text; `transportError` the request's own failure, if any.
 ChargeOrderOutcome chargeOrderOutcome(const std::optional<QString> &body,
                                       const QString &transportError);
+
+// An order whose exchange ran out of time, or whose connection broke after it was sent,
+// may have been recorded by the service all the same: sending it again could place a
+// second order.
+bool chargeOrderMayHaveArrived(const TransportFailure &failure);
+// What the member is told then: that the outcome is not known, and to ask the support
+// line (`supportPhone`) before ordering again.
+ChargeOrderOutcome unknownChargeOrderOutcome(const QString &supportPhone);
 
 // The summary of an accepted order: userid, game, price, totalMin, bank, depositor.
 QMap<QString, QString> acceptedOrderSummary(const ChargeOrder &order);

@@ -45,6 +45,10 @@ public:
                                            QString reason, QString endKind) = 0;
     virtual void reportLogoutFailure(const QString &title, const QString &text) = 0;
     virtual void rememberEndedSession(const std::optional<QString> &sessionKey) = 0;
+    // After the confirmed end of `sessionKey`: this computer's parked ticket of it goes.
+    // An unreadable ticket file or another session's ticket stays; false while parked
+    // recovery information of the ended session is left.
+    virtual bool cleanUpParkedTicketAfterEnd(const std::optional<QString> &sessionKey) = 0;
     // Forgets the wait-queue state, the seat-reassignment panel and the server-ended
     // notice.
     virtual void forgetSessionViews() = 0;

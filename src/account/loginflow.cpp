@@ -212,6 +212,8 @@ QCoro::Task<> openSignUpFromLogin(MemberLogin *login)
     if (!isCurrent(guard) || !memberId || memberId->isEmpty())
         co_return;
     login->form().idText = *memberId;
+    // The password of whoever used the form before is not the new member's.
+    login->form().passwordText.clear();
     login->rebuild();
     login->focusPasswordField();
     login->shell().showToast(u"가입하신 아이디로 로그인 하십시오."_qs, timings().signUpDoneToast);

@@ -2,7 +2,6 @@
 
 #include "account/loginflow.h"
 #include "account/memberlogin.h"
-#include "continuity/recoverystore.h"
 #include "ledger/logsessionevent.h"
 #include "service/memberprofile.h"
 #include "service/servicesession.h"
@@ -25,6 +24,9 @@ void clearLoggedInMember(MemberLogin &login)
     LoginFormState &form = login.form();
     form.loggedIn = false;
     form.loginMessage.clear();
+    // The next person at this computer meets no password the member did not ask to keep.
+    if (!form.rememberPassword)
+        form.passwordText.clear();
     member.memberId.clear();
     member.displayName.clear();
     member.gameName.clear();
@@ -53,9 +55,7 @@ QCoro::Task<bool> endLiveSession(MemberLogin *login, std::shared_ptr<ServiceSess
         co_return false;
     }
     sessionEnd->rememberEndedSession(session->sessionKey);
-    try {
-        login->recoveryStore().deleteParkedArtifact();
-    } catch (const std::exception &) {
+    if (!sessionEnd->cleanUpParkedTicketAfterEnd(session->sessionKey)) {
         sessionEnd->reportLogoutFailure(
             u"로그아웃 후 복구 정보 정리 필요"_qs,
             u"서버의 접속 종료는 확인했지만\n이 PC의 복구 정보를 정리하지 못했습니다.\n새 접속을 시작하지 않았으니 잠시 후 다시 시도해 주세요."_qs);

@@ -1,15 +1,15 @@
 #include "account/versiontext.h"
 
 #include "buildsettings.h"
-
-#include <QRegularExpression>
+#include "common/anchoredpattern.h"
 
 namespace kavnir {
 
 std::optional<VersionNumber> parseVersionText(const QString &text)
 {
-    static const QRegularExpression form(u"^v(\\d{2})(\\d{2})(\\d{2})([a-z]?)$"_qs,
-                                         QRegularExpression::CaseInsensitiveOption);
+    // Letters are spelled out in both cases: a case-blind match would fold other
+    // characters into them (U+017F "ſ" into s, the Kelvin sign into k).
+    static const AnchoredPattern form(u"[vV]([0-9]{2})([0-9]{2})([0-9]{2})([a-zA-Z]?)"_qs);
     QString cleaned = text.trimmed();
     cleaned.remove(u'.');
     const QRegularExpressionMatch match = form.match(cleaned);

@@ -14,6 +14,7 @@ Rectangle {
     readonly property color muted: "#66707A"
     readonly property color line: "#D5DADF"
     readonly property color card: "#FFFFFF"
+    readonly property color blue: "#2F6FEB"
 
     color: "#F2F4F6"
 
@@ -23,23 +24,28 @@ Rectangle {
         font.pixelSize: 12
         font.weight: Font.Bold
     }
-    component Field: TextField {
+    component Field: ThemedTextField {
+        implicitHeight: 38
         color: root.ink
         placeholderTextColor: "#9AA3AB"
-        font.family: Theme.fontFamily
+        selectionColor: root.blue
+        selectedTextColor: "white"
+        fillColor: root.card
+        restBorder: root.line
+        focusBorder: root.blue
         font.pixelSize: 14
-        selectByMouse: true
-        background: Rectangle {
-            color: root.card
-            border.color: parent.activeFocus ? "#2F6FEB" : root.line
-        }
     }
-    component Choice: ComboBox {
-        textRole: "label"
+    component Choice: ThemedComboBox {
         valueRole: "value"
-        font.family: Theme.fontFamily
-        font.pixelSize: 13
+        fillColor: root.card
+        textColor: root.ink
+        borderColor: root.line
+        popupColor: root.card
+        highlightColor: "#E8F0FE"
+        highlightTextColor: root.blue
         Layout.fillWidth: true
+        Layout.minimumWidth: 0
+        Layout.preferredWidth: 10
     }
 
     ColumnLayout {
@@ -51,14 +57,20 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 12
 
-            Text {
-                text: "⚙"
+            IconGlyph {
+                glyph: "⚙"
                 color: root.ink
-                font.pixelSize: 28
+                size: 28
             }
+            // Takes what the chip leaves; its lines end in an ellipsis rather than push
+            // the chip past the margin.
             Column {
                 Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: 10
                 Text {
+                    width: parent.width
+                    elide: Text.ElideRight
                     text: "관리자 직접 접속"
                     color: root.ink
                     font.family: Theme.fontFamily
@@ -66,6 +78,8 @@ Rectangle {
                     font.weight: Font.Black
                 }
                 Text {
+                    width: parent.width
+                    elide: Text.ElideRight
                     text: "서버 접속내역과 블랙화면 판정을 거치지 않고 원격 엔진을 실행합니다."
                     color: root.muted
                     font.family: Theme.fontFamily
@@ -75,8 +89,9 @@ Rectangle {
             Rectangle {
                 objectName: "admin-console-status"
                 property string label: root.testConsole.running ? "연결 실행 중" : "연결 대기"
-                width: chip.implicitWidth + 36
-                height: 30
+                Layout.preferredWidth: chip.implicitWidth + 36
+                Layout.preferredHeight: 30
+                Layout.alignment: Qt.AlignVCenter
                 radius: 15
                 color: root.card
                 border.color: root.line
@@ -165,18 +180,15 @@ Rectangle {
                             text: root.testConsole.pin
                             onTextEdited: root.testConsole.pin = text
                         }
-                        Button {
+                        ActionButton {
                             objectName: "admin-console-pin-lookup"
+                            Layout.preferredHeight: 38
+                            family: "lightOutlined"
                             text: "PIN 가져오기"
+                            textSize: 13.5
+                            busy: root.testConsole.lookingUp
                             enabled: !root.testConsole.lookingUp
-                            onClicked: root.testConsole.fetchSeatPinForAdmin()
-                            BusyIndicator {
-                                anchors.centerIn: parent
-                                width: 18
-                                height: 18
-                                visible: root.testConsole.lookingUp
-                                running: visible
-                            }
+                            onActivated: root.testConsole.fetchSeatPinForAdmin()
                         }
                     }
                     Caption { text: "창크기·해상도·프레임·비트레이트" }
@@ -188,11 +200,15 @@ Rectangle {
                         Component.onCompleted: currentIndex = indexOfValue(root.testConsole.preset)
                         onActivated: root.testConsole.preset = currentValue
                     }
+                    // The mode's labels are the longest: it takes the widest share, and each
+                    // value that is still too long ends in an ellipsis.
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
                         ColumnLayout {
                             Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            Layout.preferredWidth: 9
                             Caption { text: "재시도" }
                             Choice {
                                 objectName: "admin-console-attempt"
@@ -206,6 +222,8 @@ Rectangle {
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            Layout.preferredWidth: 13
                             Caption { text: "접속모드" }
                             Choice {
                                 objectName: "admin-console-mode"
@@ -221,6 +239,8 @@ Rectangle {
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            Layout.preferredWidth: 10
                             Caption { text: "전체화면 키" }
                             Choice {
                                 objectName: "admin-console-fullscreen-key"
@@ -238,21 +258,28 @@ Rectangle {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
-                        Button {
+                        // While running it rests with a turning ring beside "접속 중".
+                        ActionButton {
                             objectName: "admin-console-start"
                             Layout.fillWidth: true
                             Layout.preferredWidth: 2
+                            Layout.preferredHeight: 44
+                            family: "lightFilled"
                             text: root.testConsole.running ? "접속 중" : "직접 접속 시작"
+                            busy: root.testConsole.running
+                            spinnerKey: "admin-console-start-spinner"
                             enabled: !root.testConsole.running
-                            onClicked: root.testConsole.startDirectTestLaunch()
+                            onActivated: root.testConsole.startDirectTestLaunch()
                         }
-                        Button {
+                        ActionButton {
                             objectName: "admin-console-stop"
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
+                            Layout.preferredHeight: 44
+                            family: "lightOutlined"
                             text: "종료"
                             enabled: root.testConsole.running
-                            onClicked: root.testConsole.stopDirectTestLaunch()
+                            onActivated: root.testConsole.stopDirectTestLaunch()
                         }
                     }
                 }
@@ -283,15 +310,22 @@ Rectangle {
                             }
                             Caption { text: "Vaskel 실시간 출력" }
                         }
-                        Button {
+                        ActionButton {
                             objectName: "admin-console-clear-log"
+                            height: 34
+                            family: "lightOutlined"
                             text: "로그 지우기"
-                            onClicked: root.testConsole.clearRunLog()
+                            textSize: 13
+                            onActivated: root.testConsole.clearRunLog()
                         }
                     }
-                    ScrollView {
+                    ThemedScrollView {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
+                        background: Rectangle {
+                            color: "#F7F8FA"
+                            border.color: root.line
+                        }
                         TextArea {
                             id: runLog
                             objectName: "admin-console-run-log"
@@ -300,7 +334,11 @@ Rectangle {
                             color: root.ink
                             font.family: "Consolas"
                             font.pixelSize: 12
-                            wrapMode: TextEdit.WrapAnywhere
+                            padding: 8
+                            selectionColor: root.blue
+                            selectedTextColor: "white"
+                            // Whole words stay whole; only a word longer than the line breaks.
+                            wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                             onTextChanged: cursorPosition = length
                             onEditingFinished: root.testConsole.runLog = text
                         }
@@ -316,89 +354,100 @@ Rectangle {
         function onEngineMissing() { engineMissingDialog.open() }
     }
 
-    Popup {
+    ModalDialog {
         id: passwordDialog
         objectName: "admin-password-dialog"
-        modal: true
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        closePolicy: Popup.CloseOnEscape
+        width: 400
         padding: 22
-        onOpened: passwordField.forceActiveFocus()
+        surfaceColor: root.card
+        frameColor: root.line
+        initialFocus: passwordField
+        cancelButton: passwordCancel
+        defaultButton: passwordOk
         onClosed: passwordField.text = ""
-        background: Rectangle {
-            color: root.card
-            border.color: root.line
-        }
         function answer() {
             const text = passwordField.text.trim()
             close()
             root.testConsole.answerPassword(text)
         }
-        contentItem: Column {
-            spacing: 14
-            Text {
-                text: "관리자 암호키"
-                color: root.ink
-                font.family: Theme.fontFamily
-                font.pixelSize: 18
-                font.weight: Font.Bold
+
+        Text {
+            text: "관리자 암호키"
+            color: root.ink
+            bottomPadding: 14
+            font.family: Theme.fontFamily
+            font.pixelSize: 18
+            font.weight: Font.Bold
+        }
+        Field {
+            id: passwordField
+            objectName: "admin-password-field"
+            width: 340
+            echoMode: TextInput.Password
+            placeholderText: "암호를 입력하세요"
+        }
+        Item { width: 1; height: 18 }
+        DialogButtonRow {
+            width: parent.width
+
+            ActionButton {
+                id: passwordCancel
+                objectName: "admin-password-cancel"
+                width: 100
+                height: 40
+                family: "lightOutlined"
+                text: "취소"
+                onActivated: passwordDialog.close()
             }
-            Field {
-                id: passwordField
-                objectName: "admin-password-field"
-                width: 340
-                echoMode: TextInput.Password
-                placeholderText: "암호를 입력하세요"
-                onAccepted: passwordDialog.answer()
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                Button {
-                    objectName: "admin-password-cancel"
-                    text: "취소"
-                    onClicked: passwordDialog.close()
-                }
-                Button {
-                    objectName: "admin-password-ok"
-                    text: "확인"
-                    onClicked: passwordDialog.answer()
-                }
+
+            trailing: ActionButton {
+                id: passwordOk
+                objectName: "admin-password-ok"
+                width: 100
+                height: 40
+                family: "lightFilled"
+                text: "확인"
+                onActivated: passwordDialog.answer()
             }
         }
     }
 
-    Popup {
+    ModalDialog {
         id: engineMissingDialog
         objectName: "admin-engine-missing-dialog"
-        modal: true
-        parent: Overlay.overlay
-        anchors.centerIn: parent
+        width: 400
         padding: 22
-        background: Rectangle {
-            color: root.card
-            border.color: root.line
+        surfaceColor: root.card
+        frameColor: root.line
+        cancelButton: engineMissingOk
+        defaultButton: engineMissingOk
+
+        Text {
+            text: "원격 엔진 없음"
+            color: root.ink
+            bottomPadding: 12
+            font.family: Theme.fontFamily
+            font.pixelSize: 18
+            font.weight: Font.Bold
         }
-        contentItem: Column {
-            spacing: 12
-            Text {
-                text: "원격 엔진 없음"
-                color: root.ink
-                font.family: Theme.fontFamily
-                font.pixelSize: 18
-                font.weight: Font.Bold
-            }
-            Text {
-                text: "원격agent 파일이 존재하지 않습니다.\n필요하다면 다시 설치후 사용해 주세요."
-                color: root.ink
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
-            }
-            Button {
-                anchors.right: parent.right
+        Text {
+            text: "원격agent 파일이 존재하지 않습니다.\n필요하다면 다시 설치후 사용해 주세요."
+            color: root.ink
+            bottomPadding: 18
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+        }
+        DialogButtonRow {
+            width: parent.width
+
+            trailing: ActionButton {
+                id: engineMissingOk
+                objectName: "admin-engine-missing-ok"
+                width: 100
+                height: 40
+                family: "lightFilled"
                 text: "확인"
-                onClicked: engineMissingDialog.close()
+                onActivated: engineMissingDialog.close()
             }
         }
     }

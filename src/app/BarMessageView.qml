@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Kavnir
 
-// A bar message at the bottom of the window, above every page.
+// A bar message at the bottom of the window, above every page and, like the toasts,
+// above an open dialog's scrim.
 Rectangle {
     id: root
 
     required property BarMessage message
 
     parent: Overlay.overlay
+    z: 1000
     visible: root.message.text !== ""
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     anchors.bottom: parent ? parent.bottom : undefined

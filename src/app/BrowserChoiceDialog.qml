@@ -1,94 +1,88 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Basic
 import Kavnir
 
-// Which browser opens the homepage; a click beside it closes it with no choice.
-Popup {
+// Which browser opens the homepage; a click beside it, Escape or "취소" closes it with no
+// choice, and Enter takes the first browser.
+ModalDialog {
     id: root
     objectName: "browser-choice-dialog"
 
     signal chosen(string browser)
     signal copyRequested
 
-    modal: true
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 460
-    padding: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: 500
+    closePolicy: Popup.CloseOnPressOutside
+    cancelButton: cancelChoice
+    defaultButton: chromeChoice
 
-    background: Rectangle {
-        color: Theme.panel
-        border.color: Theme.panelBorder
-        border.width: Theme.panelBorderWidth
+    DialogHeader {
+        title: "브라우저 선택"
+        icon: "↗"
+        accent: Theme.secondaryAccent
+        bottomPadding: 14
     }
+    Text {
+        text: "어떤 브라우저로 열까요?"
+        color: Theme.textSecondary
+        bottomPadding: 18
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
+    }
+    Row {
+        id: choices
+        width: parent.width
+        spacing: 10
+        readonly property real choiceWidth: (width - 2 * spacing) / 3
 
-    component Choice: Button {
-        id: choice
-        flat: true
-        contentItem: Text {
-            text: choice.text
-            color: Theme.text
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
-            horizontalAlignment: Text.AlignHCenter
+        ActionButton {
+            id: chromeChoice
+            objectName: "browser-choice-chrome"
+            width: choices.choiceWidth
+            height: 50
+            family: "info"
+            text: "Chrome"
+            onActivated: {
+                root.close()
+                root.chosen("chrome")
+            }
         }
-        background: Rectangle {
-            color: choice.hovered ? Theme.surface : "transparent"
-            border.color: Theme.panelBorder
+        ActionButton {
+            objectName: "browser-choice-edge"
+            width: choices.choiceWidth
+            height: 50
+            family: "info"
+            text: "Edge"
+            onActivated: {
+                root.close()
+                root.chosen("edge")
+            }
+        }
+        ActionButton {
+            objectName: "browser-choice-copy"
+            width: choices.choiceWidth
+            height: 50
+            family: "outlined"
+            icon: "⎘"
+            text: "주소복사"
+            onActivated: {
+                root.copyRequested()
+                root.close()
+            }
         }
     }
+    Item { width: 1; height: 16 }
+    DialogButtonRow {
+        width: parent.width
 
-    contentItem: Column {
-        padding: 26
-        spacing: 18
-
-        Text {
-            text: "브라우저 선택"
-            color: Theme.text
-            font.family: Theme.fontFamily
-            font.pixelSize: 20
-            font.weight: Font.Black
-        }
-        Text {
-            text: "어떤 브라우저로 열까요?"
-            color: Theme.textSecondary
-            font.family: Theme.fontFamily
-            font.pixelSize: 15
-        }
-        Row {
-            spacing: 10
-
-            Choice {
-                objectName: "browser-choice-chrome"
-                text: "Chrome"
-                onClicked: {
-                    root.close()
-                    root.chosen("chrome")
-                }
-            }
-            Choice {
-                objectName: "browser-choice-edge"
-                text: "Edge"
-                onClicked: {
-                    root.close()
-                    root.chosen("edge")
-                }
-            }
-            Choice {
-                objectName: "browser-choice-copy"
-                text: "주소복사"
-                onClicked: {
-                    root.copyRequested()
-                    root.close()
-                }
-            }
-            Choice {
-                objectName: "browser-choice-cancel"
-                text: "취소"
-                onClicked: root.close()
-            }
+        ActionButton {
+            id: cancelChoice
+            objectName: "browser-choice-cancel"
+            width: 110
+            height: 46
+            family: "text"
+            text: "취소"
+            onActivated: root.close()
         }
     }
 }

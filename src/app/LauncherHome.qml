@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Kavnir
 
 // The main window's page, holding the controller that every screen binds to: the title
@@ -90,9 +91,11 @@ Item {
     }
 
     // The full-window pages of the account services, over the title bar and the
-    // workspace; each is built while it is open, so it starts from scratch every time.
+    // workspace but inside the window's border; each is built while it is open, so it
+    // starts from scratch every time.
     Loader {
         anchors.fill: parent
+        anchors.margins: 1
         active: controller.signUp.open
         sourceComponent: SignUpPage {
             binding: controller.signUp
@@ -100,6 +103,7 @@ Item {
     }
     Loader {
         anchors.fill: parent
+        anchors.margins: 1
         active: controller.charge.open
         sourceComponent: TimeCreditScreen {
             binding: controller.charge
@@ -112,8 +116,12 @@ Item {
         }
     }
 
+    // Toasts float over everything, the scrim of an open dialog included, so that what a
+    // flow says while a dialog is up is not hidden behind it.
     ToastLayer {
+        parent: home.Overlay.overlay
         anchors.fill: parent
+        z: 1000
         toasts: controller.notifier.toasts
     }
 

@@ -42,9 +42,11 @@ Rectangle {
         }
     }
 
-    BusyIndicator {
+    ProgressRing {
         anchors.centerIn: parent
-        running: visible
+        size: 36
+        lineWidth: 3.5
+        color: Theme.accent
         visible: root.page.htmlFallback ? root.page.htmlLoading : !root.page.webReady
     }
 
@@ -55,9 +57,8 @@ Rectangle {
         active: root.page.htmlFallback
         visible: root.page.htmlFallback && !root.page.htmlLoading
         sourceComponent: Component {
-            ScrollView {
+            ThemedScrollView {
                 id: fallback
-                contentWidth: availableWidth
 
                 Text {
                     objectName: root.viewKey + "-html"

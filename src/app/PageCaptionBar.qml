@@ -62,11 +62,12 @@ Rectangle {
         }
     }
 
-    Item {
+    // The page's own button at the right end, clear of the window's edge.
+    Row {
         id: trailingHolder
         anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        width: childrenRect.width
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
     }
 }

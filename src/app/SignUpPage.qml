@@ -53,14 +53,11 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         caption: "/  CREATE ACCOUNT"
-        ToolButton {
+        IconButton {
             objectName: "registration-close-button"
-            width: 48
-            height: 44
-            text: "✕"
-            ToolTip.visible: hovered
-            ToolTip.text: "가입 취소"
-            onClicked: root.binding.cancel()
+            icon: "✕"
+            toolTip: "가입 취소"
+            onActivated: root.binding.cancel()
         }
     }
 
@@ -83,6 +80,7 @@ Rectangle {
         anchors.margins: 20
         contentHeight: columns.height + referrerBox.height + 16
         clip: true
+        ScrollBar.vertical: ThemedScrollBar {}
 
         Row {
             id: columns
@@ -94,9 +92,13 @@ Rectangle {
                 width: columns.columnWidth
                 spacing: 8
                 FieldLabel { text: "이용약관" }
-                ScrollView {
+                ThemedScrollView {
                     width: parent.width
                     height: 300
+                    background: Rectangle {
+                        color: Theme.inputFill
+                        border.color: Theme.divider
+                    }
                     TextArea {
                         objectName: "registration-terms-textbox"
                         readOnly: true
@@ -104,12 +106,13 @@ Rectangle {
                         wrapMode: TextEdit.Wrap
                         text: terms.text
                         color: Theme.textSecondary
+                        selectionColor: Theme.secondaryAccent
+                        selectedTextColor: Theme.background
+                        padding: 10
+                        rightPadding: 14
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
-                        background: Rectangle {
-                            color: Theme.inputFill
-                            border.color: Theme.divider
-                        }
+                        background: null
                     }
                 }
             }
@@ -118,7 +121,7 @@ Rectangle {
                 width: columns.columnWidth
                 spacing: 4
                 FieldLabel { text: "이름" }
-                PageTextField {
+                ThemedTextField {
                     id: nameField
                     objectName: "registration-field-name"
                     width: parent.width
@@ -128,7 +131,7 @@ Rectangle {
                     Keys.onReturnPressed: phoneField.forceActiveFocus()
                 }
                 FieldLabel { text: "휴대폰" }
-                PageTextField {
+                ThemedTextField {
                     id: phoneField
                     objectName: "registration-field-phone"
                     width: parent.width
@@ -141,7 +144,7 @@ Rectangle {
                 }
                 Rectangle { width: parent.width; height: 1; color: Theme.divider }
                 FieldLabel { text: "아이디" }
-                PageTextField {
+                ThemedTextField {
                     id: idField
                     objectName: "registration-field-id"
                     width: parent.width
@@ -152,7 +155,7 @@ Rectangle {
                     Keys.onReturnPressed: passwordField.forceActiveFocus()
                 }
                 FieldLabel { text: "비밀번호" }
-                PageTextField {
+                ThemedTextField {
                     id: passwordField
                     objectName: "registration-field-password"
                     width: parent.width
@@ -164,25 +167,24 @@ Rectangle {
                     Keys.onReturnPressed: confirmField.forceActiveFocus()
                 }
                 FieldLabel { text: "비밀번호 확인" }
-                PageTextField {
+                ThemedTextField {
                     id: confirmField
                     objectName: "registration-field-password-confirm"
                     width: parent.width
                     placeholderText: "같은 비밀번호 재입력"
-                    rightPadding: 40
                     echoMode: root.binding.passwordsShown ? TextInput.Normal : TextInput.Password
                     passwordCharacter: "•"
                     validator: RegularExpressionValidator { regularExpression: /[A-Za-z0-9]*/ }
                     onTextEdited: root.binding.fieldEdited(SignUpField.Confirmation, text)
                     Keys.onReturnPressed: referrerField.forceActiveFocus()
-                    ToolButton {
+                    IconButton {
                         objectName: "registration-password-eye"
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: root.binding.passwordsShown ? "◉" : "◎"
-                        ToolTip.visible: hovered
-                        ToolTip.text: root.binding.passwordsShown ? "비밀번호 숨기기" : "비밀번호 보기"
-                        onClicked: root.binding.togglePasswordsShown()
+                        width: 32
+                        height: 32
+                        icon: root.binding.passwordsShown ? "◉" : "◎"
+                        iconColor: Theme.textSecondary
+                        toolTip: root.binding.passwordsShown ? "비밀번호 숨기기" : "비밀번호 보기"
+                        onActivated: root.binding.togglePasswordsShown()
                     }
                 }
             }
@@ -191,15 +193,13 @@ Rectangle {
                 width: columns.columnWidth
                 spacing: 8
                 FieldLabel { text: "이용할 게임 하나만 선택해 주세요." }
-                ComboBox {
+                ThemedComboBox {
                     objectName: "registration-game-dropdown"
                     width: parent.width
                     model: root.binding.games
-                    textRole: "label"
                     currentIndex: root.binding.selectedGameIndex
-                    displayText: currentIndex >= 0 ? currentText
-                                 : root.binding.loadingGames ? "게임 목록 불러오는 중…"
-                                                             : "게임을 선택해 주세요."
+                    placeholder: root.binding.loadingGames ? "게임 목록 불러오는 중…"
+                                                           : "게임을 선택해 주세요."
                     enabled: !root.binding.submitting && !root.binding.loadingGames
                              && root.binding.games.length > 0
                     Accessible.name: "전체 게임 목록"
@@ -216,12 +216,15 @@ Rectangle {
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                     }
-                    PageButton {
+                    ActionButton {
                         objectName: "registration-game-retry-button"
+                        height: 32
+                        family: "outlined"
+                        icon: "⟳"
                         text: "다시 불러오기"
-                        implicitHeight: 30
+                        textSize: 13
                         enabled: !root.binding.submitting
-                        onClicked: root.binding.loadRegistrationGames()
+                        onActivated: root.binding.loadRegistrationGames()
                     }
                 }
                 Grid {
@@ -278,6 +281,16 @@ Rectangle {
                                 cursorShape: card.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
                                 onClicked: root.binding.selectGame(card.modelData.code)
                             }
+                            activeFocusOnTab: enabled
+                            // Space or Enter chooses it, as a click does.
+                            Keys.onPressed: event => {
+                                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                        || event.key === Qt.Key_Enter) {
+                                    event.accepted = true
+                                    root.binding.selectGame(card.modelData.code)
+                                }
+                            }
+                            FocusFrame { anchors.margins: -2 }
                         }
                     }
                 }
@@ -300,7 +313,7 @@ Rectangle {
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                 }
-                PageTextField {
+                ThemedTextField {
                     id: referrerField
                     objectName: "registration-field-referrer"
                     width: parent.width
@@ -374,64 +387,39 @@ Rectangle {
         color: "#08090A"
         Rectangle { width: parent.width; height: 1; color: Theme.divider }
 
-        PageButton {
+        ActionButton {
             objectName: "registration-cancel-button"
             anchors.left: parent.left
             anchors.leftMargin: 20
             anchors.verticalCenter: parent.verticalCenter
+            width: 110
+            family: "outlined"
             text: "취소"
             enabled: !root.binding.submitting
-            onClicked: root.binding.cancel()
+            onActivated: root.binding.cancel()
         }
 
-        Row {
+        ThemedCheckBox {
             objectName: "registration-agreement"
             anchors.centerIn: parent
-            spacing: 8
-            Rectangle {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 18
-                height: 18
-                color: root.binding.termsAgreed ? Theme.checkBoxTicked : Theme.checkBoxUnticked
-                border.color: Theme.panelBorder
-                Text {
-                    anchors.centerIn: parent
-                    visible: root.binding.termsAgreed
-                    text: "✓"
-                    color: Theme.checkMark
-                    font.pixelSize: 13
-                    font.weight: Font.Black
-                }
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "이용약관 및 개인정보 수집·이용에\n동의합니다. (필수)"
-                color: Theme.textSecondary
-                font.family: Theme.fontFamily
-                font.pixelSize: 12
-            }
-            TapHandler {
-                onTapped: root.binding.toggleTermsAgreed()
-            }
+            checked: root.binding.termsAgreed
+            text: "이용약관 및 개인정보 수집·이용에\n동의합니다. (필수)"
+            textSize: 12
+            onToggled: root.binding.toggleTermsAgreed()
         }
 
-        PageButton {
+        ActionButton {
             objectName: "registration-submit-button"
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            primary: true
-            text: root.binding.submitting ? "가입 처리중…" : "✚ 계정 만들기"
+            width: 170
+            family: "filled"
+            icon: "✚"
+            text: root.binding.submitting ? "가입 처리중…" : "계정 만들기"
+            busy: root.binding.submitting
             enabled: !root.binding.submitting
-            onClicked: root.binding.submitRegistration()
-            BusyIndicator {
-                anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
-                width: 22
-                height: 22
-                visible: root.binding.submitting
-                running: visible
-            }
+            onActivated: root.binding.submitRegistration()
         }
     }
 }

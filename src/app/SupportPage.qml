@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Kavnir
 
 // The support tab: how to reach a counsellor, the homepage, and the remote-support
@@ -50,10 +49,10 @@ Rectangle {
                     spacing: 10
 
                     PanelCaption { text: "DIRECT CONTACT" }
-                    Text {
-                        text: "☎"
+                    IconGlyph {
+                        glyph: "☎"
                         color: Theme.accent
-                        font.pixelSize: 26
+                        size: 26
                     }
                     Text {
                         objectName: "support-phone"
@@ -79,6 +78,13 @@ Rectangle {
                         width: parent.width
                         height: 48
                         label: "홈페이지 열기"
+                        icon: "↗"
+                        baseFill: Theme.secondaryAccent
+                        hoverFill: "#8CC9FF"
+                        borderColor: "#B4DCFF"
+                        textColor: Theme.background
+                        fontSize: 17
+                        fontWeight: Font.Black
                         onActivated: browserChoice.open()
                     }
                 }
@@ -99,21 +105,22 @@ Rectangle {
                         width: parent.width
                         height: 48
                         label: "AnyDesk 실행하기"
+                        icon: "▶"
+                        baseFill: Theme.accent
+                        hoverFill: Theme.accentHovered
+                        borderColor: Theme.accentPressed
+                        textColor: Theme.textOnAccent
+                        fontSize: 17
+                        fontWeight: Font.Black
                         onActivated: root.support.launchRemoteSupport()
                     }
-                    Button {
-                        id: vendorButton
+                    ActionButton {
                         objectName: "support-anydesk-vendor-button"
-                        flat: true
-                        text: "↗  AnyDesk 공식 홈페이지"
-                        onClicked: root.support.openRemoteSupportVendorPage()
-                        contentItem: Text {
-                            text: vendorButton.text
-                            color: Theme.textButtonText
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 13
-                        }
-                        background: Item {}
+                        height: 36
+                        family: "text"
+                        icon: "↗"
+                        text: "AnyDesk 공식 홈페이지"
+                        onActivated: root.support.openRemoteSupportVendorPage()
                     }
                 }
             }

@@ -5,6 +5,8 @@ import QtQuick
 QtObject {
     readonly property bool dark: true
     readonly property string fontFamily: "KavnirSans"
+    // Icons are drawn from the bundled symbol font, so every icon shares one drawing.
+    readonly property string iconFontFamily: "KavnirSymbols"
 
     readonly property color background: "#050607"
     readonly property color surface: "#111416"
@@ -31,6 +33,17 @@ QtObject {
     readonly property color disabledText: textMuted
     readonly property color secondaryAccent: "#65B7FF"
     readonly property color error: "#FF5454"
+    readonly property color warning: "#FFB84D"
+    readonly property color success: "#2FBF71"
+
+    // The keyboard's place: a frame around the focused control, apart from it so that it
+    // shows on any fill.
+    readonly property color focusRing: secondaryAccent
+    readonly property int focusRingWidth: 2
+    readonly property int focusRingGap: 3
+
+    // What a modal dialog lays over the window behind it.
+    readonly property color scrim: "#B3000000"
 
     // Buttons. Filled: accent background. Outlined: border turns secondary on hover.
     readonly property int filledButtonTextSize: 15
@@ -55,6 +68,9 @@ QtObject {
     readonly property int scrollBarThickness: 7
     readonly property color scrollBarThumb: panelBorder
     readonly property color scrollBarThumbHovered: textSecondary
+
+    // Tooltips: a small panel rather than the platform's pale box.
+    readonly property real tooltipTextSize: 12.5
 
     // Type scale, in logical pixels; font.pixelSize takes whole ones, so round at use.
     readonly property int displayLargeSize: 42

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Basic
 import Kavnir
 
 // The time-credit page over the whole window: the products of the member's game, the
@@ -50,20 +48,26 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         caption: "/  EXTEND SERVICE"
-        PageButton {
+        // After an accepted order only the summary's own button closes the page.
+        ActionButton {
             objectName: "charge-caption-back-button"
-            anchors.verticalCenter: parent.verticalCenter
-            implicitHeight: 30
+            visible: !root.accepted
+            height: 32
+            family: "outlined"
+            icon: "←"
             text: "취소(Back)"
-            onClicked: root.binding.close()
+            textSize: 13.5
+            onActivated: root.binding.close()
         }
     }
 
-    BusyIndicator {
+    ProgressRing {
         objectName: "charge-loading"
         anchors.centerIn: parent
         visible: root.binding.loading && !root.accepted
-        running: visible
+        size: 36
+        lineWidth: 3.5
+        color: Theme.accent
     }
 
     Item {
@@ -133,21 +137,33 @@ Rectangle {
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: root.binding.selectProduct(productRow.index)
                             }
+                            activeFocusOnTab: true
+                            // Space or Enter chooses it, as a click does.
+                            Keys.onPressed: event => {
+                                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                        || event.key === Qt.Key_Enter) {
+                                    event.accepted = true
+                                    root.binding.selectProduct(productRow.index)
+                                }
+                            }
+                            FocusFrame { anchors.margins: -1 }
                         }
                     }
                     Column {
                         visible: root.binding.productRows.length === 0
                         spacing: 8
-                        Line { text: "⚠"; font.pixelSize: 22; color: Theme.textMuted }
+                        IconGlyph { glyph: "⚠"; size: 22; color: Theme.textMuted }
                         Line {
                             objectName: "charge-products-missing"
                             text: "이 게임의 충전 상품을 불러오지 못했습니다."
                             color: Theme.textMuted
                         }
-                        PageButton {
+                        ActionButton {
                             objectName: "charge-reload-button"
+                            family: "outlined"
+                            icon: "⟳"
                             text: "다시 불러오기"
-                            onClicked: root.binding.loadChargeOffers()
+                            onActivated: root.binding.loadChargeOffers()
                         }
                     }
                 }
@@ -191,6 +207,16 @@ Rectangle {
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: root.binding.selectAccount(accountTile.index)
                             }
+                            activeFocusOnTab: true
+                            // Space or Enter chooses it, as a click does.
+                            Keys.onPressed: event => {
+                                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                        || event.key === Qt.Key_Enter) {
+                                    event.accepted = true
+                                    root.binding.selectAccount(accountTile.index)
+                                }
+                            }
+                            FocusFrame { anchors.margins: -1 }
                         }
                     }
                     Line {
@@ -199,7 +225,7 @@ Rectangle {
                         color: Theme.error
                     }
                     Line { text: "입금자명"; color: Theme.textMuted }
-                    PageTextField {
+                    ThemedTextField {
                         id: depositorField
                         objectName: "charge-depositor-field"
                         width: parent.width
@@ -217,21 +243,14 @@ Rectangle {
                         color: Theme.textMuted
                         font.pixelSize: 12
                     }
-                    PageButton {
+                    ActionButton {
                         objectName: "charge-order-button"
                         width: parent.width
-                        primary: true
+                        family: "filled"
                         text: root.binding.submitting ? "신청 처리중…" : "입금 예정 주문 만들기"
+                        busy: root.binding.submitting
                         enabled: !root.binding.submitting
-                        onClicked: root.binding.submitChargeOrder()
-                        BusyIndicator {
-                            anchors.left: parent.left
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 22
-                            height: 22
-                            visible: root.binding.submitting
-                            running: visible
-                        }
+                        onActivated: root.binding.submitChargeOrder()
                     }
                 }
             }
@@ -254,7 +273,7 @@ Rectangle {
                 Line { text: "접수되었습니다."; font.pixelSize: 22; font.weight: Font.Black }
                 SummaryRow { objectName: "charge-summary-userid"; label: "회원 ID"; value: root.binding.acceptedOrder.userid || "" }
                 SummaryRow { objectName: "charge-summary-game"; label: "이용 게임"; value: root.binding.acceptedOrder.game || "" }
-                SummaryRow { objectName: "charge-summary-price"; label: "신청 금액"; value: (root.binding.acceptedOrder.price || "") + "원" }
+                SummaryRow { objectName: "charge-summary-price"; label: "신청 금액"; value: ViewFormat.groupedAmount(root.binding.acceptedOrder.price || "") + "원" }
                 SummaryRow { objectName: "charge-summary-minutes"; label: "충전 시간"; value: (root.binding.acceptedOrder.totalMin || "") + "분" }
                 SummaryRow { objectName: "charge-summary-depositor"; label: "입금자명"; value: root.binding.acceptedOrder.depositor || "" }
                 Line {
@@ -280,61 +299,71 @@ Rectangle {
                     font.weight: Font.Bold
                 }
                 Line {
-                    text: (root.binding.acceptedOrder.price || "") + "원"
+                    objectName: "charge-summary-amount"
+                    text: ViewFormat.groupedAmount(root.binding.acceptedOrder.price || "") + "원"
                     color: Theme.accent
                     font.pixelSize: 22
                     font.weight: Font.Black
                 }
-                PageButton {
+                ActionButton {
                     objectName: "charge-summary-close-button"
                     width: 260
-                    primary: true
+                    family: "filled"
                     text: "확인하고 닫기"
-                    onClicked: root.binding.close()
+                    onActivated: root.binding.close()
                 }
             }
         }
     }
 
-    Popup {
+    ModalDialog {
         id: confirmation
         objectName: "charge-confirm-dialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        padding: 24
-        visible: root.binding.confirmOpen
-        background: Rectangle {
-            color: Theme.panel
-            border.color: Theme.panelBorder
+        width: 500
+        frameColor: Theme.accent
+        shown: root.binding.confirmOpen
+        cancelButton: confirmCancel
+        defaultButton: confirmYes
+
+        DialogHeader {
+            title: "충전 신청 확인"
+            icon: "＋"
+            bottomPadding: 16
         }
-        contentItem: Column {
-            spacing: 10
-            Text {
-                text: "충전 신청 확인"
-                color: Theme.accent
-                font.family: Theme.fontFamily
+        Repeater {
+            model: root.binding.confirmLines
+            Line {
+                required property string modelData
+                width: parent.width
+                text: modelData
+                wrapMode: Text.Wrap
+                topPadding: 3
+                bottomPadding: 3
                 font.pixelSize: 15
-                font.weight: Font.ExtraBold
             }
-            Repeater {
-                model: root.binding.confirmLines
-                Line { required property string modelData; text: modelData; font.pixelSize: 15 }
+        }
+        Item { width: 1; height: 22 }
+        DialogButtonRow {
+            width: parent.width
+
+            ActionButton {
+                id: confirmCancel
+                objectName: "charge-confirm-cancel-button"
+                width: 120
+                height: 50
+                family: "outlined"
+                text: "취소"
+                onActivated: root.binding.answerConfirmation(false)
             }
-            Row {
-                spacing: 10
-                PageButton {
-                    objectName: "charge-confirm-cancel-button"
-                    text: "취소"
-                    onClicked: root.binding.answerConfirmation(false)
-                }
-                PageButton {
-                    objectName: "charge-confirm-yes-button"
-                    primary: true
-                    text: "신청하기"
-                    onClicked: root.binding.answerConfirmation(true)
-                }
+
+            trailing: ActionButton {
+                id: confirmYes
+                objectName: "charge-confirm-yes-button"
+                width: 170
+                height: 50
+                family: "filled"
+                text: "신청하기"
+                onActivated: root.binding.answerConfirmation(true)
             }
         }
     }

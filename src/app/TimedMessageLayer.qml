@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import Kavnir
 
-// Timed messages: modal, closed by a click outside or when their time is up.
+// Timed messages: modal, closed by a click outside, by Escape or Enter, or when their
+// time is up.
 Instantiator {
     id: layer
     required property var notifier
@@ -12,7 +13,7 @@ Instantiator {
 
     model: layer.notifier.timedMessages
 
-    delegate: Popup {
+    delegate: ModalDialog {
         id: dialog
         required property int noteId
         required property string title
@@ -20,44 +21,32 @@ Instantiator {
 
         objectName: "timed-message"
         parent: layer.host.Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         closePolicy: Popup.CloseOnPressOutside
+        dismissible: true
         padding: 24
 
-        background: Rectangle {
-            color: Theme.panel
-            radius: Theme.cornerRadius
-            border.width: 1
-            border.color: Theme.panelBorder
+        Text {
+            objectName: "timed-message-title"
+            text: dialog.title
+            color: Theme.accent
+            bottomPadding: 10
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.ExtraBold
         }
 
-        contentItem: Column {
-            spacing: 10
-
+        Repeater {
+            model: dialog.lines
             Text {
-                text: dialog.title
-                color: Theme.accent
+                required property string modelData
+                text: modelData
+                topPadding: 2
+                bottomPadding: 2
+                color: Theme.text
                 font.family: Theme.fontFamily
-                font.pixelSize: 15
-                font.weight: Font.ExtraBold
-            }
-
-            Column {
-                Repeater {
-                    model: dialog.lines
-                    Text {
-                        required property string modelData
-                        text: modelData
-                        topPadding: 2
-                        bottomPadding: 2
-                        color: Theme.text
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 16
-                        font.weight: Font.Bold
-                        lineHeight: 1.4
-                    }
-                }
+                font.pixelSize: 16
+                font.weight: Font.Bold
+                lineHeight: 1.4
             }
         }
 

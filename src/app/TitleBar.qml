@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Window
 import Kavnir
 
@@ -73,9 +72,11 @@ Rectangle {
             HoverHandler {
                 id: captionHover
             }
-            ToolTip.visible: captionHover.hovered
-            ToolTip.delay: 350
-            ToolTip.text: "버전 " + root.controller.versionText
+            ThemedToolTip {
+                objectName: "caption-version-tooltip"
+                visible: captionHover.hovered
+                text: "버전 " + root.controller.versionText
+            }
         }
         Text {
             objectName: "caption-app-version"
@@ -88,25 +89,10 @@ Rectangle {
         }
     }
 
-    component WindowButton: Button {
-        id: windowButton
-        property string glyph
-        property color hoverColor: Theme.surface
+    component WindowButton: IconButton {
         width: 48
         height: 44
-        padding: 0
-        contentItem: Text {
-            text: windowButton.glyph
-            color: windowButton.enabled ? Theme.text : Theme.textMuted
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: Theme.fontFamily
-            font.pixelSize: 16
-        }
-        background: Rectangle {
-            color: windowButton.hovered && windowButton.enabled ? windowButton.hoverColor
-                                                                : "transparent"
-        }
+        iconSize: 15
     }
 
     Row {
@@ -114,34 +100,35 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
 
-        Button {
+        PressableItem {
             id: chargeButton
             objectName: "caption-charge-button"
             visible: root.controller.loggedIn
             anchors.verticalCenter: parent.verticalCenter
+            width: chargeLabel.implicitWidth + 24
             height: 25
-            leftPadding: 12
-            rightPadding: 12
-            onClicked: root.controller.openTimeCredit()
-            contentItem: Text {
-                text: "＋ 시간 충전"
-                color: "white"
-                verticalAlignment: Text.AlignVCenter
-                font.family: Theme.fontFamily
-                font.pointSize: 10.5 * 72 / 96
-                font.weight: Font.Black
-            }
-            background: Rectangle {
+            Accessible.role: Accessible.Button
+            Accessible.name: chargeLabel.text
+            onActivated: root.controller.openTimeCredit()
+
+            Rectangle {
+                anchors.fill: parent
                 radius: 3
                 border.color: "#E15B64"
                 border.width: 1
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "#B72B35" }
+                    GradientStop { position: 0; color: chargeButton.pressed ? "#9A2430" : chargeButton.hovered ? "#CC3842" : "#B72B35" }
                     GradientStop { position: 1; color: "#592329" }
                 }
             }
-            HoverHandler {
-                cursorShape: Qt.PointingHandCursor
+            Text {
+                id: chargeLabel
+                anchors.centerIn: parent
+                text: "＋ 시간 충전"
+                color: "white"
+                font.family: Theme.fontFamily
+                font.pointSize: 10.5 * 72 / 96
+                font.weight: Font.Black
             }
         }
         Item {
@@ -150,18 +137,19 @@ Rectangle {
             height: 1
         }
         WindowButton {
-            glyph: "—"
-            Accessible.name: "최소화"
-            onClicked: root.Window.window.showMinimized()
+            objectName: "caption-minimise-button"
+            icon: "—"
+            toolTip: "최소화"
+            onActivated: root.Window.window.showMinimized()
         }
         WindowButton {
             objectName: "caption-close-button"
-            glyph: "✕"
-            hoverColor: "#C42B1C"
-            Accessible.name: "닫기"
-            enabled: root.controller.closeEnabled
+            icon: "✕"
+            hoverTint: "#C42B1C"
+            toolTip: "닫기"
+            hasAction: root.controller.closeEnabled
             // The window manager turns this into the close event the controller answers.
-            onClicked: root.Window.window.close()
+            onActivated: root.Window.window.close()
         }
     }
 }

@@ -4,40 +4,21 @@ import QtQuick.Controls.Basic
 import Kavnir
 
 // The installer download with its progress: modal, never closed by a click beside it,
-// back or Escape; after a failure its one button gives up for the manual download. It
-// holds the keyboard while open: Enter presses that button once it shows.
-Popup {
+// back or Escape; after a failure its one button gives up for the manual download.
+ModalDialog {
     id: dialog
     required property var updates
     readonly property var progress: updates.download
 
     objectName: "update-download-dialog"
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: 500
-    modal: true
-    focus: true
-    closePolicy: Popup.NoAutoClose
     padding: 28
-    visible: updates.downloadDialogOpen && progress !== null
+    shown: updates.downloadDialogOpen && progress !== null
+    defaultButton: manualButton
 
-    background: Rectangle {
-        color: Theme.panel
-        radius: Theme.cornerRadius
-        border.width: 1
-        border.color: Theme.panelBorder
-    }
-
-    contentItem: Column {
+    Column {
+        width: parent.width
         spacing: 14
-        focus: true
-
-        Keys.onPressed: function (event) {
-            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-            if (enter && dialog.progress && dialog.progress.manualDownloadOffered)
-                dialog.progress.chooseManualDownload()
-            event.accepted = true
-        }
 
         Row {
             spacing: 12
@@ -50,12 +31,11 @@ Popup {
                 border.width: 2
                 border.color: Theme.accent
 
-                Text {
+                IconGlyph {
                     anchors.centerIn: parent
-                    text: "\u2193"
+                    glyph: "\u2193"
                     color: Theme.accent
-                    font.pixelSize: 22
-                    font.weight: Font.Bold
+                    size: 22
                 }
             }
 
@@ -149,24 +129,16 @@ Popup {
             font.pixelSize: 13
         }
 
-        Rectangle {
+        ActionButton {
+            id: manualButton
             objectName: "update-download-manual-button"
             anchors.right: parent.right
             visible: dialog.progress ? dialog.progress.manualDownloadOffered : false
             width: 180
             height: 48
-            color: manualArea.hovered ? Theme.accentHovered : Theme.accent
-
-            Text {
-                anchors.centerIn: parent
-                text: "수동 다운로드"
-                color: Theme.textOnAccent
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
-                font.weight: Font.Bold
-            }
-            HoverHandler { id: manualArea }
-            TapHandler { onTapped: dialog.progress.chooseManualDownload() }
+            family: "filled"
+            text: "수동 다운로드"
+            onActivated: dialog.progress.chooseManualDownload()
         }
     }
 }

@@ -4,12 +4,21 @@
 
 #include <QCoreApplication>
 #include <QQmlEngine>
+#include <QQuickStyle>
 
 namespace kavnir {
 
 void prepareQmlEngine(QQmlEngine &engine)
 {
     installThemeFont();
+    // Every control is drawn by the theme over the plain style, so that Windows and
+    // Linux show the same controls rather than each platform's own. The style is the
+    // process's, chosen once before the first engine loads a control.
+    static const bool styled = [] {
+        QQuickStyle::setStyle(u"Basic"_qs);
+        return true;
+    }();
+    Q_UNUSED(styled);
     engine.addImportPath(u"qrc:/qt/qml"_qs);
     // Modules that are loaded only when first used, such as the embedded browser's, lie
     // beside the program rather than inside it.

@@ -6,11 +6,15 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QResource>
-#include <QStringList>
 
 namespace kavnir {
 
 namespace {
+
+const QString sansFamily = u"KavnirSans"_qs;
+const QString iconFamily = u"KavnirSymbols"_qs;
+// The session log's face where Windows has it; elsewhere the bundled fonts stand in.
+const QString logFamily = u"Gulim"_qs;
 
 // The font files lie uncompressed in the program's own mapped image: handing Qt those
 // bytes rather than a copy keeps 9 MB off the heap, and only the pages of the glyphs
@@ -25,7 +29,25 @@ QByteArray fontBytes(const QString &file)
     return copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
 }
 
+// The family the file registers under, or nothing when it cannot be loaded.
+QString addFont(const QString &file)
+{
+    const int id = QFontDatabase::addApplicationFontFromData(fontBytes(file));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (id < 0 || families.isEmpty()) {
+        qCWarning(lcApp) << "could not load" << file;
+        return {};
+    }
+    return families.constFirst();
+}
+
 } // namespace
+
+QStringList shippedFontFiles()
+{
+    return {u":/fonts/NanumGothic.ttf"_qs, u":/fonts/NanumGothicBold.ttf"_qs,
+            u":/fonts/KavnirSymbols.ttf"_qs};
+}
 
 void installThemeFont()
 {
@@ -34,19 +56,24 @@ void installThemeFont()
         return;
     installed = true;
 
-    QString family;
-    const QStringList files{u":/fonts/NanumGothic.ttf"_qs, u":/fonts/NanumGothicBold.ttf"_qs};
-    for (const QString &file : files) {
-        const int id = QFontDatabase::addApplicationFontFromData(fontBytes(file));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (id < 0 || families.isEmpty()) {
-            qCWarning(lcApp) << "could not load" << file;
-            continue;
-        }
-        family = families.constFirst();
+    const QStringList files = shippedFontFiles();
+    QString sans;
+    for (const QString &file : files.mid(0, 2)) {
+        if (const QString family = addFont(file); !family.isEmpty())
+            sans = family;
     }
-    if (!family.isEmpty())
-        QFont::insertSubstitution(u"KavnirSans"_qs, family);
+    const QString symbols = addFont(files.at(2));
+    // Qt tries a family's substitutes in order for every character the family lacks, so
+    // the order of these lists is the order of the fallback.
+    QStringList text;
+    if (!sans.isEmpty())
+        text.append(sans);
+    if (!symbols.isEmpty())
+        text.append(symbols);
+    QFont::insertSubstitutions(sansFamily, text);
+    QFont::insertSubstitutions(logFamily, text);
+    if (!sans.isEmpty())
+        QFont::insertSubstitution(iconFamily, sans);
 }
 
 } // namespace kavnir

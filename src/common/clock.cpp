@@ -30,4 +30,9 @@ void resetWallClock()
     g_shiftMs.store(0, std::memory_order_relaxed);
 }
 
+bool isStampWithin(qint64 stampMs, qint64 nowMs, qint64 windowMs)
+{
+    return stampMs >= nowMs - windowMs && stampMs <= nowMs + windowMs;
+}
+
 } // namespace kavnir

@@ -41,7 +41,11 @@ QDateTime fromNumber(const QVariant &value)
     const double ms = whole < secondsLimit ? whole * 1000.0 : whole;
     if (ms < -instantLimitMs || ms > instantLimitMs)
         throw InvalidArgumentError(u"value"_qs);
-    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
+    // An instant no record could write back is as unusable as one past the range.
+    if (!isWritableIsoTime(time))
+        throw InvalidArgumentError(u"value"_qs);
+    return time;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "continuity/devicehandoff.h"
 
+#include "common/anchoredpattern.h"
 #include "common/clock.h"
 #include "common/launchererror.h"
 #include "common/randomkeys.h"
@@ -10,7 +11,6 @@
 #include "ledger/logsessionevent.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace kavnir {
 
@@ -29,14 +29,14 @@ QString messageOr(const QString &message, const QString &suffix, const QString &
 
 bool isSessionKeyShape(const QString &text)
 {
-    static const QRegularExpression shape(u"^[0-9a-fA-F-]{36}$"_qs);
-    return shape.match(text).hasMatch();
+    static const AnchoredPattern shape(u"[0-9a-fA-F-]{36}"_qs);
+    return shape.matches(text);
 }
 
 bool isSixDigits(const QString &text)
 {
-    static const QRegularExpression shape(u"^[0-9]{6}$"_qs);
-    return shape.match(text).hasMatch();
+    static const AnchoredPattern shape(u"[0-9]{6}"_qs);
+    return shape.matches(text);
 }
 
 } // namespace

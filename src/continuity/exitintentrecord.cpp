@@ -6,8 +6,6 @@
 
 #include <QFileInfo>
 
-#include <cmath>
-
 namespace kavnir {
 
 namespace {
@@ -16,7 +14,7 @@ const QString dealerCode = u"kavnir"_qs;
 
 bool isVersionOne(const QJsonObject &record)
 {
-    return jsonWholeNumber(record.value(u"v"_qs)) == 1;
+    return jsonInteger<int>(record.value(u"v"_qs)) == 1;
 }
 
 bool hasTexts(const QJsonObject &record, std::initializer_list<QString> keys)
@@ -42,15 +40,16 @@ bool sameIntent(const QJsonObject &stored, const OrderedJsonObject &record)
     throw FormatError(u"종료① 복구 정보 형식 오류"_qs);
 }
 
-qint64 wholeNumberOr(const QJsonValue &value, qint64 missing)
+// A stored number must fit its field exactly: the rebuilt session resends it as stored.
+template<typename Integer>
+Integer wholeNumberOr(const QJsonValue &value, Integer missing)
 {
     if (value.isUndefined() || value.isNull())
         return missing;
-    const double number = value.toDouble(std::nan(""));
-    if (!value.isDouble() || !std::isfinite(number) || number != std::trunc(number) ||
-        std::abs(number) > 9007199254740992.0)
+    const std::optional<Integer> number = jsonInteger<Integer>(value);
+    if (!number)
         failRecordForm();
-    return qint64(number);
+    return *number;
 }
 
 QString textOr(const QJsonValue &value, const QString &missing)
@@ -129,12 +128,17 @@ ServiceSession buildExitIntentSession(const QJsonObject &record)
     ServiceSession session = restoreServiceSession(
         exactJsonText(record.value(u"user_id"_qs)), QString(),
         exactJsonText(record.value(u"session_key"_qs)), textOr(record.value(u"device_id"_qs), {}),
-        wholeNumberOr(record.value(u"owner_generation"_qs), 0),
+        wholeNumberOr<qint64>(record.value(u"owner_generation"_qs), 0),
         textOr(record.value(u"owner_token"_qs), {}));
-    enterExitIntentMode(session, textOr(record.value(u"detail"_qs), {}),
-                        int(wholeNumberOr(record.value(u"exit_code"_qs), 0)),
-                        textOr(record.value(u"kind"_qs), u"normal"_qs));
+    const QString kind = textOr(record.value(u"kind"_qs), u"normal"_qs);
+    if (!isEndKind(kind))
+        throw InvalidArgumentError(u"kind"_qs, u"프로그램 종료① 종류 오류"_qs);
+    // The stored end as it went out: the marking keeps it.
     session.exitEventKey = exactJsonText(record.value(u"event_key"_qs));
+    session.exitKind = kind;
+    session.exitCode = wholeNumberOr<int>(record.value(u"exit_code"_qs), 0);
+    session.exitDetail = textOr(record.value(u"detail"_qs), {});
+    enterExitIntentMode(session, session.exitDetail, session.exitCode, kind);
     session.exitIntentTime = exactJsonText(record.value(u"intent_at"_qs));
     return session;
 }

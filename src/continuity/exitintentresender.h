@@ -37,10 +37,10 @@ public:
     const ExitIntentState &state() const { return m_state; }
     bool blocksNewSeats() const { return m_state.blocksNewSeats(); }
 
-    // Marks the session for program exit 1 and stores its record. A failed store is
-    // written to the ledger and the intent goes on in memory. Throws
-    // InvalidArgumentError only for a kind that cannot be a program exit 1 on a session
-    // not yet marked.
+    // Marks the session for program exit 1 and stores its record; an end of the session
+    // that already went out is stored as it went. A failed store is written to the ledger
+    // and the intent goes on in memory. Throws InvalidArgumentError only for a kind that
+    // cannot be a program exit 1 on a session with no end sent yet.
     void saveExitIntentRecord(const std::shared_ptr<ServiceSession> &session, const QString &detail,
                               const QString &kind, int exitCode = 0);
 

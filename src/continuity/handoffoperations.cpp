@@ -1,14 +1,13 @@
 #include "continuity/handoffoperations.h"
 
+#include "common/anchoredpattern.h"
+#include "common/jsonfields.h"
 #include "common/servertimestamp.h"
 #include "continuity/recoverystore.h"
 #include "service/servicetransport.h"
 #include "service/sessionoperations.h"
 
-#include <QRegularExpression>
 #include <QStringList>
-
-#include <cmath>
 
 namespace kavnir {
 
@@ -38,15 +37,10 @@ std::optional<QDateTime> expiryOf(const QJsonObject &reply)
     }
 }
 
+// 0, which proves no ownership, for anything that is not a number a generation can hold.
 qint64 ownerGenerationOf(const QJsonObject &reply)
 {
-    const QJsonValue value = reply.value(u"client_owner_generation");
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        return 0;
-    const double whole = std::trunc(value.toDouble());
-    if (std::abs(whole) > 9.0e15)
-        return 0;
-    return qint64(whole);
+    return jsonWholePart<qint64>(reply.value(u"client_owner_generation")).value_or(0);
 }
 
 std::chrono::milliseconds timeoutOf(const QString &op)
@@ -104,8 +98,8 @@ bool isCodeWaitingHandoffState(const QString &state)
 
 bool isHandoffIdShape(const QString &handoffId)
 {
-    static const QRegularExpression shape(u"^[0-9a-fA-F-]{36}$"_qs);
-    return shape.match(handoffId).hasMatch();
+    static const AnchoredPattern shape(u"[0-9a-fA-F-]{36}"_qs);
+    return shape.matches(handoffId);
 }
 
 HandoffProbeResult readHandoffProbeReply(const std::optional<QJsonObject> &reply)

@@ -7,9 +7,7 @@
 #include "continuity/recoverystore.h"
 #include "service/servicesession.h"
 
-#include <QRegularExpression>
-
-#include <cmath>
+#include "common/anchoredpattern.h"
 
 namespace kavnir {
 
@@ -19,18 +17,17 @@ constexpr qsizetype minimumEventKeyLength = 24;
 
 bool matches(const QString &text, const char16_t *pattern)
 {
-    const QRegularExpression expression(QString::fromUtf16(pattern));
-    return expression.match(text).hasMatch();
+    return AnchoredPattern(QString::fromUtf16(pattern)).matches(text);
 }
 
 bool isLowerUuid(const QString &text)
 {
-    return matches(text, u"^[0-9a-f-]{36}$");
+    return matches(text, u"[0-9a-f-]{36}");
 }
 
 bool isHexToken(const QString &text)
 {
-    return matches(text, u"^[0-9a-fA-F]{64}$");
+    return matches(text, u"[0-9a-fA-F]{64}");
 }
 
 bool isEventKey(const QString &text)
@@ -53,29 +50,18 @@ std::optional<ParkedSessionTicketState> stateFromName(const QString &name)
     return std::nullopt;
 }
 
-std::optional<qint64> wholeNumber(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || number != std::trunc(number) ||
-        std::abs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
-}
-
 qint64 readOwnerGeneration(const QJsonValue &value)
 {
     if (value.isUndefined())
         return 0;
     // Anything but a whole number reads as a generation the rules refuse.
-    return wholeNumber(value).value_or(-1);
+    return jsonInteger<qint64>(value).value_or(-1);
 }
 
 int readGameMode(const QJsonValue &value)
 {
-    const std::optional<qint64> mode = wholeNumber(value);
-    return mode && *mode >= 11 && *mode <= 13 ? int(*mode) : 0;
+    const std::optional<int> mode = jsonInteger<int>(value);
+    return mode && *mode >= 11 && *mode <= 13 ? *mode : 0;
 }
 
 QDateTime readExpiry(const QJsonValue &value)
@@ -128,7 +114,7 @@ OrderedJsonObject parkedTicketToJson(const ParkedSessionTicket &ticket)
 
 std::optional<ParkedSessionTicket> parseParkedTicket(const QJsonObject &object)
 {
-    if (jsonWholeNumber(object.value(u"v"_qs)) != 1)
+    if (jsonInteger<int>(object.value(u"v"_qs)) != 1)
         return std::nullopt;
     const QJsonValue stateValue = object.value(u"state"_qs);
     const auto state = stateValue.isString() ? stateFromName(stateValue.toString()) : std::nullopt;

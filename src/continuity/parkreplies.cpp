@@ -1,10 +1,10 @@
 #include "continuity/parkreplies.h"
 
+#include "common/anchoredpattern.h"
+#include "common/jsonfields.h"
 #include "common/servertimestamp.h"
 #include "seat/seatlaunchinfo.h"
 #include "service/serviceformaterror.h"
-
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -21,7 +21,7 @@ bool isOkTrue(const QJsonObject &reply, const QString &key)
 
 bool matches(const QString &text, const char16_t *pattern)
 {
-    return QRegularExpression(QString::fromUtf16(pattern)).match(text).hasMatch();
+    return AnchoredPattern(QString::fromUtf16(pattern)).matches(text);
 }
 
 std::optional<QDateTime> expiryOf(const QJsonObject &reply)
@@ -40,6 +40,20 @@ std::optional<qint64> remainingMinutesOf(const QJsonValue &value)
     if (whole >= double(remainingMinutesCeiling))
         return remainingMinutesCeiling;
     return clampRemainingMinutes(qint64(whole));
+}
+
+// A number of the resume reply, cut to a whole number; none when missing. One that is
+// there but not a number its field can hold makes the reply unusable.
+template<typename Integer>
+std::optional<Integer> resumeNumber(const QJsonObject &reply, const QString &key)
+{
+    const QJsonValue value = reply.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    const std::optional<Integer> number = jsonWholePart<Integer>(value);
+    if (!number)
+        throw ServiceFormatError(u"서버 재연결 응답 숫자 형식 오류"_qs);
+    return number;
 }
 
 QString textOr(const QJsonObject &reply, const QString &key, const QString &fallback)
@@ -106,8 +120,8 @@ ParkPrepareResult readParkPrepareReply(const QJsonObject &reply, const QString &
     ParkPrepareResult result;
     result.intentId = replyText(reply.value(u"intent_id"_qs));
     result.resumeToken = resumeToken;
-    result.ok = isOkTrue(reply, u"ok"_qs) && matches(result.intentId, u"^[0-9a-f-]{36}$") &&
-                matches(resumeToken, u"^[0-9a-fA-F]{64}$");
+    result.ok = isOkTrue(reply, u"ok"_qs) && matches(result.intentId, u"[0-9a-f-]{36}") &&
+                matches(resumeToken, u"[0-9a-fA-F]{64}");
     result.code = result.ok ? QString() : textOr(reply, u"code"_qs, u"PARK_PREPARE_FAILED"_qs);
     result.message = replyText(reply.value(u"msg"_qs));
     result.expiresAt = expiryOf(reply);
@@ -149,7 +163,7 @@ ResumeResult readResumeReply(ServiceSession &session, const QJsonObject &reply,
         return result;
     }
     const QString rotated = replyText(reply.value(u"rotated_resume_token"_qs));
-    if (!matches(rotated, u"^[0-9a-fA-F]{64}$")) {
+    if (!matches(rotated, u"[0-9a-fA-F]{64}")) {
         result.code = u"BAD_RESUME_TOKEN"_qs;
         result.message = u"복구 보안표 형식이 올바르지 않습니다."_qs;
         return result;
@@ -158,7 +172,23 @@ ResumeResult readResumeReply(ServiceSession &session, const QJsonObject &reply,
     if (reply.value(u"socket_access"_qs).isObject())
         takeSocketAccess(payload, reply.value(u"socket_access"_qs).toObject());
     const std::optional<QDateTime> expiresAt = expiryOf(reply);
-    const ConnectorLaunchOptions options = parseSeatLaunchInfo(session, payload, true);
+    ConnectorLaunchOptions options;
+    int paidParkSchema = 1;
+    std::optional<qint64> generation;
+    try {
+        options = parseSeatLaunchInfo(session, payload, true);
+        paidParkSchema = resumeNumber<int>(reply, u"paid_park_schema"_qs).value_or(1);
+        generation = resumeNumber<qint64>(reply, u"client_owner_generation"_qs);
+    } catch (const ServiceFormatError &) {
+        // The seat is open again and its token rotated; only its data cannot be used.
+        // The rotated token is now the seat's only key, so it goes back with the
+        // refusal for the caller to keep while it ends the seat.
+        result.code = u"BAD_SEAT_RESPONSE"_qs;
+        result.message = u"서버가 올바른 동일 좌석 정보를 전달하지 않았습니다."_qs;
+        result.rotatedResumeToken = rotated;
+        result.expiresAt = expiresAt;
+        return result;
+    }
 
     session.videoReady = true;
     session.billing = true;
@@ -170,11 +200,9 @@ ResumeResult readResumeReply(ServiceSession &session, const QJsonObject &reply,
     session.parkCleared = false;
     session.resumeEventKey = resumeEventKey;
     session.readySent = false;
-    const QJsonValue schema = reply.value(u"paid_park_schema"_qs);
-    session.paidParkSchema = schema.isDouble() ? int(std::trunc(schema.toDouble())) : 1;
-    const QJsonValue generation = reply.value(u"client_owner_generation"_qs);
-    if (generation.isDouble() && generation.toDouble() >= 1)
-        session.ownerGeneration = qint64(std::trunc(generation.toDouble()));
+    session.paidParkSchema = paidParkSchema;
+    if (generation && *generation >= 1)
+        session.ownerGeneration = *generation;
 
     result.ok = true;
     result.rotatedResumeToken = rotated;

@@ -67,8 +67,9 @@ FormFields resumeFields(const QString &resumeToken, const QString &deviceId,
 ParkPrepareResult readParkPrepareReply(const QJsonObject &reply, const QString &resumeToken);
 ParkCommitResult readParkCommitReply(const QJsonObject &reply);
 ResumeProbeResult readResumeProbeReply(const QJsonObject &reply);
-// On success the session takes the reopened seat; a seat payload that does not parse
-// throws ServiceFormatError.
+// On success the session takes the reopened seat. A seat payload that does not parse
+// answers BAD_SEAT_RESPONSE with the rotated token of the seat the service reopened
+// (the session keeps the seat's key when that much could be read).
 ResumeResult readResumeReply(ServiceSession &session, const QJsonObject &reply,
                              const QString &resumeEventKey);
 

@@ -12,12 +12,12 @@ bool isHandoffRecordValid(const PendingHandoffRecord &record)
 {
     return isRecordUserId(record.userId) && isRecordDealerCode(record.dealerCode) &&
            isValidDeviceId(record.deviceId) &&
-           matchesPattern(u"^[0-9a-fA-F]{64}$"_qs, record.resumeToken) &&
-           matchesPattern(u"^[0-9a-fA-F]{64}$"_qs, record.ownerToken) &&
+           matchesPattern(u"[0-9a-fA-F]{64}"_qs, record.resumeToken) &&
+           matchesPattern(u"[0-9a-fA-F]{64}"_qs, record.ownerToken) &&
            isRecordRequestKey(record.beginRequestKey) &&
            isRecordRequestKey(record.verifyRequestKey) &&
            (record.requestId.isEmpty() ||
-            matchesPattern(u"^[0-9a-fA-F-]{36}$"_qs, record.requestId)) &&
+            matchesPattern(u"[0-9a-fA-F-]{36}"_qs, record.requestId)) &&
            record.expiresAt.isValid();
 }
 
@@ -39,7 +39,7 @@ OrderedJsonObject handoffRecordJson(const PendingHandoffRecord &record)
 
 std::optional<PendingHandoffRecord> parseHandoffRecord(const QJsonObject &object)
 {
-    if (jsonWholeNumber(object.value(u"v")) != 1)
+    if (jsonInteger<int>(object.value(u"v")) != 1)
         return std::nullopt;
     const auto expiresAt = parseIsoDateTime(shortJsonText(object.value(u"expires_at")));
     if (!expiresAt)

@@ -17,7 +17,7 @@ std::optional<QDateTime> timeOf(const QJsonValue &value)
 bool hasValidTexts(const QueueClaimRecord &record)
 {
     return isRecordUserId(record.userId) && isRecordDealerCode(record.dealerCode) &&
-           matchesPattern(u"^[A-Za-z0-9_-]{16,256}$"_qs, record.queueToken) &&
+           matchesPattern(u"[A-Za-z0-9_-]{16,256}"_qs, record.queueToken) &&
            isRecordRequestKey(record.startRequestKey) &&
            (record.queueStatus == u"offered" || record.queueStatus == u"offered_unknown");
 }
@@ -43,13 +43,13 @@ OrderedJsonObject queueClaimRecordJson(const QueueClaimRecord &record)
 
 std::optional<QueueClaimRecord> parseQueueClaimRecord(const QJsonObject &object)
 {
-    if (jsonWholeNumber(object.value(u"v")) != 1)
+    if (jsonInteger<int>(object.value(u"v")) != 1)
         return std::nullopt;
     const auto serverTime = timeOf(object.value(u"server_now"));
     const auto offerExpiry = timeOf(object.value(u"offer_expires_at"));
     const auto createdAt = timeOf(object.value(u"created_at"));
-    const auto revision = jsonWholeNumber(object.value(u"queue_revision"));
-    const auto pollDelay = jsonWholeNumber(object.value(u"poll_after_sec"));
+    const auto revision = jsonInteger<qint64>(object.value(u"queue_revision"));
+    const auto pollDelay = jsonInteger<int>(object.value(u"poll_after_sec"));
     if (!serverTime || !offerExpiry || !createdAt || !revision || !pollDelay)
         return std::nullopt;
 
@@ -62,7 +62,7 @@ std::optional<QueueClaimRecord> parseQueueClaimRecord(const QJsonObject &object)
     record.queueRevision = *revision;
     record.serverTime = *serverTime;
     record.offerExpiry = *offerExpiry;
-    record.pollDelaySeconds = int(*pollDelay);
+    record.pollDelaySeconds = *pollDelay;
     record.createdAt = *createdAt;
     if (!hasValidTexts(record) || *revision < 0 || *pollDelay < 1 || *pollDelay > 300)
         return std::nullopt;

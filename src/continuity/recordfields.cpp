@@ -1,12 +1,12 @@
 #include "continuity/recordfields.h"
 
-#include <QRegularExpression>
+#include "common/anchoredpattern.h"
 
 namespace kavnir {
 
 bool matchesPattern(const QString &pattern, const QString &text)
 {
-    return QRegularExpression(pattern).match(text).hasMatch();
+    return AnchoredPattern(pattern).matches(text);
 }
 
 bool isRecordUserId(const QString &userId)
@@ -16,12 +16,12 @@ bool isRecordUserId(const QString &userId)
 
 bool isRecordDealerCode(const QString &dealerCode)
 {
-    return matchesPattern(u"^[A-Za-z0-9_-]{1,64}$"_qs, dealerCode);
+    return matchesPattern(u"[A-Za-z0-9_-]{1,64}"_qs, dealerCode);
 }
 
 bool isRecordRequestKey(const QString &key)
 {
-    return matchesPattern(u"^[A-Za-z0-9_-]{24,128}$"_qs, key);
+    return matchesPattern(u"[A-Za-z0-9_-]{24,128}"_qs, key);
 }
 
 } // namespace kavnir

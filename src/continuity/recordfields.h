@@ -7,7 +7,7 @@ namespace kavnir {
 // The rules the wait-queue claim and the device hand-over records share for the fields
 // both of them hold.
 
-// True when `text` matches `pattern`; the patterns carry their own anchors.
+// True when the whole of `text` matches `pattern`, which carries no anchors.
 bool matchesPattern(const QString &pattern, const QString &text);
 
 // Not blank and at most 128 characters.

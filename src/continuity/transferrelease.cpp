@@ -25,6 +25,18 @@ TransferRelease::TransferRelease(TransferReleaseHost &host, QObject *parent)
     , m_host(host)
 {}
 
+TransferRelease::RunningRelease::RunningRelease(TransferRelease *release)
+    : m_release(release)
+{
+    ++m_release->m_releasesRunning;
+}
+
+TransferRelease::RunningRelease::~RunningRelease()
+{
+    if (m_release)
+        --m_release->m_releasesRunning;
+}
+
 bool TransferRelease::mayActOn(const ServiceSession &session,
                                const TransferReleaseCommand &command) const
 {
@@ -84,6 +96,7 @@ QCoro::Task<> TransferRelease::handleRepeat(std::shared_ptr<ServiceSession> sess
     // A stream the member opened again since the first release is not closed any
     // more; saying "applied" now would let the seat move under a running picture.
     const bool applied = outcome.streamClosed && !m_host.isEngineRunning();
+    const RunningRelease running(this);
     const bool confirmed = co_await sendReleaseAck(session, command.commandId, command.handoffId,
                                                    command.ownerGeneration, applied);
     if (!self)
@@ -91,7 +104,7 @@ QCoro::Task<> TransferRelease::handleRepeat(std::shared_ptr<ServiceSession> sess
     if (confirmed) {
         m_entries[command.commandId].everAcknowledged = true;
         if (applied)
-            finishReleasedSession(session);
+            co_await finishReleasedSession(session);
         co_return;
     }
     if (!acknowledgedBefore && applied)
@@ -102,6 +115,7 @@ QCoro::Task<TransferReleaseOutcome>
 TransferRelease::releaseStreamForTransfer(std::shared_ptr<ServiceSession> session,
                                           TransferReleaseCommand command)
 {
+    const RunningRelease running(this);
     logSessionEvent(transferCategory, u"다른 컴퓨터 이어하기 해제 요청 수신"_qs,
                     u"서버 종료 없이 이 컴퓨터의 원격 화면만 닫습니다."_qs, std::nullopt,
                     SessionEventLevel::warning);
@@ -120,7 +134,7 @@ TransferRelease::releaseStreamForTransfer(std::shared_ptr<ServiceSession> sessio
         if (!self)
             co_return TransferReleaseOutcome{true, confirmed};
         if (confirmed)
-            finishReleasedSession(session);
+            co_await finishReleasedSession(session);
         else
             restoreAfterUnackedRelease(session, true);
         co_return TransferReleaseOutcome{true, confirmed};
@@ -138,10 +152,19 @@ TransferRelease::releaseStreamForTransfer(std::shared_ptr<ServiceSession> sessio
     co_return TransferReleaseOutcome{false, confirmed};
 }
 
-void TransferRelease::finishReleasedSession(const std::shared_ptr<ServiceSession> &session)
+QCoro::Task<> TransferRelease::finishReleasedSession(std::shared_ptr<ServiceSession> session)
 {
     if (!m_host.isCurrentSession(*session))
-        return;
+        co_return;
+    if (m_host.isEngineRunning()) {
+        // The seat is the other computer's from now on: no picture of it stays here.
+        m_host.cancelWatchdogAndHeartbeatTimers();
+        m_host.setEngineStopExpected(true);
+        QPointer<TransferRelease> self(this);
+        co_await m_host.stopEngineProcess();
+        if (!self || !m_host.isCurrentSession(*session))
+            co_return;
+    }
     // Nothing is sent to end the seat session and no recovery record is touched: the
     // session goes on, on the other computer.
     m_host.closeControlSocket();

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -30,19 +31,38 @@ public:
     QCoro::Task<TransferReleaseOutcome>
     releaseStreamForTransfer(std::shared_ptr<ServiceSession> session,
                              TransferReleaseCommand command);
-    void finishReleasedSession(const std::shared_ptr<ServiceSession> &session);
+    // Lets the session go to the other computer; a connector of this computer that
+    // still runs is stopped first.
+    QCoro::Task<> finishReleasedSession(std::shared_ptr<ServiceSession> session);
     void restoreAfterUnackedRelease(const std::shared_ptr<ServiceSession> &session,
                                     bool showNotice);
 
     bool hasEntry(const QString &commandId) const { return m_entries.contains(commandId); }
+    // A release stops the stream or waits for its acknowledgement: the picture must not
+    // be opened again meanwhile.
+    bool isReleaseRunning() const { return m_releasesRunning > 0; }
 
 private:
+    // Counts one release step for as long as its coroutine frame lives.
+    class RunningRelease
+    {
+    public:
+        explicit RunningRelease(TransferRelease *release);
+        ~RunningRelease();
+        RunningRelease(const RunningRelease &) = delete;
+        RunningRelease &operator=(const RunningRelease &) = delete;
+
+    private:
+        QPointer<TransferRelease> m_release;
+    };
+
     QCoro::Task<> handleRepeat(std::shared_ptr<ServiceSession> session,
                                TransferReleaseCommand command);
     bool mayActOn(const ServiceSession &session, const TransferReleaseCommand &command) const;
 
     TransferReleaseHost &m_host;
     QHash<QString, TransferReleaseEntry> m_entries;
+    int m_releasesRunning = 0;
 };
 
 } // namespace kavnir

@@ -1,5 +1,6 @@
 #include "controller/chargebinding.h"
 
+#include "buildsettings.h"
 #include "common/detachedtask.h"
 #include "common/logcategories.h"
 #include "common/timings.h"
@@ -231,8 +232,11 @@ QCoro::Task<> ChargeBinding::placeOrder(QPointer<ChargeBinding> self, quint64 ge
     self->m_submitting = false;
     const QString *body = bodyOf(result);
     const auto *failure = std::get_if<TransportFailure>(&result);
-    const ChargeOrderOutcome outcome = chargeOrderOutcome(
-        body ? std::optional(*body) : std::nullopt, failure ? failure->message : QString());
+    const ChargeOrderOutcome outcome =
+        failure && chargeOrderMayHaveArrived(*failure)
+            ? unknownChargeOrderOutcome(QString::fromUtf8(build::supportPhone))
+            : chargeOrderOutcome(body ? std::optional(*body) : std::nullopt,
+                                 failure ? failure->message : QString());
     if (outcome.accepted) {
         const QMap<QString, QString> summary = acceptedOrderSummary(order);
         for (auto it = summary.cbegin(); it != summary.cend(); ++it)

@@ -97,6 +97,14 @@ void InquiryBinding::send(const QString &question)
                 lcAccount, "customer inquiry");
 }
 
+void InquiryBinding::questionEdited(const QString &question)
+{
+    if (m_error.isEmpty() || m_sending || inquiryQuestionError(question) == m_error)
+        return;
+    m_error.clear();
+    Q_EMIT changed();
+}
+
 QCoro::Task<> InquiryBinding::sendInquiry(QPointer<InquiryBinding> self, quint64 generation,
                                           QString question)
 {

@@ -53,6 +53,8 @@ public:
     // Both inquiry buttons: "failure" or "general".
     Q_INVOKABLE void openInquiry(const QString &kind);
     Q_INVOKABLE void send(const QString &question);
+    // The member typed: an error the question no longer has goes away.
+    Q_INVOKABLE void questionEdited(const QString &question);
     // Closes the dialog with no.
     Q_INVOKABLE void cancel();
 

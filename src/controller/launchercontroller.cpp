@@ -89,10 +89,8 @@ LauncherController::LauncherController(ControllerEnvironment environment, QObjec
     m_memberLogin.setRemainingTimeClockReset(
         [this](qint64 minutes) { m_seat.resetRemainingTimeClock(minutes); });
     connect(&m_seat, &SeatSession::stateChanged, this, &LauncherController::rebuild);
-    m_sessionPage.setBusyLockSource([this] { return m_busy.lockHeld; });
+    m_sessionPage.setBusyLockSource([this] { return m_busy.lockHeld || isEndingSession(); });
     m_sessionPage.setParkOfferedSource([this] { return m_parking.isParkOffered(); });
-    m_programExitBinding.setKeepParkClose(
-        [this](QString detail) { return m_parking.closeKeepingPark(std::move(detail)); });
     connect(&m_parking, &ParkingBinding::changed, &m_sessionPage, &SessionPageBinding::refresh);
     connect(this, &LauncherController::controlsChanged, &m_sessionPage,
             &SessionPageBinding::refresh);
@@ -173,7 +171,9 @@ void LauncherController::chooseStreamingPreset(int presetId)
 
 RemainingTimeView LauncherController::remainingTime() const
 {
-    return computeRemainingTime(m_seat.billedClockReading());
+    RemainingTimeView view = computeRemainingTime(m_seat.billedClockReading());
+    view.parkedSeatRunning = m_continuity.parkedLobby && !m_seat.hasSession();
+    return view;
 }
 
 QVariantList LauncherController::allowedGameModes() const
@@ -212,7 +212,6 @@ bool LauncherController::isCloseEnabled() const
     facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
     facts.loginInFlight = loginForm().loginInFlight;
     facts.connecting = m_seat.isConnecting();
-    facts.failureNotice = m_seat.connectionScreen().failureNotice;
     facts.parkPreparationRunning = continuity.parkPreparationRunning;
     facts.resumeRunning = continuity.resumeRunning;
     return isCloseButtonEnabled(facts);
@@ -482,7 +481,7 @@ void LauncherController::exitProgramFully(const QString &detail, const QString &
 {
     // The seat session asks for this only when the operator turns a closed remote
     // window into program exit 1: nobody is asked.
-    m_sessionEnd.exitProgramFully(detail, endKind, exitCode, true, true);
+    m_sessionEnd.exitProgramFully(detail, endKind, exitCode, true);
 }
 
 void LauncherController::startRoutingAfterLogin()

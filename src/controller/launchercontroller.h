@@ -122,6 +122,12 @@ public:
     int tabIndex() const { return m_views.tabIndex; }
     int spectatingPageIndex() const { return m_views.spectatingPageIndex; }
     bool isBusy() const { return m_busy.lockHeld; }
+    // An end of the member's session is on its way (a logout's, a close's or an exit's):
+    // nothing may reopen, close or end that session beside it.
+    bool isEndingSession() const
+    {
+        return m_programExit.sessionEndInProgress || m_busy.logoutInProgress || m_exit.exiting;
+    }
     bool isLoggedIn() const override { return m_memberLogin.isLoggedIn(); }
     MemberLogin *loginPage() { return &m_memberLogin; }
     SessionLogBinding *sessionLog() { return &m_sessionLog; }
@@ -134,6 +140,7 @@ public:
     EndReservationBinding *endReservation() { return &m_endReservation; }
     AlternateSeatBinding *alternateSeat() { return &m_alternateSeat; }
     ControlSocketBinding *controlSocket() { return &m_controlSocket; }
+    TransferReleaseBinding *transferRelease() { return &m_transferRelease; }
     ParkingBinding *parking() { return &m_parking; }
     SignUpBinding *signUp() { return &m_signUp; }
     ChargeBinding *charge() { return &m_charge; }

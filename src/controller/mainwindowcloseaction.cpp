@@ -19,7 +19,7 @@ bool isParkUnderWay(const std::optional<ParkedSessionTicketState> &ticket)
 bool anyFlowRunning(const MainWindowCloseFacts &facts)
 {
     return facts.spectatingPageOpen || facts.startupRecoveryCheckRunning ||
-           facts.parkedCheckRunning || facts.connecting || facts.failureNotice ||
+           facts.parkedCheckRunning || facts.connecting || facts.sessionEndRunning ||
            facts.parkedLobbyEndRunning || facts.parkPreparationRunning || facts.resumeRunning;
 }
 

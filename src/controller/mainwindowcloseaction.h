@@ -24,7 +24,8 @@ struct MainWindowCloseFacts
     bool startupRecoveryCheckRunning = false;
     bool parkedCheckRunning = false;
     bool connecting = false;
-    bool failureNotice = false;
+    // A logout's, a close's or an exit's end of the session is on its way.
+    bool sessionEndRunning = false;
     bool parkedLobbyEndRunning = false;
     bool parkPreparationRunning = false;
     bool resumeRunning = false;

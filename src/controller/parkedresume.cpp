@@ -200,8 +200,11 @@ QCoro::Task<bool> ParkingBinding::checkTicket(QPointer<ParkingBinding> self,
         self->saveTicket(ticket);
         holdParkedSeat(now, ticket,
                        u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs);
-        if (probe.remainingMinutes)
+        if (probe.remainingMinutes) {
             self->m_controller.setRemainingMinutes(*probe.remainingMinutes);
+            // The card shows the kept seat's minutes, not the login's.
+            self->m_seat.resetRemainingTimeClock(self->m_controller.m_member.remainingMinutes);
+        }
         co_return true;
     }
     if (probe.available)
@@ -305,6 +308,23 @@ QCoro::Task<> ParkingBinding::resumeAttempt(QPointer<ParkingBinding> self, quint
             co_return;
         }
         if (!answer->ok || !answer->launchOptions || !session->sessionKey) {
+            if (!answer->rotatedResumeToken.isEmpty()) {
+                // The service opened the seat again although nothing here can use it:
+                // its new token is the only key to it, and it must not go on billing.
+                if (session->sessionKey) {
+                    co_await handleLateResumeAnswer(
+                        self, session, u"재연결 응답의 좌석 정보 검증 실패: "_qs + answer->code,
+                        *answer, ticket);
+                    if (!self)
+                        co_return;
+                } else {
+                    ticket = copyParkedTicket(ticket, State::resuming,
+                                              {.resumeToken = answer->rotatedResumeToken,
+                                               .expiresAt = answer->expiresAt});
+                    self->saveTicket(ticket);
+                    self->m_state.parkedTicket = ticket;
+                }
+            }
             if (isParkGoneCode(answer->code)) {
                 self->m_state.recoveryCleanUpOutstanding = true;
                 if (self->deleteTicket()) {
@@ -434,7 +454,9 @@ QCoro::Task<> ParkingBinding::handleLateResumeAnswer(QPointer<ParkingBinding> se
                                                      QString reason, ResumeResult result,
                                                      ParkedSessionTicket ticket)
 {
-    if (!result.ok || !result.launchOptions || !session->sessionKey || self->hasEnded(*session))
+    // A rotated token says the service opened the seat again, whether or not its
+    // data could be used here.
+    if (result.rotatedResumeToken.isEmpty() || !session->sessionKey || self->hasEnded(*session))
         co_return;
     bool saved = false;
     try {
@@ -503,7 +525,9 @@ QCoro::Task<> ParkingBinding::handleLateResumeAnswer(QPointer<ParkingBinding> se
     if (!stillMember)
         co_return;
     setLiveSession(current, session);
-    current.launchOptions = withGameMode(*result.launchOptions, ticket.gameMode);
+    current.launchOptions =
+        result.launchOptions ? std::optional(withGameMode(*result.launchOptions, ticket.gameMode))
+                             : std::nullopt;
     current.serverEnded = false;
     current.failureLatch = false;
     state.resumedSessionAwaitingConfirmation = true;
@@ -530,13 +554,8 @@ QCoro::Task<> ParkingBinding::finishFlow(QPointer<ParkingBinding> self,
         !session->parkCleared)
         co_return;
     state.ticketCleanUpRunning = true;
-    const auto clearResumeMarkers = [&session] {
-        session->parkCleared = false;
-        session->resumeEventKey.clear();
-        session->readySent = false;
-    };
     if (self->deleteTicket()) {
-        clearResumeMarkers();
+        clearResumeMarkers(*session);
         state.recoveryCleanUpOutstanding = false;
         state.parkedArtifactUnreadable = false;
         state.parkedTicket.reset();
@@ -545,7 +564,7 @@ QCoro::Task<> ParkingBinding::finishFlow(QPointer<ParkingBinding> self,
                         u"VISUAL_OK와 서버 ready 확인 뒤 복구 보안표 폐기"_qs, std::nullopt,
                         SessionEventLevel::success);
     } else {
-        clearResumeMarkers();
+        clearResumeMarkers(*session);
         state.recoveryCleanUpOutstanding = true;
         state.parkedArtifactUnreadable = false;
         resetParkedLobbyState(state, cleanUpFailureText);

@@ -11,6 +11,7 @@
 #include "continuity/parkedartifactcleanup.h"
 #include "continuity/parkrequests.h"
 #include "controller/launchercontroller.h"
+#include "controller/mainwindowcloseaction.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/logsessionevent.h"
 #include "seat/seatsession.h"
@@ -150,11 +151,16 @@ bool ParkingBinding::canParkFromClosedScreen() const
 
 bool ParkingBinding::canExitKeepingParkedSeat() const
 {
-    const CurrentSessionState &current = m_seat.currentSession();
-    return !current.serverEnded && !m_seat.isConnecting() && !m_state.resumeRunning &&
-           m_seat.connectionScreen().remoteClosedNotice && !m_seat.supervisor().process() &&
-           !m_state.recoveryCleanUpOutstanding && m_state.parkedTicket &&
-           isParkedOrResuming(*m_state.parkedTicket);
+    ParkedSeatExitFacts facts;
+    facts.serverEnded = m_seat.currentSession().serverEnded;
+    facts.connecting = m_seat.isConnecting();
+    facts.resumeRunning = m_state.resumeRunning;
+    facts.remoteScreenClosedNoticeShown = m_seat.connectionScreen().remoteClosedNotice;
+    facts.engineProcessRunning = m_seat.supervisor().process() != nullptr;
+    facts.recoveryCleanUpOutstanding = m_state.recoveryCleanUpOutstanding;
+    if (m_state.parkedTicket)
+        facts.ticket = m_state.parkedTicket->state;
+    return kavnir::canExitKeepingParkedSeat(facts);
 }
 
 bool ParkingBinding::isParkTicketOfMember(const ParkedSessionTicket &ticket) const
@@ -217,6 +223,16 @@ bool ParkingBinding::isResumedPark(const ServiceSession &session) const
 {
     return m_state.resumedSessionAwaitingConfirmation && m_seat.currentSession().session &&
            m_seat.currentSession().session.get() == &session;
+}
+
+void ParkingBinding::dropResumeInFlight()
+{
+    ++m_state.resumeGeneration;
+}
+
+bool ParkingBinding::cleanUpParkedTicketAfterEnd(const std::optional<QString> &endedSessionKey)
+{
+    return cleanUpParkedArtifactAfterEnd(m_state, endedSessionKey, [this] { refresh(); });
 }
 
 QString ParkingBinding::prepareFailureText(const QString &code, const QString &message)
@@ -582,8 +598,8 @@ QCoro::Task<> ParkingBinding::parkExitFromLobbyFlow(QPointer<ParkingBinding> sel
 
 QCoro::Task<bool> ParkingBinding::closeKeepingPark(QString detail)
 {
-    return closeConnectorKeepingPark(QPointer<ParkingBinding>(this), m_seat.currentSession().session,
-                                     std::move(detail));
+    return closeConnectorKeepingPark(QPointer<ParkingBinding>(this),
+                                     m_seat.currentSession().session, std::move(detail));
 }
 
 void ParkingBinding::endParkedSessionFromLobby()

@@ -97,6 +97,8 @@ public:
     // ParkedResume.
     bool isResumedPark(const ServiceSession &session) const override;
     QCoro::Task<> finishParkedResume(std::shared_ptr<ServiceSession> session) override;
+    void dropResumeInFlight() override;
+    bool cleanUpParkedTicketAfterEnd(const std::optional<QString> &endedSessionKey) override;
 
 Q_SIGNALS:
     void changed();

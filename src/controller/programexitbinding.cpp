@@ -49,7 +49,8 @@ MainWindowCloseAction ProgramExitBinding::closeAction() const
     facts.startupRecoveryCheckRunning = continuity.startupRecoveryCheckRunning;
     facts.parkedCheckRunning = continuity.parkedCheckRunning;
     facts.connecting = c.m_seat.isConnecting();
-    facts.failureNotice = c.m_seat.connectionScreen().failureNotice;
+    // A second end beside the running one would only report the first as unconfirmed.
+    facts.sessionEndRunning = c.m_programExit.sessionEndInProgress || c.m_busy.logoutInProgress;
     facts.parkedLobbyEndRunning = continuity.parkedLobbyEndRunning;
     facts.parkPreparationRunning = continuity.parkPreparationRunning;
     facts.resumeRunning = continuity.resumeRunning;
@@ -61,24 +62,7 @@ MainWindowCloseAction ProgramExitBinding::closeAction() const
     facts.serverEnded = current.serverEnded;
     facts.billingWithoutPendingExit = session && !session->programExit1Pending && session->billing;
     facts.recoveryCleanUpOutstanding = continuity.recoveryCleanUpOutstanding;
-    const MainWindowCloseAction action = decideMainWindowCloseAction(facts);
-    if (action == MainWindowCloseAction::confirmParkedProgramExit && !m_keepParkClose)
-        return MainWindowCloseAction::disabled;
-    return action;
-}
-
-bool ProgramExitBinding::canExitKeepingParkedSeat() const
-{
-    LauncherController &c = m_controller;
-    ParkedSeatExitFacts facts;
-    facts.serverEnded = c.m_seat.currentSession().serverEnded;
-    facts.connecting = c.m_seat.isConnecting();
-    facts.resumeRunning = c.m_continuity.resumeRunning;
-    facts.remoteScreenClosedNoticeShown = isRemoteClosedNoticeShown(c.m_seat.connectionScreen());
-    facts.engineProcessRunning = c.m_seat.supervisor().process() != nullptr;
-    facts.recoveryCleanUpOutstanding = c.m_continuity.recoveryCleanUpOutstanding;
-    facts.ticket = ticketStateOf(c.m_continuity);
-    return kavnir::canExitKeepingParkedSeat(facts);
+    return decideMainWindowCloseAction(facts);
 }
 
 bool ProgramExitBinding::isConnectedFullExitEnabled() const
@@ -136,11 +120,9 @@ QCoro::Task<> ProgramExitBinding::closeFlow(QPointer<ProgramExitBinding> self,
         co_return;
 
     if (action == MainWindowCloseAction::confirmParkedProgramExit) {
-        if (self->m_keepParkClose) {
-            QCoro::Task<bool> closing = self->m_keepParkClose(
-                u"창 X에서 보존된 원격 PC·과금·복구표를 유지하고 접속기만 종료"_qs);
-            co_await std::move(closing);
-        }
+        QCoro::Task<bool> closing = self->m_controller.m_parking.closeKeepingPark(
+            u"창 X에서 보존된 원격 PC·과금·복구표를 유지하고 접속기만 종료"_qs);
+        co_await std::move(closing);
         co_return;
     }
     co_await endAndClose(self, action);
@@ -167,8 +149,10 @@ QCoro::Task<> ProgramExitBinding::endAndClose(QPointer<ProgramExitBinding> self,
 
     const ServiceSession *session = seat.currentSession().session.get();
     const std::optional<QString> endedKey = session ? session->sessionKey : std::nullopt;
+    // The member chose to leave: like every exit of the program, the end is an intent
+    // that outlives a crash and is re-sent until the service confirms it.
     QCoro::Task<bool> ending = c.m_sessionEnd.endWithRetry(
-        u"창 X 종료"_qs, u"고객이 접속기 창 X 버튼을 누름"_qs, u"window_close"_qs);
+        u"창 X 종료"_qs, u"고객이 접속기 창 X 버튼을 누름"_qs, u"window_close"_qs, 0, true);
     const bool confirmed = co_await std::move(ending);
     if (!self)
         co_return;

@@ -8,8 +8,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 namespace kavnir {
 
 class LauncherController;
@@ -27,19 +25,12 @@ public:
     explicit ProgramExitBinding(LauncherController &controller);
 
     MainWindowCloseAction closeAction() const;
-    bool canExitKeepingParkedSeat() const;
     // The connected screen's program exit 1 rests while a park runs.
     bool isConnectedFullExitEnabled() const;
 
     // The close event: ignored while exiting or while a close question is open,
     // otherwise answered by the close action.
     void onWindowClose();
-
-    // Closes only the launcher and keeps the parked seat running; given by the parking
-    // flow. Without it a kept seat holds the close button, since nothing could honour
-    // the question.
-    using KeepParkClose = std::function<QCoro::Task<bool>(QString detail)>;
-    void setKeepParkClose(KeepParkClose close) { m_keepParkClose = std::move(close); }
 
 Q_SIGNALS:
     void changed();
@@ -52,7 +43,6 @@ private:
     void reportEndFailure(const QString &title, const QString &message);
 
     LauncherController &m_controller;
-    KeepParkClose m_keepParkClose;
 };
 
 } // namespace kavnir

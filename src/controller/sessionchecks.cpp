@@ -25,7 +25,7 @@ bool isCloseButtonEnabled(const CloseButtonFacts &facts)
     if (!facts.closeActionDisabled)
         return true;
     return facts.startupRecoveryCheckRunning && !facts.loginInFlight && !facts.connecting &&
-           !facts.failureNotice && !facts.parkPreparationRunning && !facts.resumeRunning;
+           !facts.parkPreparationRunning && !facts.resumeRunning;
 }
 
 } // namespace kavnir

@@ -44,7 +44,6 @@ struct CloseButtonFacts
     bool startupRecoveryCheckRunning = false;
     bool loginInFlight = false;
     bool connecting = false;
-    bool failureNotice = false;
     bool parkPreparationRunning = false;
     bool resumeRunning = false;
 };

@@ -136,28 +136,32 @@ QCoro::Task<bool> SessionEndBinding::endWithRetry(QString label, QString detail,
 }
 
 void SessionEndBinding::exitProgramFully(const QString &reason, const QString &endKind,
-                                         int legacyCode, bool programExit1, bool skipConfirmation)
+                                         int legacyCode, bool skipConfirmation)
 {
-    logFailureOf(exitProgramFlow(QPointer<SessionEndBinding>(this), reason, endKind, legacyCode,
-                                 programExit1, skipConfirmation),
-                 "program exit");
+    logFailureOf(exitProgram(reason, endKind, legacyCode, skipConfirmation), "program exit");
+}
+
+QCoro::Task<> SessionEndBinding::exitProgram(QString reason, QString endKind, int legacyCode,
+                                             bool skipConfirmation)
+{
+    return exitProgramFlow(QPointer<SessionEndBinding>(this), std::move(reason), std::move(endKind),
+                           legacyCode, skipConfirmation);
 }
 
 void SessionEndBinding::exitConnectedProgram()
 {
-    exitProgramFully(u"고객이 접속 성공 화면에서 프로그램 종료①을 누름"_qs, u"normal"_qs, 0, true);
+    exitProgramFully(u"고객이 접속 성공 화면에서 프로그램 종료①을 누름"_qs, u"normal"_qs, 0);
 }
 
 void SessionEndBinding::exitFromReassignment()
 {
     if (m_controller.m_seat.connectionScreen().reassignmentText.isEmpty())
         return;
-    exitProgramFully(u"다른 좌석 재배정 안내 화면에서 프로그램 종료"_qs, u"window_close"_qs, 0,
-                     false);
+    exitProgramFully(u"다른 좌석 재배정 안내 화면에서 프로그램 종료"_qs, u"window_close"_qs, 0);
 }
 
 QCoro::Task<> SessionEndBinding::exitProgramFlow(QPointer<SessionEndBinding> self, QString reason,
-                                                 QString endKind, int legacyCode, bool programExit1,
+                                                 QString endKind, int legacyCode,
                                                  bool skipConfirmation)
 {
     const LauncherController &c = self->m_controller;
@@ -168,7 +172,7 @@ QCoro::Task<> SessionEndBinding::exitProgramFlow(QPointer<SessionEndBinding> sel
     const bool yes = co_await std::move(asking);
     if (!self || !yes || self->m_controller.m_exit.exiting)
         co_return;
-    co_await endAndExit(self, std::move(reason), std::move(endKind), legacyCode, programExit1);
+    co_await endAndExit(self, std::move(reason), std::move(endKind), legacyCode);
 }
 
 QCoro::Task<bool> SessionEndBinding::confirmExit(QPointer<SessionEndBinding> self,
@@ -193,7 +197,7 @@ QCoro::Task<bool> SessionEndBinding::confirmExit(QPointer<SessionEndBinding> sel
 }
 
 QCoro::Task<> SessionEndBinding::endAndExit(QPointer<SessionEndBinding> self, QString reason,
-                                            QString endKind, int legacyCode, bool programExit1)
+                                            QString endKind, int legacyCode)
 {
     LauncherController &c = self->m_controller;
     const ServiceSession *session = c.m_seat.currentSession().session.get();
@@ -206,8 +210,7 @@ QCoro::Task<> SessionEndBinding::endAndExit(QPointer<SessionEndBinding> self, QS
                     SessionEventLevel::system);
     c.rebuild();
 
-    QCoro::Task<bool> ending =
-        self->endWithRetry(reason, reason, endKind, legacyCode, programExit1);
+    QCoro::Task<bool> ending = self->endWithRetry(reason, reason, endKind, legacyCode, true);
     const bool confirmed = co_await std::move(ending);
     if (!self)
         co_return;
@@ -263,6 +266,12 @@ void SessionEndBinding::rememberEndedSession(const std::optional<QString> &sessi
     m_controller.m_seat.currentSession().lastEndedSessionKey = sessionKey;
 }
 
+bool SessionEndBinding::cleanUpParkedTicketAfterEnd(const std::optional<QString> &sessionKey)
+{
+    LauncherController &c = m_controller;
+    return cleanUpParkedArtifactAfterEnd(c.m_continuity, sessionKey, [&c] { c.rebuild(); });
+}
+
 void SessionEndBinding::forgetSessionViews()
 {
     m_controller.m_seat.forgetViewsForLogout();
@@ -295,7 +304,7 @@ void SessionEndBinding::exitAfterServerEnd()
     if (!screen.serverEndedNotice)
         return;
     exitProgramFully(u"서버 종료 안내 화면에서 고객이 프로그램 종료를 선택함"_qs,
-                     u"server_ended_exit"_qs, screen.serverEndedCode, false);
+                     u"server_ended_exit"_qs, screen.serverEndedCode);
 }
 
 void SessionEndBinding::hideFlushAndExit()

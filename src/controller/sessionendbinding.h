@@ -52,10 +52,14 @@ public:
                                    bool exitIntent = false);
 
     // Program exit of the first kind: asks the member (unless told to skip the
-    // question), ends the session (as program exit 1 when asked) and closes the
-    // launcher once the end is confirmed and no parked ticket of it is left.
+    // question), ends the session as a program-exit intent that is re-sent until the
+    // service confirms it (also after a crash), and closes the launcher once the end is
+    // confirmed and no parked ticket of it is left.
     Q_INVOKABLE void exitProgramFully(const QString &reason, const QString &endKind, int legacyCode,
-                                      bool programExit1, bool skipConfirmation = false);
+                                      bool skipConfirmation = false);
+    // The same, for a caller that holds the busy lock while it runs.
+    QCoro::Task<> exitProgram(QString reason, QString endKind, int legacyCode,
+                              bool skipConfirmation = false);
     // The connected screen's program exit 1.
     Q_INVOKABLE void exitConnectedProgram();
     // The seat-reassignment panel's program exit.
@@ -77,6 +81,7 @@ public:
                                    QString reason, QString endKind) override;
     void reportLogoutFailure(const QString &title, const QString &text) override;
     void rememberEndedSession(const std::optional<QString> &sessionKey) override;
+    bool cleanUpParkedTicketAfterEnd(const std::optional<QString> &sessionKey) override;
     void forgetSessionViews() override;
 
 Q_SIGNALS:
@@ -84,11 +89,10 @@ Q_SIGNALS:
 
 private:
     static QCoro::Task<> exitProgramFlow(QPointer<SessionEndBinding> self, QString reason,
-                                         QString endKind, int legacyCode, bool programExit1,
-                                         bool skipConfirmation);
+                                         QString endKind, int legacyCode, bool skipConfirmation);
     static QCoro::Task<bool> confirmExit(QPointer<SessionEndBinding> self, bool skipConfirmation);
     static QCoro::Task<> endAndExit(QPointer<SessionEndBinding> self, QString reason,
-                                    QString endKind, int legacyCode, bool programExit1);
+                                    QString endKind, int legacyCode);
     void reportEndFailure(const QString &title, const QString &message);
     static QCoro::Task<bool> askRetry(QPointer<SessionEndBinding> self, EndRetryQuestion question);
     static QCoro::Task<> flushAndExit(QPointer<SessionEndBinding> self);

@@ -240,6 +240,13 @@ void SignUpBinding::closePage(std::optional<QString> memberId)
     ++m_generation;
     m_open = false;
     m_submitting = false;
+    // What the member typed, the password above all, is not kept beyond the page.
+    m_form = RegistrationInput{};
+    m_gameListMessage.clear();
+    m_referralBonus = false;
+    m_formMessage.clear();
+    m_passwordsShown = false;
+    m_pendingFocus = RegistrationField::None;
     Q_EMIT changed();
     Q_EMIT pageClosed(std::move(memberId));
 }

@@ -1,5 +1,6 @@
 #include "controller/waitqueuebinding.h"
 
+#include "continuity/queueclaimrecord.h"
 #include "controller/actionfailure.h"
 #include "controller/launchercontroller.h"
 #include "controller/mainwindowmanager.h"
@@ -38,8 +39,28 @@ void WaitQueueBinding::addConnectBlockers(ConnectBlockers &blockers) const
 {
     const QueueClaimState &claims = m_queue.claimState();
     blockers.claimRecordUnreadable = claims.recordUnreadable;
-    if (claims.record)
-        blockers.claimRecord = OwnedRecord{claims.record->userId, claims.record->dealerCode};
+    std::optional<QueueClaimRecord> record = claims.record;
+    if (!record && !blockers.claimRecordUnreadable) {
+        // A record this login has not taken up (the routing stopped at a parked seat,
+        // or before it for want of minutes) still stands for a claim whose seat may
+        // exist.
+        try {
+            const QueueClaimArtifactRead read =
+                readQueueClaimArtifact(m_controller.recoveryStore());
+            blockers.claimRecordUnreadable =
+                read.status == PendingWaitQueueClaimArtifactStatus::unreadable;
+            record = read.record;
+        } catch (const std::exception &) {
+            // No place for records on this computer: none can have been left there.
+        }
+    }
+    if (record) {
+        blockers.claimRecord = OwnedRecord{record->userId, record->dealerCode};
+        const std::shared_ptr<ServiceSession> live =
+            m_controller.seatSession().currentSession().session;
+        blockers.claimRecordOfLiveSession = live && !live->startRequestKey.isEmpty() &&
+                                            live->startRequestKey == record->startRequestKey;
+    }
     blockers.waitQueueEntryHeld = m_queue.hasEntry();
 }
 

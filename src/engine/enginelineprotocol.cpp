@@ -1,5 +1,6 @@
 #include "engine/enginelineprotocol.h"
 
+#include "common/anchoredpattern.h"
 #include "engine/launchvaluenormalizers.h"
 
 #include <QRegularExpression>
@@ -97,7 +98,7 @@ std::optional<EngineEvent> parseEngineStdoutLine(const QString &rawLine)
 
 std::optional<EngineEvent> parseEngineStderrLine(const QString &rawLine)
 {
-    static const QRegularExpression shape(u"^\\[ERR(-?\\d+)\\]\\s*(.*)$"_qs);
+    static const AnchoredPattern shape(u"\\[ERR(-?\\d+)\\]\\s*(.*)"_qs);
     const QRegularExpressionMatch match = shape.match(rawLine.trimmed());
     if (!match.hasMatch()) {
         return std::nullopt;

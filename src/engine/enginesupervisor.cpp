@@ -471,6 +471,15 @@ void EngineSupervisor::acceptEngineEvent(const EngineEvent &event)
     }
 }
 
+void EngineSupervisor::rearmViewClosed()
+{
+    m_seen.viewClosed = false;
+    // The close that was just undone may have reached the log after its stdout line
+    // stopped the tail.
+    m_logOffset = m_folder ? QFileInfo(QDir(*m_folder).filePath(streamLog)).size() : 0;
+    m_logCarry.clear();
+}
+
 std::optional<ConnectorLaunchOptions> EngineSupervisor::launchOptions() const
 {
     if (!m_run) {

@@ -65,7 +65,9 @@ public:
     void setCommandBusy(bool busy) { m_commandBusy = busy; }
     std::optional<QString> folder() const { return m_folder; }
     EngineSeenFlags seen() const { return m_seen; }
-    void clearViewClosedSeen() { m_seen.viewClosed = false; }
+    // The viewer's window is shown again: a later close is reported again, and what the
+    // stream log held before this moment is never read as a new close.
+    void rearmViewClosed();
     std::optional<ConnectorLaunchOptions> launchOptions() const;
     bool isSafeRetryLaunch() const;
 

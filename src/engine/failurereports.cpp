@@ -1,14 +1,14 @@
 #include "engine/failurereports.h"
 
-#include "common/randomkeys.h"
+#include "common/jsonfields.h"
 #include "common/logcategories.h"
+#include "common/randomkeys.h"
 #include "engine/supportcodetaxonomy.h"
 #include "service/servicetransport.h"
 #include "service/sessionoperations.h"
 
 #include <QJsonValue>
 
-#include <cmath>
 #include <exception>
 
 namespace kavnir {
@@ -37,11 +37,7 @@ QString reportKey(QMap<Key, QString> &keys, const Key &key)
 std::optional<qint64> wholeNumber(const QJsonValue &value)
 {
     if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::trunc(number)) {
-            return qint64(number);
-        }
-        return std::nullopt;
+        return jsonInteger<qint64>(value);
     }
     if (value.isString()) {
         bool ok = false;

@@ -1,6 +1,6 @@
 #include "engine/launchvaluenormalizers.h"
 
-#include <QRegularExpression>
+#include "common/anchoredpattern.h"
 
 #include <cmath>
 #include <limits>
@@ -49,8 +49,8 @@ std::optional<qint64> integerOf(const QVariant &value)
 
 std::optional<qint64> parseIntegerText(QStringView text)
 {
-    static const QRegularExpression shape(u"^([+-]?)(?:0[xX]([0-9a-fA-F]+)|([0-9]+))$"_qs);
-    const QRegularExpressionMatch match = shape.match(text.trimmed());
+    static const AnchoredPattern shape(u"([+-]?)(?:0[xX]([0-9a-fA-F]+)|([0-9]+))"_qs);
+    const QRegularExpressionMatch match = shape.match(text.trimmed().toString());
     if (!match.hasMatch()) {
         return std::nullopt;
     }

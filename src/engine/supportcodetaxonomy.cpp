@@ -1,5 +1,7 @@
 #include "engine/supportcodetaxonomy.h"
 
+#include "common/anchoredpattern.h"
+
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
@@ -245,7 +247,7 @@ const QString errorTagOpening = u"[KAVNIR_ERROR_V2"_qs;
 // An optional sign, then decimal digits or a 0x/0X hexadecimal number.
 std::optional<qint64> parseTagInteger(const QString &text)
 {
-    static const QRegularExpression shape(u"^([+-]?)(?:([0-9]+)|0[xX]([0-9A-Fa-f]+))$"_qs);
+    static const AnchoredPattern shape(u"([+-]?)(?:([0-9]+)|0[xX]([0-9A-Fa-f]+))"_qs);
     const QRegularExpressionMatch match = shape.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;
@@ -262,7 +264,7 @@ std::optional<qint64> parseTagInteger(const QString &text)
 std::optional<QHash<QString, QString>> parseTagBody(const QString &body)
 {
     static const QRegularExpression whiteSpace(u"\\s+"_qs);
-    static const QRegularExpression token(u"^([a-z][a-z0-9_]*)=([A-Za-z0-9_.:+-]+)$"_qs);
+    static const AnchoredPattern token(u"([a-z][a-z0-9_]*)=([A-Za-z0-9_.:+-]+)"_qs);
     QHash<QString, QString> values;
     for (const QString &piece : body.split(whiteSpace, Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = token.match(piece);
@@ -288,10 +290,10 @@ bool tagCodeFitsMode(int code, int gameMode)
 // The raw engine code the tag names, or the stage it reached in a GFE mode.
 std::optional<QString> tagRawEngineCode(const QHash<QString, QString> &values, int gameMode)
 {
-    static const QRegularExpression rawShape(u"^[A-Z_]+:(?:-?[0-9]+|0x[0-9A-Fa-f]+)$"_qs);
+    static const AnchoredPattern rawShape(u"[A-Z_]+:(?:-?[0-9]+|0x[0-9A-Fa-f]+)"_qs);
     const QString raw = values.value(u"raw_engine_code"_qs);
     if (!raw.isEmpty()) {
-        return rawShape.match(raw).hasMatch() ? std::optional(raw) : std::nullopt;
+        return rawShape.matches(raw) ? std::optional(raw) : std::nullopt;
     }
     const auto stage = values.constFind(u"engine_stage"_qs);
     if (stage == values.constEnd() || !isGfeGameMode(gameMode)) {

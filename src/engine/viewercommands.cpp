@@ -201,7 +201,7 @@ QCoro::Task<ViewerCommandResult> restoreViewerInPlace(QPointer<EngineSupervisor>
     const ViewerCommandResult restored = co_await sendViewerCommand(supervisor, u"RESTORE"_qs);
     if (restored.ok && supervisor) {
         supervisor->setGfeViewerClosed(false);
-        supervisor->clearViewClosedSeen();
+        supervisor->rearmViewClosed();
     }
     co_return restored;
 }

@@ -1,10 +1,9 @@
 #include "seat/alternateseatretry.h"
 
+#include "common/anchoredpattern.h"
 #include "common/timings.h"
 #include "ledger/logsessionevent.h"
 #include "seat/connectflow.h"
-
-#include <QRegularExpression>
 
 namespace kavnir {
 
@@ -47,9 +46,9 @@ QString reassignmentStatusText(int secondsLeft)
 
 bool startAlternateSeatCountdown(SeatSession &seat, const QString &failedSessionKey)
 {
-    static const QRegularExpression keyForm(u"^[0-9a-fA-F-]{36}$"_qs);
+    static const AnchoredPattern keyForm(u"[0-9a-fA-F-]{36}"_qs);
     const QString key = failedSessionKey.trimmed();
-    if (!seat.isMounted() || !keyForm.match(key).hasMatch())
+    if (!seat.isMounted() || !keyForm.matches(key))
         return false;
     seat.forgetReassignmentPanel();
     ConnectionScreenState &screen = seat.connectionScreen();

@@ -25,6 +25,9 @@ struct ConnectBlockers
     bool otherComputerUnsettled = false;
     bool claimRecordUnreadable = false;
     std::optional<OwnedRecord> claimRecord;
+    // The claim record names the session this computer tracks: the service answered
+    // the claim with that session, which now only has to be ended.
+    bool claimRecordOfLiveSession = false;
     bool waitQueueEntryHeld = false;
     bool parkedTicketHeld = false;
     bool recoveryCleanUpOutstanding = false;

@@ -382,6 +382,12 @@ QCoro::Task<> endCreatedClaimSession(SeatSession *seat, std::shared_ptr<ServiceS
                 legacy, u"서버 좌석 응답을 검증하지 못해 생성된 세션을 안전하게 종료했습니다."_qs));
         co_return;
     }
+    // The offer is spent on the session the service made; the panel lets go of it so
+    // that the lobby's connect retries that session's end. The record stays until the
+    // end is confirmed.
+    if (queue) {
+        queue->resetWaitQueue();
+    }
     QString text = seatStartErrorText(*session, serviceMessage);
     text.replace(u'|', u'\n');
     showConnectFailure(*seat, legacy,
@@ -474,7 +480,7 @@ ConnectGuardOutcome checkConnectGuards(const ConnectGuardInputs &inputs, bool af
             return toast(u"다른 계정의 접속 전환 결과를 먼저 복구해야 합니다."_qs,
                          timings().recoveryFirstToast);
         }
-        if (b.claimRecord && !inputs.claim) {
+        if (b.claimRecord && !inputs.claim && !b.claimRecordOfLiveSession) {
             return toast(u"이전 접속 전환 결과를 같은 요청으로 먼저 복구해야 합니다."_qs,
                          timings().recoveryFirstToast);
         }

@@ -1,15 +1,17 @@
 #include "seat/controlcommand.h"
 
+#include "common/anchoredpattern.h"
+#include "common/clock.h"
+#include "common/jsonfields.h"
 #include "common/orderedjson.h"
 #include "seat/seatlaunchinfo.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace kavnir {
 
@@ -17,25 +19,13 @@ namespace {
 
 constexpr qsizetype seenLimit = 64;
 
-// A whole part of a JSON number; none for anything else, or a value no clock or count
-// here could hold.
-std::optional<qint64> wholePart(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = std::trunc(value.toDouble());
-    if (!std::isfinite(number) || std::abs(number) > 9.0e15)
-        return std::nullopt;
-    return qint64(number);
-}
-
 // A missing value counts as `missing`; one that is there but no number drops the frame.
 std::optional<qint64> wholePartOr(const QJsonObject &object, const QString &key, qint64 missing)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return missing;
-    return wholePart(value);
+    return jsonWholePart<qint64>(value);
 }
 
 QJsonObject objectOrEmpty(const QJsonValue &value)
@@ -58,8 +48,7 @@ bool isFresh(qint64 ts, qint64 ttlSeconds, qint64 nowMs)
 {
     if (ttlSeconds < 5 || ttlSeconds > 600 || ts < 1)
         return false;
-    const qint64 ttlMs = ttlSeconds * 1000;
-    return nowMs <= ts + ttlMs && ts - nowMs <= ttlMs;
+    return isStampWithin(ts, nowMs, ttlSeconds * 1000);
 }
 
 QString textOr(const QJsonValue &value, const QString &fallback)
@@ -70,12 +59,12 @@ QString textOr(const QJsonValue &value, const QString &fallback)
 
 std::optional<ControlCommand> transferRelease(const QString &commandId, const QJsonObject &params)
 {
-    static const QRegularExpression handoffForm(u"^[0-9a-f-]{36}$"_qs);
+    static const AnchoredPattern handoffForm(u"[0-9a-f-]{36}"_qs);
     ControlCommand command;
     command.commandId = commandId;
     command.action = QString::fromUtf16(transferReleaseAction);
     command.handoffId = replyText(params.value(u"handoff_id")).toLower();
-    if (!handoffForm.match(command.handoffId).hasMatch())
+    if (!handoffForm.matches(command.handoffId))
         return std::nullopt;
     const std::optional<qint64> generation = wholePartOr(params, u"owner_generation"_qs, -1);
     if (!generation || *generation < 0)
@@ -92,9 +81,7 @@ ControlCommand terminateSession(const QString &commandId, const QJsonObject &tar
     ControlCommand command;
     command.commandId = commandId;
     command.action = QString::fromUtf16(terminateSessionAction);
-    const std::optional<qint64> resultCode = wholePart(targets.value(u"result_code"));
-    command.resultCode =
-        resultCode && *resultCode >= INT_MIN && *resultCode <= INT_MAX ? int(*resultCode) : 9;
+    command.resultCode = jsonWholePart<int>(targets.value(u"result_code")).value_or(9);
     command.detailCode = textOr(targets.value(u"detail_code"), u"ADMIN_REQUEST"_qs);
     command.reason = textOr(targets.value(u"reason"), u"관리자에 의해 접속이 종료되었습니다."_qs);
     return command;
@@ -110,7 +97,7 @@ bool isUsableEndpoint(const ControlSocketEndpoint &endpoint)
 std::optional<ControlCommand> parseControlFrame(const ControlFrame &frame,
                                                 const QString &sessionKey, qint64 serverNowMs)
 {
-    static const QRegularExpression idForm(u"^[a-z0-9-]{8,64}$"_qs);
+    static const AnchoredPattern idForm(u"[a-z0-9-]{8,64}"_qs);
     const std::optional<QString> text = frameText(frame);
     if (!text)
         return std::nullopt;
@@ -132,7 +119,7 @@ std::optional<ControlCommand> parseControlFrame(const ControlFrame &frame,
     const QJsonObject data = message.value(u"data").toObject();
     const QJsonValue idValue = data.value(u"command_id");
     const QString commandId = idValue.isString() ? idValue.toString().toLower() : QString();
-    if (!idForm.match(commandId).hasMatch())
+    if (!idForm.matches(commandId))
         return std::nullopt;
 
     const std::optional<qint64> ttl = wholePartOr(data, u"ttl_sec"_qs, 0);

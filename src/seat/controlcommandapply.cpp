@@ -37,16 +37,9 @@ QCoro::Task<> terminateLiveSession(SeatSession *seat, std::shared_ptr<ServiceSes
 QCoro::Task<> applyControlCommand(SeatSession *seat, std::shared_ptr<ServiceSession> session,
                                   ControlCommand command)
 {
-    if (command.action == QString::fromUtf16(transferReleaseAction)) {
-        // This computer does not hand its seat over yet: the stream stays, and the
-        // service hears so instead of waiting for a release that never comes.
-        logSessionEvent(u"SESSION_TRANSFER"_qs, u"다른 컴퓨터 이어하기 해제 요청 거절"_qs,
-                        u"이 컴퓨터의 원격 화면을 유지합니다."_qs, std::nullopt,
-                        SessionEventLevel::warning);
-        co_await sendTransferReleaseFailed(std::move(session), std::move(command));
-        co_return;
-    }
-    if (!isLiveSession(*seat, session))
+    // A release is the hand-over's own to carry out (continuity), never this one's.
+    if (command.action != QString::fromUtf16(terminateSessionAction) ||
+        !isLiveSession(*seat, session))
         co_return;
     co_await terminateLiveSession(seat, std::move(session), std::move(command));
 }

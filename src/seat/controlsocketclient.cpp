@@ -97,6 +97,7 @@ void ControlSocketClient::connectSocket(const ControlSocketEndpoint &endpoint, q
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) {
         handleFrame({bytes, true});
     });
+    connect(socket, &QWebSocket::pong, this, [this, generation] { onAccepted(generation); });
 
     m_openTimer = std::make_unique<QTimer>();
     m_openTimer->setSingleShot(true);
@@ -113,13 +114,24 @@ void ControlSocketClient::onOpened(quint64 generation, const QString &ticket)
         return;
     }
     stopTimer(m_openTimer);
-    m_reconnectAttempt = 0;
+    // The waits grow on until the service shows it took the hello: one that accepts
+    // the socket and closes it again must not be asked once a second.
+    m_accepted = false;
     m_pingTimer = std::make_unique<QTimer>();
     QWebSocket *socket = m_socket.get();
     connect(m_pingTimer.get(), &QTimer::timeout, socket, [socket] { socket->ping(); });
     m_pingTimer->start(timings().controlSocketPing);
     socket->sendTextMessage(QString::fromUtf8(controlHelloMessage(ticket)));
     Q_EMIT opened();
+}
+
+void ControlSocketClient::onAccepted(quint64 generation)
+{
+    if (m_stopped || generation != m_generation || m_accepted)
+        return;
+    m_accepted = true;
+    m_reconnectAttempt = 0;
+    Q_EMIT accepted();
 }
 
 void ControlSocketClient::scheduleReconnect(quint64 generation)
@@ -165,6 +177,7 @@ void ControlSocketClient::handleFrame(const ControlFrame &frame)
     std::optional<ControlCommand> command = parseControlFrame(frame, m_sessionKey, m_clock());
     if (!command)
         return;
+    onAccepted(m_generation);
     if (command->action == QString::fromUtf16(terminateSessionAction) &&
         !rememberCommandId(m_seen, command->commandId))
         return;

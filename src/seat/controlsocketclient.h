@@ -43,12 +43,16 @@ public:
 Q_SIGNALS:
     // The socket opened and the hello went out.
     void opened();
+    // The service kept the socket after the hello: it answered a ping or sent a command.
+    // Only from here on does a drop count as the first of a new series.
+    void accepted();
     // A drop was seen and the next connect is scheduled after `delay`.
     void reconnectScheduled(std::chrono::milliseconds delay);
 
 private:
     void connectSocket(const ControlSocketEndpoint &endpoint, quint64 generation);
     void onOpened(quint64 generation, const QString &ticket);
+    void onAccepted(quint64 generation);
     void scheduleReconnect(quint64 generation);
     void handleFrame(const ControlFrame &frame);
     static QCoro::Task<> reconnectAfterAccess(QPointer<ControlSocketClient> self,
@@ -66,6 +70,7 @@ private:
     bool m_stopped = true;
     quint64 m_generation = 0;
     int m_reconnectAttempt = 0;
+    bool m_accepted = false; // of the current socket
     SeenCommandIds m_seen;
 };
 

@@ -1,12 +1,11 @@
 #include "seat/controlsocketoperations.h"
 
+#include "common/jsonfields.h"
 #include "common/sleep.h"
 #include "common/timings.h"
 #include "seat/seatlaunchinfo.h"
 #include "service/servicetransport.h"
 #include "service/sessionoperations.h"
-
-#include <cmath>
 
 namespace kavnir {
 
@@ -38,9 +37,8 @@ std::optional<ControlSocketEndpoint> applySocketAccessReply(ServiceSession &sess
     const QJsonValue code = reply.value(u"result_code");
     if (code.isUndefined() || code.isNull()) {
         session.resultCode.reset();
-    } else if (code.isDouble() && std::isfinite(code.toDouble()) &&
-               std::abs(code.toDouble()) < 2.0e9) {
-        session.resultCode = int(std::trunc(code.toDouble()));
+    } else if (const std::optional<int> whole = jsonWholePart<int>(code)) {
+        session.resultCode = *whole;
     }
     return std::nullopt;
 }
@@ -69,32 +67,6 @@ QCoro::Task<bool> sendControlAck(std::shared_ptr<ServiceSession> session, QStrin
             co_return true;
     }
     co_return false;
-}
-
-bool matchesTransferRecord(const TransferRecord &remembered, const ServiceSession &session,
-                           const ControlCommand &command)
-{
-    return remembered.commandId == command.commandId &&
-           remembered.sessionKey == session.sessionKey.value_or(QString()).toLower() &&
-           remembered.handoffId == command.handoffId &&
-           remembered.ownerGeneration == command.ownerGeneration;
-}
-
-QCoro::Task<bool> sendTransferReleaseFailed(std::shared_ptr<ServiceSession> session,
-                                            ControlCommand command)
-{
-    if (!session->sessionKey)
-        co_return false;
-    const FormFields fields{
-        {u"op"_qs, u"handoff_release_ack"_qs},
-        {u"session_key"_qs, *session->sessionKey},
-        {u"handoff_id"_qs, command.handoffId},
-        {u"command_id"_qs, command.commandId},
-        {u"handoff_owner_generation"_qs, QString::number(command.ownerGeneration)},
-        {u"ack_state"_qs, u"failed"_qs}};
-    const TransportResult result = co_await postSessionOp(
-        session, fields, sessionOperationPolicy(u"handoff_release_ack"_qs)->timeout);
-    co_return result.isReply() && controlAckConfirmed(result.reply());
 }
 
 } // namespace kavnir

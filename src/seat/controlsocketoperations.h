@@ -29,21 +29,4 @@ QCoro::Task<bool> sendControlAck(std::shared_ptr<ServiceSession> session, QStrin
 // A `control_ack` reply that counts.
 bool controlAckConfirmed(const QJsonObject &reply);
 
-// A release command as it is remembered, to tell a repeat of it from a new one.
-struct TransferRecord
-{
-    QString commandId;
-    QString sessionKey;
-    QString handoffId;
-    qint64 ownerGeneration = 0;
-};
-
-bool matchesTransferRecord(const TransferRecord &remembered, const ServiceSession &session,
-                           const ControlCommand &command);
-
-// The answer to a release this computer did not carry out: its stream stays open, and
-// the service must not hand the seat over on this computer's word.
-QCoro::Task<bool> sendTransferReleaseFailed(std::shared_ptr<ServiceSession> session,
-                                            ControlCommand command);
-
 } // namespace kavnir

@@ -1,5 +1,6 @@
 #include "seat/endreservationreply.h"
 
+#include "common/isodatetime.h"
 #include "common/jsonfields.h"
 #include "seat/endreservationerror.h"
 #include "seat/seatlaunchinfo.h"
@@ -21,12 +22,14 @@ std::optional<EndReservation> parseEndReservation(const QJsonValue &value)
     const QJsonObject object = value.toObject();
     if (object.value(u"active") != QJsonValue(true))
         return std::nullopt;
-    const std::optional<qint64> number = jsonWholeNumber(object.value(u"reservation_no"));
-    const std::optional<qint64> epochMs = jsonWholeNumber(object.value(u"scheduled_at_epoch_ms"));
-    if (!number || *number < 1 || *number > INT_MAX || !epochMs || *epochMs < smallestEpochMs)
+    const std::optional<int> number = jsonInteger<int>(object.value(u"reservation_no"));
+    const std::optional<qint64> epochMs =
+        jsonInteger<qint64>(object.value(u"scheduled_at_epoch_ms"));
+    if (!number || *number < 1 || !epochMs || *epochMs < smallestEpochMs ||
+        !isWritableIsoTime(QDateTime::fromMSecsSinceEpoch(*epochMs, Qt::UTC)))
         throw ServiceFormatError(u"종료 예약 시각 응답 오류"_qs);
     EndReservation reservation;
-    reservation.reservationNo = int(*number);
+    reservation.reservationNo = *number;
     reservation.scheduledAt = QDateTime::fromMSecsSinceEpoch(*epochMs).toLocalTime();
     reservation.cancelable = object.value(u"cancelable") == QJsonValue(true);
     reservation.shopCode = replyText(object.value(u"shop_code"));

@@ -1,10 +1,9 @@
 #include "seat/heartbeatreply.h"
 
+#include "common/jsonfields.h"
 #include "seat/endreservationreply.h"
 #include "seat/seatlaunchinfo.h"
 #include "service/serviceformaterror.h"
-
-#include <cmath>
 
 namespace kavnir {
 
@@ -17,12 +16,10 @@ int wholeNumberOrZero(const QJsonValue &value)
 {
     if (value.isNull())
         return 0;
-    if (!value.isDouble())
+    const std::optional<int> number = jsonWholePart<int>(value);
+    if (!number)
         throw ServiceFormatError(malformedReply);
-    const double number = std::trunc(value.toDouble());
-    if (!std::isfinite(number) || number < INT_MIN || number > INT_MAX)
-        throw ServiceFormatError(malformedReply);
-    return int(number);
+    return *number;
 }
 
 // A whole number from a number or an integer text; none when absent or null.

@@ -19,11 +19,12 @@ const QString dealerCode = u"kavnir"_qs;
 const QString unreadableRecordText =
     u"이전 접속 전환 보안표를 읽지 못했습니다.\n새 좌석을 배정하지 말고 관리자에게 문의해 주세요."_qs;
 
-// Codes a seat start gives without any answer of the service.
+// Codes a seat start gives without an answer of the service that could be read. A
+// body that was not a seat reply at all may have carried the seat the claim made.
 bool isUnansweredStartCode(const QString &code)
 {
     return code == u"NET_FAIL" || code == u"QUEUE_NOT_CLAIMABLE" ||
-           code == u"ALTERNATE_RETRY_INVALID";
+           code == u"ALTERNATE_RETRY_INVALID" || code == u"BAD_SEAT_RESPONSE";
 }
 
 bool recordNamesClaim(const QueueClaimRecord &record, const QString &memberId,
@@ -124,13 +125,20 @@ void finishQueueClaimAttempt(WaitQueue &queue, const WaitQueueEntry &entry, bool
 
 QueueClaimOutcome classifyQueueClaimAnswer(const SeatStartAnswer &answer,
                                            const ServiceSession &session,
-                                           const std::optional<WaitQueueEntry> &refusedEntry)
+                                           const std::optional<WaitQueueEntry> &refusedEntry,
+                                           bool repeatedClaim)
 {
     if (answer.ok)
         return QueueClaimOutcome::seatAssigned;
     if (session.sessionKey)
         return QueueClaimOutcome::sessionCreated;
     if (isUnansweredStartCode(session.lastStartCode))
+        return QueueClaimOutcome::unanswered;
+    // A first answer that the entry is claimed may come while the service is still
+    // making this very claim's seat (an earlier attempt of the same request); asked
+    // again with the same request, the service answers with that seat or says it
+    // holds none for it.
+    if (refusedEntry && refusedEntry->status == WaitQueueStatus::claimed && !repeatedClaim)
         return QueueClaimOutcome::unanswered;
     if (refusedEntry) {
         return refusedEntry->isLive() ? QueueClaimOutcome::refusedLiveEntry
@@ -161,6 +169,10 @@ QCoro::Task<QueueClaimResult> sendQueueClaim(QPointer<WaitQueue> queue,
 {
     QueueClaimResult result;
     result.memberId = session->memberId;
+    // The record already names this request: the claim is being asked again.
+    const bool repeated = queue && queue->claimState().record &&
+                          recordNamesClaim(*queue->claimState().record, session->memberId,
+                                           entry.token, session->startRequestKey);
     if (!queue || !saveQueueClaimRecord(*queue, entry, *session)) {
         result.outcome = QueueClaimOutcome::recordNotSaved;
         co_return result;
@@ -175,7 +187,8 @@ QCoro::Task<QueueClaimResult> sendQueueClaim(QPointer<WaitQueue> queue,
             // An entry that breaks the rules is as good as none.
         }
     }
-    result.outcome = classifyQueueClaimAnswer(result.answer, *session, result.refusedEntry);
+    result.outcome =
+        classifyQueueClaimAnswer(result.answer, *session, result.refusedEntry, repeated);
     // Without the queue the window is gone; the record stays for the next login.
     if (queue && queueClaimOutcomeSettlesRecord(result.outcome))
         clearQueueClaimRecord(*queue, *session);

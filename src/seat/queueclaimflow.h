@@ -44,10 +44,12 @@ enum class QueueClaimOutcome
 };
 
 // The outcome of a seat start for a claim. `refusedEntry` is the entry that a refused
-// reply carried, when it could be read.
+// reply carried, when it could be read; `repeatedClaim`: the claim record already named
+// this request when it was sent.
 QueueClaimOutcome classifyQueueClaimAnswer(const SeatStartAnswer &answer,
                                            const ServiceSession &session,
-                                           const std::optional<WaitQueueEntry> &refusedEntry);
+                                           const std::optional<WaitQueueEntry> &refusedEntry,
+                                           bool repeatedClaim = false);
 
 // Only an answer of the service settles a claim; after a time-out, a dropped reply or
 // a refusal made here before sending, the service may still hold a seat for it.

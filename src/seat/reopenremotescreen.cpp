@@ -43,6 +43,8 @@ ReopenStartInputs startInputsOf(SeatSession &seat, const ReopenContext &context)
     const QProcess *process = supervisor.process();
     ReopenStartInputs inputs;
     inputs.spectatingLeaving = context.spectatingLeaving && context.spectatingLeaving();
+    inputs.endInProgress = context.endInProgress && context.endInProgress();
+    inputs.releasing = context.releasing && context.releasing();
     inputs.connecting = state.connecting;
     inputs.connectorRunning = process && process->state() != QProcess::NotRunning;
     inputs.gfeViewerInPlace = hasGfeViewerInPlace(supervisor);
@@ -63,6 +65,9 @@ bool admitReopen(SeatSession &seat, const ReopenStartInputs &inputs)
 {
     switch (decideReopenStart(inputs)) {
     case ReopenStart::ignore:
+        return false;
+    case ReopenStart::releasing:
+        seat.showToast(u"다른 컴퓨터로 원격 접속을 이전하고 있습니다."_qs, timings().toastDefault);
         return false;
     case ReopenStart::alreadyRunning:
         seat.showToast(u"원격 화면이 이미 실행 중입니다."_qs, timings().toastDefault);
@@ -159,6 +164,16 @@ QCoro::Task<bool> restoreKeptViewer(SeatSession *seat, std::shared_ptr<ServiceSe
     }
     logBillingStartOnce(*session, !seat->currentSession().serverEnded);
     startHeartbeatTimer(seat);
+    // The member closed the window again while the ready was on its way: that close's
+    // notice stands, with its buttons, instead of a picture that is gone, and the service
+    // hears that the viewer is detached, whatever the ready said.
+    if (supervisor && supervisor->seen().viewClosed) {
+        session->viewerState = u"detached"_qs;
+        seat->currentSession().connecting = false;
+        runDetached(syncDetachedStateOnce(seat, session), lcSeat, "detached-state refresh");
+        seat->rebuild();
+        co_return true;
+    }
     showRestoredViewer(*seat);
     co_return true;
 }
@@ -281,8 +296,10 @@ QCoro::Task<> reopenAllowed(SeatSession *seat, std::shared_ptr<ServiceSession> s
 
 ReopenStart decideReopenStart(const ReopenStartInputs &inputs)
 {
-    if (inputs.spectatingLeaving)
+    if (inputs.spectatingLeaving || inputs.endInProgress)
         return ReopenStart::ignore;
+    if (inputs.releasing)
+        return ReopenStart::releasing;
     if (inputs.connecting || (inputs.connectorRunning && !inputs.gfeViewerInPlace))
         return ReopenStart::alreadyRunning;
     if (!inputs.hasSession || !inputs.launchOptionsKnown || inputs.serverEnded)

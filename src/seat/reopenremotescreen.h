@@ -26,13 +26,19 @@ struct ReopenContext
     std::shared_ptr<ReopenMemory> memory;
     // The spectating page is closing itself; the reopen waits for its own call.
     std::function<bool()> spectatingLeaving;
+    // The seat is being handed to another computer: its stream is closing or the
+    // service is being told so.
+    std::function<bool()> releasing;
     // The member's text for a seat health.
     std::function<QString(const QString &)> describeSeatHealth;
+    // An end of the session is on its way: no viewer is started for a seat being ended.
+    std::function<bool()> endInProgress;
 };
 
 enum class ReopenStart
 {
-    ignore,         // the spectating page is being closed
+    ignore,         // the spectating page is being closed, or the session is being ended
+    releasing,      // the seat is being handed to another computer
     alreadyRunning, // a connect runs, or a connector that is not a viewer kept in place
     noSession,      // nothing to reopen
     tooSoon,        // the same session was reopened moments ago
@@ -42,6 +48,8 @@ enum class ReopenStart
 struct ReopenStartInputs
 {
     bool spectatingLeaving = false;
+    bool endInProgress = false;
+    bool releasing = false;
     bool connecting = false;
     bool connectorRunning = false;
     bool gfeViewerInPlace = false;

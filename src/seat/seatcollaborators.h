@@ -42,6 +42,12 @@ public:
     virtual bool isResumedPark(const ServiceSession &session) const = 0;
     // A resumed parked session still waiting for the service's park clearance.
     virtual QCoro::Task<> finishParkedResume(std::shared_ptr<ServiceSession> session) = 0;
+    // The service ended the live session: a resume still on its way is dropped.
+    virtual void dropResumeInFlight() = 0;
+    // After the service ended the session of `endedSessionKey`: this computer's parked
+    // ticket of it goes. False while parked recovery information of it is left, which
+    // keeps new seats blocked.
+    virtual bool cleanUpParkedTicketAfterEnd(const std::optional<QString> &endedSessionKey) = 0;
 };
 
 } // namespace kavnir

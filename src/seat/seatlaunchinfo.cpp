@@ -1,5 +1,6 @@
 #include "seat/seatlaunchinfo.h"
 
+#include "common/anchoredpattern.h"
 #include "common/jsonfields.h"
 #include "engine/launchvaluenormalizers.h"
 #include "engine/reconnectowneridentity.h"
@@ -8,10 +9,8 @@
 #include "service/valuescramblers.h"
 
 #include <QHostAddress>
-#include <QRegularExpression>
 
 #include <array>
-#include <cmath>
 
 namespace kavnir {
 
@@ -33,11 +32,11 @@ EnginePortSet portSetOf(const std::array<int, 6> &ports)
 std::optional<qint64> wholeNumber(const QJsonValue &value)
 {
     if (value.isDouble())
-        return jsonWholeNumber(value);
+        return jsonInteger<qint64>(value);
     if (value.isString()) {
-        static const QRegularExpression decimal(u"^[+-]?[0-9]{1,15}$"_qs);
+        static const AnchoredPattern decimal(u"[+-]?[0-9]{1,15}"_qs);
         const QString text = value.toString().trimmed();
-        if (decimal.match(text).hasMatch())
+        if (decimal.matches(text))
             return text.toLongLong();
     }
     return std::nullopt;
@@ -53,12 +52,12 @@ int portOrZero(const QJsonValue &value)
 bool parsesAsAddress(const QString &text, bool ipv4Only)
 {
     // QHostAddress also takes shortened IPv4 forms ("10.1"); the service sends full ones.
-    static const QRegularExpression dottedQuad(u"^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"_qs);
+    static const AnchoredPattern dottedQuad(u"[0-9]{1,3}(\\.[0-9]{1,3}){3}"_qs);
     QHostAddress address;
     if (text.isEmpty() || !address.setAddress(text))
         return false;
     if (address.protocol() == QAbstractSocket::IPv4Protocol)
-        return dottedQuad.match(text).hasMatch();
+        return dottedQuad.matches(text);
     return !ipv4Only && address.protocol() == QAbstractSocket::IPv6Protocol;
 }
 
@@ -80,7 +79,7 @@ int wholeNumberOrZero(const QJsonValue &value)
     if (value.isUndefined() || value.isNull())
         return 0;
     const std::optional<qint64> number = wholeNumber(value);
-    if (!number || *number < INT_MIN || *number > INT_MAX)
+    if (!number || !std::in_range<int>(*number))
         throw ServiceFormatError(launchInfoInvalid);
     return int(*number);
 }
@@ -120,12 +119,10 @@ QString replyText(const QJsonValue &value)
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::trunc(number) == number && std::abs(number) < 9.0e15)
-            return QString::number(qint64(number));
-        return QString::number(number, 'g', 17);
-    }
+    case QJsonValue::Double:
+        if (const std::optional<qint64> whole = jsonInteger<qint64>(value))
+            return QString::number(*whole);
+        return QString::number(value.toDouble(), 'g', 17);
     case QJsonValue::Bool:
         return value.toBool() ? u"true"_qs : u"false"_qs;
     default:
@@ -202,9 +199,9 @@ EnginePortSet parseSunshinePorts(const SeatStartPayload &payload)
 ConnectorLaunchOptions parseSeatLaunchInfo(ServiceSession &session, const SeatStartPayload &payload,
                                            bool resumeMode)
 {
-    static const QRegularExpression sessionKeyForm(u"^[0-9a-f-]{36}$"_qs);
+    static const AnchoredPattern sessionKeyForm(u"[0-9a-f-]{36}"_qs);
     const QString sessionKey = replyText(payload.value(u"session_key"));
-    if (!sessionKeyForm.match(sessionKey).hasMatch())
+    if (!sessionKeyForm.matches(sessionKey))
         throw ServiceFormatError(u"서버 세션키 형식 오류"_qs);
     if (session.sessionKey && *session.sessionKey != sessionKey)
         throw ServiceFormatError(u"기존 세션과 다른 좌석 실행정보가 반환되었습니다."_qs);

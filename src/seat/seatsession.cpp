@@ -8,6 +8,7 @@
 #include "engine/failurereports.h"
 #include "engine/failuretexts.h"
 #include "engine/supportcodetaxonomy.h"
+#include "ledger/logsessionevent.h"
 #include "ledger/sessioneventledger.h"
 #include "seat/connectflow.h"
 #include "seat/connectwatchdog.h"
@@ -17,7 +18,6 @@
 #include "seat/serverendflow.h"
 #include "seat/sessionendcleanup.h"
 #include "seat/sessionendreport.h"
-#include "ledger/logsessionevent.h"
 #include "seat/sessionendrequest.h"
 
 #include <algorithm>
@@ -42,7 +42,6 @@ QCoro::Task<> failEngine(SeatSession *seat, std::shared_ptr<ServiceSession> sess
     QCoro::Task<> flow = kavnir::handleEngineFailure(&port, std::move(session), std::move(event));
     co_await std::move(flow);
 }
-
 
 } // namespace
 
@@ -210,6 +209,17 @@ QCoro::Task<> SeatSession::finishParkedResume(std::shared_ptr<ServiceSession> se
     if (m_parking) {
         co_await m_parking->finishParkedResume(std::move(session));
     }
+}
+
+void SeatSession::dropResumeInFlight()
+{
+    if (m_parking)
+        m_parking->dropResumeInFlight();
+}
+
+bool SeatSession::cleanUpParkedTicketAfterEnd(const std::optional<QString> &endedSessionKey)
+{
+    return !m_parking || m_parking->cleanUpParkedTicketAfterEnd(endedSessionKey);
 }
 
 QCoro::Task<> SeatSession::handleEngineFailure(std::shared_ptr<ServiceSession> session,

@@ -119,6 +119,10 @@ public:
     void closeControlSocket();
     bool isResumedPark(const ServiceSession &session) const;
     QCoro::Task<> finishParkedResume(std::shared_ptr<ServiceSession> session);
+    void dropResumeInFlight();
+    // True when no parked recovery information of the ended session is left (a seat
+    // session without parking has none).
+    bool cleanUpParkedTicketAfterEnd(const std::optional<QString> &endedSessionKey);
 
     // An engine failure of the session: reports it, stops the engine, and either keeps
     // a session whose picture was confirmed or ends the failed attempt on the service

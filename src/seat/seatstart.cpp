@@ -1,4 +1,6 @@
 #include "seat/seatstart.h"
+#include "common/anchoredpattern.h"
+#include "common/jsonfields.h"
 #include "common/sleep.h"
 
 #include "common/launchererror.h"
@@ -8,7 +10,6 @@
 #include "service/sessionoperations.h"
 
 #include <QCoro/QCoroTimer>
-#include <QRegularExpression>
 
 namespace kavnir {
 
@@ -23,8 +24,8 @@ bool isSelectableGameMode(int mode)
 
 bool hasOwnerDeviceId(const QString &deviceId)
 {
-    static const QRegularExpression form(u"^[A-Za-z0-9_-]{32,128}$"_qs);
-    return form.match(deviceId).hasMatch();
+    static const AnchoredPattern form(u"[A-Za-z0-9_-]{32,128}"_qs);
+    return form.matches(deviceId);
 }
 
 FormFields startFields(const ServiceSession &session, const std::optional<SeatStartClaim> &claim,
@@ -98,8 +99,14 @@ SeatStartAnswer acceptSeat(ServiceSession &session, const QJsonObject &reply)
 {
     ConnectorLaunchOptions options = parseSeatLaunchInfo(session, reply);
     const QJsonValue generation = reply.value(u"client_owner_generation");
-    if (generation.isDouble() && generation.toDouble() >= 1.0)
-        session.ownerGeneration = qint64(generation.toDouble());
+    if (generation.isDouble()) {
+        // A generation no counter here can hold makes the seat reply unusable.
+        const std::optional<qint64> whole = jsonWholePart<qint64>(generation);
+        if (!whole)
+            throw ServiceFormatError(u"서버 좌석 소유 세대 형식 오류"_qs);
+        if (*whole >= 1)
+            session.ownerGeneration = *whole;
+    }
     session.viewerState = normalizeViewerState(replyText(reply.value(u"viewer_state")));
     session.lastStartCode.clear();
     session.exactSeatMessage.clear();
@@ -162,14 +169,14 @@ QCoro::Task<SeatStartAnswer> sendSeatStart(std::shared_ptr<ServiceSession> sessi
                                            std::optional<SeatStartClaim> claim,
                                            QString retryFailedSessionKey)
 {
-    static const QRegularExpression retryKeyForm(
-        u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"_qs);
+    static const AnchoredPattern retryKeyForm(
+        u"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"_qs);
     if (claim && !claim->claimable) {
         session->lastStartCode = u"QUEUE_NOT_CLAIMABLE"_qs;
         co_return refused(session->lastStartCode, u"접속 가능 알림 상태를 다시 확인해 주세요."_qs);
     }
     const QString retryKey = retryFailedSessionKey.trimmed().toLower();
-    if (!retryKey.isEmpty() && !retryKeyForm.match(retryKey).hasMatch()) {
+    if (!retryKey.isEmpty() && !retryKeyForm.matches(retryKey)) {
         session->lastStartCode = alternateRetryInvalid;
         co_return refused(alternateRetryInvalid, u"다른 좌석 배정 정보가 올바르지 않습니다."_qs);
     }

@@ -14,6 +14,8 @@ namespace {
 // watched again.
 void markServerEnded(SeatSession &seat)
 {
+    // A resume answer that comes after this belongs to a seat that is over.
+    seat.dropResumeInFlight();
     CurrentSessionState &state = seat.currentSession();
     state.serverEnded = true;
     state.connecting = false;
@@ -27,7 +29,7 @@ void markServerEnded(SeatSession &seat)
 }
 
 void showServerEndedNotice(SeatSession &seat, const ServerEndDescription &end,
-                           const QDateTime &endTime)
+                           const QDateTime &endTime, bool parkedCleanUpFailed)
 {
     seat.bringWindowToFront();
     seat.setViewIndex(LauncherView::Connection);
@@ -41,6 +43,12 @@ void showServerEndedNotice(SeatSession &seat, const ServerEndDescription &end,
     screen.errorCode = 0;
     screen.errorMessage.clear();
     screen.statusText.clear();
+    if (parkedCleanUpFailed) {
+        const ServerEndCleanUpToast toast = serverEndCleanUpToast();
+        // The toast breaks its lines at "|".
+        QString lines = toast.text;
+        seat.showToast(lines.replace(u'\n', u'|'), toast.duration);
+    }
 }
 
 } // namespace
@@ -54,7 +62,7 @@ QCoro::Task<> handleServerSessionEnd(SeatSession *seat, std::shared_ptr<ServiceS
     if (seat->currentSession().serverEnded || !isLiveSession(*seat, session))
         co_return;
     markServerEnded(*seat);
-    const ServerEndDescription end = describeServerEnd(*session, reason);
+    ServerEndDescription end = describeServerEnd(*session, reason);
     const QDateTime endTime = wallClockNow();
     logSessionEvent(end.ledgerCategory, end.ledgerTitle, end.ledgerDetail, end.ledgerCode,
                     SessionEventLevel::warning);
@@ -63,14 +71,19 @@ QCoro::Task<> handleServerSessionEnd(SeatSession *seat, std::shared_ptr<ServiceS
     if (!alive)
         co_return;
     seat->clearQueueClaimRecordOf(*session);
+    clearResumeMarkers(*session);
     seat->currentSession().lastEndedSessionKey = session->sessionKey;
+    // A seat kept by a park, or resumed from one, is over too: its ticket goes with it.
+    const bool parkedCleanUpFailed = !seat->cleanUpParkedTicketAfterEnd(session->sessionKey);
+    if (parkedCleanUpFailed)
+        end.text = withParkedCleanUpPending(end.text);
 
     if (!seat->supervisor().process() && seat->currentSession().session == session) {
         setLiveSession(seat->currentSession(), nullptr);
         seat->currentSession().launchOptions.reset();
     }
     if (seat->isMounted() && !seat->isExiting() && seat->isLoggedIn())
-        showServerEndedNotice(*seat, end, endTime);
+        showServerEndedNotice(*seat, end, endTime, parkedCleanUpFailed);
     seat->rebuild();
 }
 

@@ -35,7 +35,8 @@ void enterProgramExit(SeatSession &seat, const std::shared_ptr<ServiceSession> &
         resender->saveExitIntentRecord(session, detail, endKind, exitCode);
         resender->startExitIntentRetryLoop(session);
     }
-    seat.billedTime().stopwatch.invalidate();
+    // The billed clock stops where the service last counted the member's minutes.
+    seat.resetRemainingTimeClock(seat.member().remainingMinutes);
     if (state.session == session)
         state.programExit1Pending = true;
     state.failureLatch = true;

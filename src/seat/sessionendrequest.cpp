@@ -105,6 +105,8 @@ QCoro::Task<bool> sendEndRequest(std::shared_ptr<ServiceSession> session)
     session->lastEndElapsedMs = 0;
     const auto confirm = [&] {
         session->endConfirmed = true;
+        // The service ended the session, and its reservation with it.
+        session->endReservation.reset();
         session->lastEndElapsedMs = stopwatch.elapsed();
     };
 

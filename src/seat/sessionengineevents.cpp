@@ -1,8 +1,8 @@
 #include "seat/sessionengineevents.h"
 
+#include "common/clock.h"
 #include "common/detachedtask.h"
 #include "common/logcategories.h"
-#include "common/clock.h"
 #include "engine/enginelineprotocol.h"
 #include "engine/failuretexts.h"
 #include "ledger/logsessionevent.h"
@@ -278,7 +278,10 @@ QCoro::Task<> handleRemoteScreenClosed(SeatSession *seat, std::shared_ptr<Servic
     }
     seat->bringWindowToFront();
     co_await playSound(u"e444"_qs);
-    if (!alive || !seat->isMounted() || !seat->isLoggedIn() || !isLiveSession(*seat, session)) {
+    // Whoever took the notice down meanwhile (a restored or relaunched viewer) owns the
+    // screen now; the notice's own state is never left without its buttons.
+    if (!alive || !seat->isMounted() || !seat->isLoggedIn() || !isLiveSession(*seat, session) ||
+        !screen.remoteClosedNotice) {
         co_return;
     }
     screen.connected = false;

@@ -221,8 +221,11 @@ void WaitQueue::applyQueuePoll(const WaitQueueEntry &entry, quint64 generation)
         return;
     }
     const bool newlyOffered = !m_entry->isOffered() && entry.isOffered();
+    // The same revision again is no news: an offer that ran out here was asked about
+    // once for it, and is not asked about again until the service changes it.
+    if (entry.revision != m_entry->revision)
+        m_revisionPolledAtExpiry.reset();
     m_entry = std::make_shared<const WaitQueueEntry>(entry);
-    m_revisionPolledAtExpiry.reset();
     if (!entry.isOffered())
         m_claimSession.reset();
     rebuild();

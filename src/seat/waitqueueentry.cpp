@@ -1,13 +1,12 @@
 #include "seat/waitqueueentry.h"
 
+#include "common/anchoredpattern.h"
 #include "common/isodatetime.h"
+#include "common/jsonfields.h"
 #include "seat/seatlaunchinfo.h"
 #include "service/serviceformaterror.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace kavnir {
@@ -20,25 +19,22 @@ namespace {
 }
 
 // A JSON number without a fractional part, within `low`..`high`; 3.0 counts as 3.
-std::optional<qint64> wholeNumber(const QJsonValue &value, qint64 low, qint64 high)
+template<typename Integer>
+std::optional<Integer> wholeNumber(const QJsonValue &value, Integer low, Integer high)
 {
-    if (!value.isDouble())
+    const std::optional<Integer> number = jsonInteger<Integer>(value);
+    if (!number || *number < low || *number > high)
         return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || number < double(low) ||
-        number > double(high)) {
-        return std::nullopt;
-    }
-    return qint64(number);
+    return number;
 }
 
 QString checkedToken(const QJsonObject &queue, const QString &fallbackToken)
 {
-    static const QRegularExpression tokenForm(u"^[A-Za-z0-9_-]{16,256}$"_qs);
+    static const AnchoredPattern tokenForm(u"[A-Za-z0-9_-]{16,256}"_qs);
     QString token = replyText(queue.value(u"token")).trimmed();
     if (token.isEmpty())
         token = fallbackToken.trimmed();
-    if (!tokenForm.match(token).hasMatch())
+    if (!tokenForm.matches(token))
         refuse(u"token"_qs);
     return token;
 }
@@ -50,7 +46,7 @@ std::optional<int> checkedPosition(const QJsonValue &value)
     const auto position = wholeNumber(value, 0, std::numeric_limits<int>::max());
     if (!position || *position == 0)
         refuse(u"position"_qs);
-    return int(*position);
+    return *position;
 }
 
 std::optional<QDateTime> optionalTime(const QJsonValue &value, const QString &what)
@@ -108,7 +104,7 @@ WaitQueueEntry parseWaitQueueEntry(const QJsonObject &reply, const QString &fall
     entry.status = *status;
     entry.position = checkedPosition(queue.value(u"position"));
     const auto revision =
-        wholeNumber(queue.value(u"revision"), 0, std::numeric_limits<qint64>::max());
+        wholeNumber<qint64>(queue.value(u"revision"), 0, std::numeric_limits<qint64>::max());
     if (!revision)
         refuse(u"revision"_qs);
     entry.revision = *revision;
@@ -120,7 +116,7 @@ WaitQueueEntry parseWaitQueueEntry(const QJsonObject &reply, const QString &fall
     const auto pollDelay = wholeNumber(queue.value(u"poll_after_sec"), 1, 300);
     if (!pollDelay)
         refuse(u"poll_after_sec"_qs);
-    entry.pollDelaySeconds = int(*pollDelay);
+    entry.pollDelaySeconds = *pollDelay;
     if (entry.isOffered() && !entry.offerExpiry)
         refuse(u"offer_expires_at"_qs);
     entry.group = checkedGroup(queue.value(u"group"));

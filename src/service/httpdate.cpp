@@ -1,8 +1,8 @@
 #include "service/httpdate.h"
 
+#include "common/anchoredpattern.h"
 #include "common/clock.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace kavnir {
@@ -45,15 +45,15 @@ int expandTwoDigitYear(int twoDigits)
 
 std::optional<QDateTime> parseHttpDate(const QByteArray &text)
 {
-    static const QRegularExpression imfFixdate(
-        u"^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), (\\d{2}) ([A-Z][a-z]{2}) (\\d{4}) "
-        "(\\d{2}):(\\d{2}):(\\d{2}) GMT$"_qs);
-    static const QRegularExpression rfc850(
-        u"^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), (\\d{2})-([A-Z][a-z]{2})-"
-        "(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2}) GMT$"_qs);
-    static const QRegularExpression asctime(
-        u"^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) ([A-Z][a-z]{2}) ([ \\d]\\d) (\\d{2}):(\\d{2}):(\\d{2}) "
-        "(\\d{4})$"_qs);
+    static const AnchoredPattern imfFixdate(
+        u"(Mon|Tue|Wed|Thu|Fri|Sat|Sun), (\\d{2}) ([A-Z][a-z]{2}) (\\d{4}) "
+        "(\\d{2}):(\\d{2}):(\\d{2}) GMT"_qs);
+    static const AnchoredPattern rfc850(
+        u"(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), (\\d{2})-([A-Z][a-z]{2})-"
+        "(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2}) GMT"_qs);
+    static const AnchoredPattern asctime(
+        u"(Mon|Tue|Wed|Thu|Fri|Sat|Sun) ([A-Z][a-z]{2}) ([ \\d]\\d) (\\d{2}):(\\d{2}):(\\d{2}) "
+        "(\\d{4})"_qs);
 
     const QString value = QString::fromLatin1(text.trimmed());
     if (const auto m = imfFixdate.match(value); m.hasMatch()) {

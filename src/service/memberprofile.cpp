@@ -1,13 +1,13 @@
 #include "service/memberprofile.h"
 
+#include "common/anchoredpattern.h"
+#include "common/jsonfields.h"
 #include "service/jsonmembertexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-
-#include <cmath>
 
 namespace kavnir {
 
@@ -23,12 +23,8 @@ bool isKnownGameMode(qint64 mode)
 
 std::optional<qint64> modeNumber(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && std::floor(number) == number && std::abs(number) < 1e15)
-            return qint64(number);
-        return std::nullopt;
-    }
+    if (value.isDouble())
+        return jsonInteger<qint64>(value);
     if (value.isString()) {
         bool ok = false;
         const qint64 number = value.toString().trimmed().toLongLong(&ok, 10);
@@ -83,12 +79,12 @@ public:
     // A JSON integer: written without fraction or exponent.
     qint64 integer(const QString &key)
     {
-        static const QRegularExpression integerForm(u"^-?(0|[1-9][0-9]*)$"_qs);
+        static const AnchoredPattern integerForm(u"-?(0|[1-9][0-9]*)"_qs);
         const QJsonValue value = m_object.value(key);
         if (failed() || value.isUndefined() || value.isNull())
             return 0;
         const QString written = QString::fromLatin1(m_texts.value(key));
-        bool ok = value.isDouble() && integerForm.match(written).hasMatch();
+        bool ok = value.isDouble() && integerForm.matches(written);
         const qint64 number = ok ? written.toLongLong(&ok) : 0;
         if (!ok)
             fail(key);

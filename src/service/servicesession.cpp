@@ -1,9 +1,8 @@
 #include "service/servicesession.h"
 
+#include "common/anchoredpattern.h"
 #include "common/randomkeys.h"
 #include "service/serviceformaterror.h"
-
-#include <QRegularExpression>
 
 namespace kavnir {
 
@@ -47,9 +46,9 @@ ServiceSession initClaimRecoveryServiceSession(const QString &memberId, const QS
                                                const QString &deviceId, int gameMode, int preset,
                                                const QString &savedStartRequestKey)
 {
-    static const QRegularExpression keyForm(u"^[A-Za-z0-9_-]{24,128}$"_qs);
+    static const AnchoredPattern keyForm(u"[A-Za-z0-9_-]{24,128}"_qs);
     const QString key = savedStartRequestKey.trimmed();
-    if (!keyForm.match(key).hasMatch())
+    if (!keyForm.matches(key))
         throw ServiceFormatError(u"접속 요청 고유키 형식 오류"_qs);
     ServiceSession session = freshSession(memberId, password, deviceId, {});
     session.gameMode = gameMode;
@@ -64,6 +63,13 @@ QString normalizeViewerState(const QString &text)
     if (state == u"streaming" || state == u"detached" || state == u"reopening")
         return state;
     return u"connecting"_qs;
+}
+
+void clearResumeMarkers(ServiceSession &session)
+{
+    session.parkCleared = false;
+    session.resumeEventKey.clear();
+    session.readySent = false;
 }
 
 } // namespace kavnir

@@ -91,4 +91,7 @@ ServiceSession initClaimRecoveryServiceSession(const QString &memberId, const QS
 // anything this launcher does not know.
 QString normalizeViewerState(const QString &text);
 
+// Forgets that the session came back from a park: no later request names the resume.
+void clearResumeMarkers(ServiceSession &session);
+
 } // namespace kavnir

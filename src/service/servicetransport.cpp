@@ -1,6 +1,7 @@
 #include "service/servicetransport.h"
 
 #include "buildsettings.h"
+#include "common/anchoredpattern.h"
 #include "common/clock.h"
 #include "common/timings.h"
 #include "service/httpdate.h"
@@ -12,7 +13,6 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace kavnir {
@@ -71,8 +71,8 @@ void appendOperationFields(FormFields &body, const FormFields &operationFields)
 
 bool hasValidDeviceId(const QString &deviceId)
 {
-    static const QRegularExpression form(u"^[A-Za-z0-9_-]{32,128}$"_qs);
-    return form.match(deviceId).hasMatch();
+    static const AnchoredPattern form(u"[A-Za-z0-9_-]{32,128}"_qs);
+    return form.matches(deviceId);
 }
 
 bool gateRefuses(const ServiceSession &session, const FormFields &fields)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kavnir
 
 // The sidebar's card for the logged-in member: who, which game, and the billed time.
@@ -25,26 +24,16 @@ Rectangle {
     border.width: 1
     implicitHeight: content.implicitHeight + 28
 
-    component CheckButton: Button {
+    component CheckButton: ActionButton {
         id: check
         width: 42
         height: 25
-        padding: 0
-        ToolTip.visible: hovered
-        ToolTip.text: "서버의 실제 시간 확인"
-        contentItem: Text {
-            text: "확인"
-            color: check.enabled ? Theme.text : Theme.textMuted
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: Theme.fontFamily
-            font.pixelSize: 11
-            font.weight: Font.Bold
-        }
-        background: Rectangle {
-            color: check.down ? Theme.inputFill : (check.hovered ? Theme.panel : Theme.surface)
-            border.color: Theme.panelBorder
-            border.width: 1
+        family: "outlined"
+        text: "확인"
+        textSize: 11
+        ThemedToolTip {
+            visible: check.hovered
+            text: "서버의 실제 시간 확인"
         }
     }
 
@@ -159,13 +148,16 @@ Rectangle {
                 objectName: "member-elapsed-check-button"
                 visible: root.remainingTime.clockRunning
                 enabled: root.checksEnabled
-                onClicked: root.elapsedCheckRequested()
+                onActivated: root.elapsedCheckRequested()
             }
         }
 
         Text {
+            objectName: "member-clock-note"
+            width: parent.width
             visible: !root.remainingTime.clockRunning
-            text: "아직 접속 전입니다."
+            text: ViewFormat.accountClockNote(root.remainingTime)
+            wrapMode: Text.Wrap
             color: Theme.textMuted
             font.family: Theme.fontFamily
             font.pointSize: 10.5 * 72 / 96
@@ -188,7 +180,7 @@ Rectangle {
                 objectName: "member-remaining-check-button"
                 visible: root.remainingTime.clockRunning
                 enabled: root.checksEnabled
-                onClicked: root.remainingCheckRequested()
+                onActivated: root.remainingCheckRequested()
             }
         }
     }

@@ -26,12 +26,11 @@ HoverFillButton {
         objectName: root.keyPrefix + "-content"
         anchors.centerIn: parent
         spacing: 8
-        Text {
+        IconGlyph {
             anchors.verticalCenter: parent.verticalCenter
-            text: root.icon
+            glyph: root.icon
             color: "white"
-            font.family: Theme.fontFamily
-            font.pixelSize: 19
+            size: 19
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

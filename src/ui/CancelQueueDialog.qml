@@ -1,97 +1,62 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Basic
 import Kavnir
 
 // Asks before the member gives up the queue's automatic notice. Anything but the red
-// button counts as no.
-Popup {
+// button counts as no: Escape keeps waiting; Enter gives the notice up, as the member
+// asked to.
+ModalDialog {
     id: root
 
     signal answered(bool yes)
 
     property bool answeredYes: false
 
-    modal: true
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 460
-    padding: 0
-    closePolicy: Popup.CloseOnEscape
+    width: 480
+    frameColor: Theme.error
+    frameWidth: 1.5
+    cancelButton: keepWaiting
+    defaultButton: giveUp
     onOpened: answeredYes = false
     onClosed: answered(answeredYes)
 
-    background: Rectangle {
-        color: "#0B0D0F"
-        border.color: Theme.error
-        border.width: 1.5
+    DialogHeader {
+        title: "대기열 자동 알림 취소"
+        icon: "⚠"
+        accent: Theme.error
+        bottomPadding: 16
     }
+    Text {
+        width: parent.width
+        text: "정말로 [대기열 자동 알림]을  취소할까요?"
+        color: Theme.textSecondary
+        wrapMode: Text.Wrap
+        bottomPadding: 24
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
+    }
+    DialogButtonRow {
+        width: parent.width
 
-    contentItem: Column {
-        padding: 26
-        spacing: 18
-
-        Text {
-            text: "대기열 자동 알림 취소"
-            color: Theme.text
-            font.family: Theme.fontFamily
-            font.pixelSize: 22
-            font.weight: Font.Black
+        ActionButton {
+            id: keepWaiting
+            objectName: "wait-queue-cancel-no-button"
+            width: 150
+            height: 50
+            family: "text"
+            text: "계속 대기"
+            onActivated: root.close()
         }
-        Text {
-            text: "정말로 [대기열 자동 알림]을  취소할까요?"
-            color: Theme.textSecondary
-            font.family: Theme.fontFamily
-            font.pixelSize: 15
-        }
-        Row {
-            spacing: 12
-            anchors.right: parent.right
-            anchors.rightMargin: 26
 
-            Button {
-                id: keepWaiting
-                objectName: "wait-queue-cancel-no-button"
-                flat: true
-                text: "계속 대기"
-                onClicked: root.close()
-                contentItem: Text {
-                    text: keepWaiting.text
-                    color: Theme.textSecondary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 15
-                    font.weight: Font.Bold
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    implicitWidth: 110
-                    implicitHeight: 44
-                    color: keepWaiting.hovered ? Theme.surface : "transparent"
-                }
-            }
-            Button {
-                id: cancelNotice
-                objectName: "wait-queue-cancel-yes-button"
-                text: "알림예약 취소"
-                onClicked: {
-                    root.answeredYes = true
-                    root.close()
-                }
-                contentItem: Text {
-                    text: cancelNotice.text
-                    color: "white"
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 15
-                    font.weight: Font.Black
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    implicitWidth: 150
-                    implicitHeight: 44
-                    color: cancelNotice.down ? "#B02E2E" : (cancelNotice.hovered ? "#E04848" : "#C93636")
-                }
+        trailing: ActionButton {
+            id: giveUp
+            objectName: "wait-queue-cancel-yes-button"
+            width: 170
+            height: 50
+            family: "danger"
+            text: "알림예약 취소"
+            onActivated: {
+                root.answeredYes = true
+                root.close()
             }
         }
     }

@@ -20,7 +20,7 @@ Row {
         width: 225
         height: 82
         exitStyle: "red"
-        icon: "✖"
+        icon: "⏻"
         label: "프로그램 종료①\n(원격 pc도 종료됨)\n(남은 시간 저장됨)"
         labelSize: 14.5
         labelLineHeight: 1.2
@@ -34,7 +34,7 @@ Row {
         width: 225
         height: 82
         exitStyle: "green"
-        icon: "◎"
+        icon: "◔"
         label: "프로그램 종료②\n(원격 pc 계속 가동)\n(시간도 계속 소진됨)"
         labelSize: 14.5
         labelLineHeight: 1.2

@@ -100,29 +100,21 @@ Item {
                             border.color: root.stateColor
                             // The marks of an outcome stand upright; only the ring of a
                             // running attempt turns.
-                            Text {
+                            IconGlyph {
                                 objectName: "connection-state-mark"
                                 anchors.centerIn: parent
                                 visible: root.failed || root.succeeded
-                                text: root.failed ? "!" : "✓"
+                                glyph: root.failed ? "⚠" : "✓"
                                 color: root.failed ? Theme.error : "#2FBF71"
-                                font.pixelSize: 28
+                                size: 28
                             }
-                            Text {
-                                id: stateGlyph
+                            ProgressRing {
                                 objectName: "connection-state-spinner"
                                 anchors.centerIn: parent
                                 visible: !root.failed && !root.succeeded
-                                text: "◌"
+                                size: 30
+                                lineWidth: 3
                                 color: Theme.accent
-                                font.pixelSize: 28
-                                RotationAnimation on rotation {
-                                    running: stateGlyph.visible
-                                    from: 0
-                                    to: 360
-                                    duration: 1200
-                                    loops: Animation.Infinite
-                                }
                             }
                         }
                         Column {

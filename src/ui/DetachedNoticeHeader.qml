@@ -19,12 +19,11 @@ Row {
         color: "#1E1408"
         border.color: root.amber
         border.width: 2
-        Text {
+        IconGlyph {
             anchors.centerIn: parent
-            text: "▣"
+            glyph: "▣"
             color: root.amber
-            font.family: Theme.fontFamily
-            font.pixelSize: 78
+            size: 78
         }
     }
 

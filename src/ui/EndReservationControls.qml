@@ -62,20 +62,21 @@ Item {
             Row {
                 anchors.centerIn: parent
                 spacing: 6
-                Text {
-                    id: setIcon
+                ProgressRing {
+                    objectName: "connected-end-reservation-set-busy"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.busy
+                    size: 15
+                    lineWidth: 2
+                    color: Theme.text
+                }
+                IconGlyph {
                     objectName: "connected-end-reservation-set-icon"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: root.busy ? "◌" : "⏰"
-                    color: root.setEnabled || root.busy ? Theme.text : Theme.disabledText
-                    font.pixelSize: 14
-                    RotationAnimation on rotation {
-                        running: root.busy && setIcon.visible
-                        from: 0
-                        to: 360
-                        duration: 1000
-                        loops: Animation.Infinite
-                    }
+                    visible: !root.busy
+                    glyph: "⏰"
+                    size: 15
+                    color: root.setEnabled ? Theme.text : Theme.disabledText
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
@@ -99,11 +100,11 @@ Item {
             Row {
                 anchors.centerIn: parent
                 spacing: 6
-                Text {
+                IconGlyph {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "✕"
+                    glyph: "✕"
+                    size: 14
                     color: root.cancelEnabled ? root.amber : Theme.disabledText
-                    font.pixelSize: 14
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter

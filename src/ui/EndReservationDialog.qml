@@ -1,175 +1,164 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Basic
 import Kavnir
 
 // "원격 PC 종료 예약": choose how long from now the seat is switched off, then confirm.
-// It shows whatever its binding holds; a tap outside does not close it.
-Popup {
+// It shows whatever its binding holds; a tap outside does not close it, Escape cancels
+// and Enter goes on, each only as far as the step's own buttons allow.
+ModalDialog {
     id: root
 
     required property EndReservationBinding binding
+    readonly property bool confirming: binding.dialogConfirmStep
 
     objectName: "session-end-reservation-dialog"
-    modal: true
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 520
-    padding: 0
-    closePolicy: Popup.NoAutoClose
-    visible: binding.dialogOpen
+    width: 540
+    frameColor: Theme.warning
+    frameWidth: 2
+    surfaceColor: "#0B0D0F"
+    shown: binding.dialogOpen
+    initialFocus: hoursBox
+    cancelButton: confirming ? confirmCancelButton : chooseCancelButton
+    defaultButton: confirming ? confirmButton : nextButton
 
-    background: Rectangle {
-        color: "#0B0D0F"
-        border.color: "#FFB84D"
-        border.width: 2
+    component Line: Text {
+        width: parent ? parent.width : 0
+        color: Theme.textSecondary
+        wrapMode: Text.Wrap
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
     }
 
-    component DialogButton: HoverFillButton {
-        id: button
-        property string label: ""
-        property color labelColor: Theme.text
-        height: 44
-        width: Math.max(110, buttonLabel.implicitWidth + 28)
-        accessibleName: label
-        Text {
-            id: buttonLabel
-            anchors.centerIn: parent
-            text: button.label
-            color: button.hasAction ? button.labelColor : Theme.disabledText
-            font.family: Theme.fontFamily
-            font.pixelSize: 15
+    DialogHeader {
+        title: "원격 PC 종료 예약"
+        icon: "⏰"
+        accent: Theme.warning
+        bottomPadding: 18
+    }
+
+    Column {
+        visible: !root.confirming
+        width: parent.width
+        spacing: 12
+
+        Line {
+            objectName: "session-end-reservation-now"
+            text: root.binding.dialogNowText
+        }
+        Line { text: "● 지금부터 몇 분 후에 자동 종료할까요?" }
+        Row {
+            spacing: 10
+            ThemedSpinBox {
+                id: hoursBox
+                objectName: "session-end-reservation-hours"
+                from: 0
+                to: 72
+                value: root.binding.dialogHours
+                onValueModified: root.binding.chooseHours(value)
+                onValueTyped: typed => root.binding.chooseHours(typed)
+            }
+            Line {
+                width: implicitWidth
+                anchors.verticalCenter: parent.verticalCenter
+                text: "시간"
+                color: Theme.text
+            }
+            ThemedSpinBox {
+                objectName: "session-end-reservation-minutes"
+                from: 0
+                to: 59
+                value: root.binding.dialogMinutes
+                onValueModified: root.binding.chooseMinutes(value)
+                onValueTyped: typed => root.binding.chooseMinutes(typed)
+            }
+            Line {
+                width: implicitWidth
+                anchors.verticalCenter: parent.verticalCenter
+                text: "분 후"
+                color: Theme.text
+            }
+        }
+        Line {
+            objectName: "session-end-reservation-preview"
+            text: root.binding.dialogPreviewText
+            color: root.binding.dialogPreviewValid ? Theme.accent : Theme.error
+            bottomPadding: 12
             font.weight: Font.Bold
         }
+        DialogButtonRow {
+            width: parent.width
+
+            ActionButton {
+                id: chooseCancelButton
+                objectName: "session-end-reservation-cancel"
+                width: 120
+                height: 50
+                family: "outlined"
+                text: "취소"
+                onActivated: root.binding.closeDialog(false)
+            }
+
+            trailing: ActionButton {
+                id: nextButton
+                objectName: "session-end-reservation-next"
+                width: 190
+                height: 50
+                family: "warning"
+                icon: "⏰"
+                text: "종료 예약 걸기"
+                enabled: root.binding.dialogPreviewValid
+                onActivated: root.binding.showConfirmStep()
+            }
+        }
     }
 
-    contentItem: Column {
-        padding: 24
-        spacing: 14
+    Column {
+        visible: root.confirming
+        width: parent.width
+        spacing: 12
 
+        Line { text: "아래 시각에 원격 PC를 강제 종료하고 접속을 끊습니다." }
         Text {
-            text: "⏰  원격 PC 종료 예약"
-            color: Theme.text
+            objectName: "session-end-reservation-scheduled"
+            text: root.binding.dialogScheduledText
+            color: Theme.warning
             font.family: Theme.fontFamily
-            font.pixelSize: 22
+            font.pixelSize: 26
             font.weight: Font.Black
         }
-
-        Column {
-            visible: !root.binding.dialogConfirmStep
-            spacing: 12
-            Text {
-                objectName: "session-end-reservation-now"
-                text: root.binding.dialogNowText
-                color: Theme.textSecondary
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
-            }
-            Text {
-                text: "● 지금부터 몇 분 후에 자동 종료할까요?"
-                color: Theme.textSecondary
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
-            }
-            Row {
-                spacing: 8
-                SpinBox {
-                    objectName: "session-end-reservation-hours"
-                    from: 0
-                    to: 72
-                    value: root.binding.dialogHours
-                    editable: true
-                    onValueModified: root.binding.chooseHours(value)
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "시간"
-                    color: Theme.text
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 15
-                }
-                SpinBox {
-                    objectName: "session-end-reservation-minutes"
-                    from: 0
-                    to: 59
-                    value: root.binding.dialogMinutes
-                    editable: true
-                    onValueModified: root.binding.chooseMinutes(value)
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "분 후"
-                    color: Theme.text
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 15
-                }
-            }
-            Text {
-                objectName: "session-end-reservation-preview"
-                text: root.binding.dialogPreviewText
-                color: root.binding.dialogPreviewValid ? "#FFB84D" : "#FF5454"
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
-                font.weight: Font.Bold
-            }
-            Row {
-                spacing: 10
-                DialogButton {
-                    objectName: "session-end-reservation-cancel"
-                    label: "취소"
-                    onActivated: root.binding.closeDialog(false)
-                }
-                DialogButton {
-                    objectName: "session-end-reservation-next"
-                    label: "종료 예약 걸기"
-                    labelColor: "#FFB84D"
-                    hasAction: root.binding.dialogPreviewValid
-                    onActivated: root.binding.showConfirmStep()
-                }
-            }
+        Line {
+            text: "정말 이 시간에 자동 종료하도록 예약하시겠습니까?"
+            bottomPadding: 12
         }
+        DialogButtonRow {
+            width: parent.width
 
-        Column {
-            visible: root.binding.dialogConfirmStep
-            spacing: 12
-            Text {
-                text: "아래 시각에 원격 PC를 강제 종료하고 접속을 끊습니다."
-                color: Theme.textSecondary
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
+            ActionButton {
+                objectName: "session-end-reservation-back"
+                width: 150
+                height: 50
+                family: "outlined"
+                icon: "←"
+                text: "시간 다시 선택"
+                onActivated: root.binding.showChooseStep()
             }
-            Text {
-                objectName: "session-end-reservation-scheduled"
-                text: root.binding.dialogScheduledText
-                color: "#FFB84D"
-                font.family: Theme.fontFamily
-                font.pixelSize: 26
-                font.weight: Font.Black
+            ActionButton {
+                id: confirmCancelButton
+                objectName: "session-end-reservation-confirm-cancel"
+                width: 100
+                height: 50
+                family: "outlined"
+                text: "취소"
+                onActivated: root.binding.closeDialog(false)
             }
-            Text {
-                text: "정말 이 시간에 자동 종료하도록 예약하시겠습니까?"
-                color: Theme.textSecondary
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
-            }
-            Row {
-                spacing: 10
-                DialogButton {
-                    objectName: "session-end-reservation-back"
-                    label: "시간 다시 선택"
-                    onActivated: root.binding.showChooseStep()
-                }
-                DialogButton {
-                    objectName: "session-end-reservation-confirm-cancel"
-                    label: "취소"
-                    onActivated: root.binding.closeDialog(false)
-                }
-                DialogButton {
-                    objectName: "session-end-reservation-confirm"
-                    label: "예, 종료 예약 확정"
-                    labelColor: "#FFB84D"
-                    onActivated: root.binding.closeDialog(true)
-                }
+
+            trailing: ActionButton {
+                id: confirmButton
+                objectName: "session-end-reservation-confirm"
+                width: 200
+                height: 50
+                family: "warning"
+                text: "예, 종료 예약 확정"
+                onActivated: root.binding.closeDialog(true)
             }
         }
     }

@@ -1,13 +1,12 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Kavnir
 
 // The one layout of every exit question, red or orange as its view says. A click
-// outside does not close it; Escape does, and counts as no like every way out but yes.
-Popup {
+// outside does not close it; Escape answers no, Enter yes, like its two buttons.
+ModalDialog {
     id: dialog
 
-    property bool shown: false
     property var view: ({
         variant: "end", title: "", summary: "", showSummary: false, question: "",
         bulleted: false, bullets: [], yesLabel: "", yesWidth: 230, accent: "#FF5454",
@@ -26,28 +25,15 @@ Popup {
         return Qt.rgba(colour.r, colour.g, colour.b, alpha)
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    // Takes the keyboard while open, so that Escape reaches it.
-    focus: true
-    closePolicy: Popup.CloseOnEscape
     padding: 0
+    surfaceColor: "#0A0B0C"
+    frameColor: dialog.accent
+    frameWidth: 2
+    cancelButton: noButton
+    defaultButton: yesButton
 
-    onShownChanged: shown ? open() : close()
-    Component.onCompleted: if (shown) open()
-    // Escape, or anything else that closes it while the question stands, is a no.
-    onClosed: if (shown) answered(false)
-
-    background: Rectangle {
-        color: "#0A0B0C"
-        radius: 0
-        border.width: 2
-        border.color: dialog.accent
-    }
-
-    contentItem: Column {
-        id: body
+    Column {
+        id: layout
         padding: 2
         spacing: 0
 
@@ -77,12 +63,11 @@ Popup {
                     color: dialog.tint(dialog.accent, 0.13)
                     border.width: 1.5
                     border.color: dialog.accent
-                    Text {
+                    IconGlyph {
                         anchors.centerIn: parent
-                        text: dialog.view.icon
+                        glyph: dialog.view.icon
                         color: dialog.lightAccent
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 29
+                        size: 29
                     }
                 }
 
@@ -117,6 +102,7 @@ Popup {
             contentHeight: content.implicitHeight
             clip: true
             interactive: contentHeight > height
+            ScrollBar.vertical: ThemedScrollBar {}
 
             Column {
                 id: content
@@ -250,63 +236,38 @@ Popup {
             }
         }
 
-        Item {
-            width: dialog.bodyWidth + 48
+        DialogButtonRow {
+            x: 24
+            width: dialog.bodyWidth
             height: 52 + 24
 
-            Rectangle {
+            ActionButton {
+                id: noButton
                 objectName: dialog.view.noKey
-                x: 24
                 width: 180
                 height: 52
-                color: noArea.containsMouse ? Theme.surface : "transparent"
-                border.width: Theme.outlinedButtonBorderWidth
-                border.color: noArea.containsMouse ? Theme.outlinedButtonBorderHovered
-                                                   : Theme.outlinedButtonBorder
-
-                Text {
-                    anchors.centerIn: parent
-                    text: "아니오"
-                    color: Theme.outlinedButtonText
-                    font.family: Theme.fontFamily
-                    font.pointSize: 15.5 * 72 / 96
-                    font.weight: Font.Bold
-                }
-                MouseArea {
-                    id: noArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: dialog.answered(false)
-                }
+                text: "아니오"
+                family: "outlined"
+                textSize: 15.5
+                textWeight: Font.Bold
+                onActivated: dialog.answered(false)
             }
 
-            Rectangle {
+            trailing: ActionButton {
+                id: yesButton
                 objectName: dialog.view.yesKey
-                x: parent.width - 24 - width
                 width: dialog.view.yesWidth
                 height: 52
-                color: yesArea.pressed ? Qt.darker(dialog.view.yesFill, 1.2)
-                                       : yesArea.containsMouse ? Qt.lighter(dialog.view.yesFill, 1.25)
-                                                               : dialog.view.yesFill
-                border.width: 2
-                border.color: dialog.view.yesBorder
-
-                Text {
-                    anchors.centerIn: parent
-                    text: dialog.view.yesLabel
-                    color: dialog.view.yesText
-                    font.family: Theme.fontFamily
-                    font.pointSize: 15.5 * 72 / 96
-                    font.weight: Font.Bold
-                }
-                MouseArea {
-                    id: yesArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: dialog.answered(true)
-                }
+                text: dialog.view.yesLabel
+                idleFill: dialog.view.yesFill
+                hoverFill: Qt.lighter(dialog.view.yesFill, 1.25)
+                pressedFill: Qt.darker(dialog.view.yesFill, 1.2)
+                borderColor: dialog.view.yesBorder
+                borderWidth: 2
+                textColor: dialog.view.yesText
+                textSize: 15.5
+                textWeight: Font.Bold
+                onActivated: dialog.answered(true)
             }
         }
     }

@@ -1,92 +1,68 @@
 import QtQuick
-import QtQuick.Controls
 import Kavnir
 
 // Shown while the other computer is asked to close its stream. Neither a click outside
 // nor Escape closes it; its one button gives the wait up and keeps the request.
-Popup {
+ModalDialog {
     id: dialog
 
-    property bool shown: false
     property string statusText
 
     signal cancelled()
 
     objectName: "handoff-release-wait-dialog"
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 520
-    modal: true
-    closePolicy: Popup.NoAutoClose
+    width: 540
     padding: 28
+    frameColor: Theme.secondaryAccent
+    frameWidth: 1.5
 
-    onShownChanged: shown ? open() : close()
-    Component.onCompleted: if (shown) open()
-
-    background: Rectangle {
-        color: Theme.panel
-        radius: Theme.cornerRadius
-        border.width: 1.5
-        border.color: Theme.secondaryAccent
+    DialogHeader {
+        title: "기존 컴퓨터 안전 해제 확인 중"
+        icon: "⇄"
+        accent: Theme.secondaryAccent
+        titleSize: Theme.displaySmallSize
+        bottomPadding: 18
     }
 
-    contentItem: Column {
-        spacing: 18
+    ThemedProgressBar {
+        objectName: "handoff-release-wait-progress"
+        width: parent.width
+        indeterminate: true
+    }
+    Item { width: 1; height: 18 }
 
-        Text {
-            text: "기존 컴퓨터 안전 해제 확인 중"
-            color: Theme.text
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.displaySmallSize
-            font.weight: Theme.displayWeight
-        }
+    Text {
+        objectName: "handoff-release-wait-text"
+        width: parent.width
+        text: dialog.statusText
+        color: Theme.text
+        wrapMode: Text.Wrap
+        lineHeight: Theme.bodyMediumLineHeight
+        bottomPadding: 12
+        font.family: Theme.fontFamily
+        font.pixelSize: Math.round(Theme.bodyMediumSize)
+    }
 
-        ProgressBar {
-            objectName: "handoff-release-wait-progress"
-            width: dialog.availableWidth
-            indeterminate: true
-        }
+    Text {
+        width: parent.width
+        text: "기존 컴퓨터가 응답하지 않으면 세션을 강제로 가져오지 않습니다."
+        color: Theme.textMuted
+        wrapMode: Text.Wrap
+        bottomPadding: 22
+        font.family: Theme.fontFamily
+        font.pixelSize: Math.round(Theme.bodySmallSize)
+    }
 
-        Text {
-            objectName: "handoff-release-wait-text"
-            width: dialog.availableWidth
-            text: dialog.statusText
-            color: Theme.text
-            wrapMode: Text.Wrap
-            lineHeight: Theme.bodyMediumLineHeight
-            font.family: Theme.fontFamily
-            font.pixelSize: Math.round(Theme.bodyMediumSize)
-        }
+    DialogButtonRow {
+        width: parent.width
 
-        Text {
-            width: dialog.availableWidth
-            text: "기존 컴퓨터가 응답하지 않으면 세션을 강제로 가져오지 않습니다."
-            color: Theme.textMuted
-            wrapMode: Text.Wrap
-            font.family: Theme.fontFamily
-            font.pixelSize: Math.round(Theme.bodySmallSize)
-        }
-
-        Rectangle {
+        trailing: ActionButton {
             objectName: "handoff-release-wait-cancel-button"
-            anchors.right: parent.right
             width: 190
             height: 48
-            color: cancelHover.hovered ? Theme.surface : "transparent"
-            border.width: Theme.outlinedButtonBorderWidth
-            border.color: cancelHover.hovered ? Theme.outlinedButtonBorderHovered
-                                              : Theme.outlinedButtonBorder
-
-            Text {
-                anchors.centerIn: parent
-                text: "취소(요청 보존)"
-                color: Theme.outlinedButtonText
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.labelSize
-                font.weight: Font.Bold
-            }
-            HoverHandler { id: cancelHover }
-            TapHandler { onTapped: dialog.cancelled() }
+            family: "outlined"
+            text: "취소(요청 보존)"
+            onActivated: dialog.cancelled()
         }
     }
 }

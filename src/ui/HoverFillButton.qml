@@ -3,10 +3,9 @@ import Kavnir
 
 // A large self-drawn button: its fill follows its own hovered and pressed flags, and it
 // looks plainly inert while it has no action.
-Item {
+PressableItem {
     id: root
 
-    property bool hasAction: true
     property color idleFill: Theme.panel
     property color hoverFill: Theme.surface
     property color pressedFill: Theme.inputFill
@@ -18,29 +17,20 @@ Item {
     property real pressedContentOffset: 0
     property string accessibleName: ""
 
-    readonly property bool hovered: pointer.hovered
-    readonly property bool pressed: pointer.pressed
     readonly property real contentOffset: pressed ? pressedContentOffset : 0
     default property alias content: contentHolder.data
 
-    signal activated
-
+    pointerModel: ButtonPointerState.HoverFill
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
     Accessible.onPressAction: if (root.hasAction) root.activated()
-
-    ButtonPointerState {
-        id: pointer
-        hasAction: root.hasAction
-        model: ButtonPointerState.HoverFill
-    }
 
     Rectangle {
         id: fill
         objectName: root.fillKey
         anchors.fill: parent
         radius: 0
-        color: ViewFormat.hoverFill(pointer.hovered, pointer.pressed, root.idleFill,
+        color: ViewFormat.hoverFill(root.hovered, root.pressed, root.idleFill,
                                     root.hoverFill, root.pressedFill)
         border.color: root.borderColor
         border.width: root.borderWidth
@@ -53,24 +43,12 @@ Item {
         anchors.fill: parent
         anchors.margins: root.borderWidth
         color: root.pressHighlight
-        visible: pointer.pressed
+        visible: root.pressed
     }
 
     Item {
         id: contentHolder
         anchors.fill: parent
         transform: Translate { y: root.contentOffset }
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: ViewFormat.hoverFillCursor(root.hasAction)
-        onEntered: pointer.pointerEntered()
-        onExited: pointer.pointerExited()
-        onPressed: pointer.pressStarted()
-        onReleased: pointer.pressEnded()
-        onCanceled: pointer.pressCanceled()
-        onClicked: if (root.hasAction) root.activated()
     }
 }

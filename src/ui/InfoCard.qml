@@ -16,23 +16,23 @@ Rectangle {
     border.width: 1
     radius: 0
 
+    // The icon and the label keep their place at the top whether the value takes one
+    // line or two.
     Row {
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 14
+        anchors.topMargin: 14
         spacing: 12
 
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: root.icon
+        IconGlyph {
+            glyph: root.icon
             color: Theme.accent
-            font.family: Theme.fontFamily
-            font.pixelSize: 19
+            size: 19
         }
 
         Column {
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 19 - parent.spacing
+            width: parent.width - 23 - parent.spacing
             spacing: 4
 
             Text {

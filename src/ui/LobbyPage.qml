@@ -74,26 +74,16 @@ Item {
         caption: "Ready station"
         title: "안녕하세요, " + root.displayName + "님."
 
-        HoverFillButton {
-            width: 210
+        ActionButton {
+            objectName: "login-lobby-back-button"
+            width: 220
             height: 38
-            hasAction: root.backEnabled
-            idleFill: "transparent"
-            hoverFill: Theme.surface
-            pressedFill: Theme.inputFill
-            borderColor: root.backEnabled ? Theme.panelBorder : Theme.divider
-            pressedContentOffset: 1
-            accessibleName: "처음으로 돌아가기(Back)"
+            family: "outlined"
+            icon: "←"
+            text: "처음으로 돌아가기(Back)"
+            textSize: 13
+            enabled: root.backEnabled
             onActivated: root.backRequested()
-
-            Text {
-                anchors.centerIn: parent
-                text: "←  처음으로 돌아가기(Back)"
-                color: root.backEnabled ? Theme.text : Theme.textMuted
-                font.family: Theme.fontFamily
-                font.pixelSize: 13
-                font.weight: Font.Bold
-            }
         }
     }
 
@@ -279,7 +269,7 @@ Item {
                         font.pixelSize: 13
                         font.weight: Font.Bold
                     }
-                    LobbySelector {
+                    ThemedComboBox {
                         id: modeSelector
                         width: parent.width - 110
                         enabled: !root.modeLocked
@@ -321,7 +311,7 @@ Item {
                             font.pixelSize: 12
                             font.weight: Font.Bold
                         }
-                        LobbySelector {
+                        ThemedComboBox {
                             width: parent.width
                             enabled: !root.connectionStarting
                             model: ViewFormat.lobbyPresetItems()

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kavnir
 
 // The login page: a promotional column and the member's login card. The texts of the
@@ -42,19 +41,8 @@ Item {
         font.weight: Font.Bold
     }
 
-    component LoginField: TextField {
+    component LoginField: ThemedTextField {
         implicitHeight: 46
-        color: Theme.text
-        placeholderTextColor: Theme.textMuted
-        selectByMouse: true
-        font.family: Theme.fontFamily
-        font.pixelSize: 15
-        leftPadding: 14
-        background: Rectangle {
-            color: Theme.inputFill
-            border.color: parent.activeFocus ? Theme.accent : Theme.divider
-            border.width: 1
-        }
     }
 
     component FeatureCard: Rectangle {
@@ -249,52 +237,16 @@ Item {
                 width: parent.width
                 height: 30
 
-                Row {
+                // The flag lives with the wiring; a press on the box or its label only
+                // asks to toggle it.
+                ThemedCheckBox {
+                    id: rememberBox
+                    objectName: "login-remember-checkbox"
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
-
-                    CheckBox {
-                        id: rememberBox
-                        anchors.verticalCenter: parent.verticalCenter
-                        checked: root.rememberPassword
-                        enabled: !root.loginInFlight
-                        padding: 0
-                        indicator: Rectangle {
-                            implicitWidth: 20
-                            implicitHeight: 20
-                            color: Theme.inputFill
-                            border.color: rememberBox.enabled ? Theme.panelBorder : Theme.divider
-                            border.width: 1
-                            Text {
-                                anchors.centerIn: parent
-                                visible: rememberBox.checked
-                                text: "■"
-                                color: rememberBox.enabled ? Theme.accent : Theme.textMuted
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 12
-                            }
-                        }
-                        // The flag lives with the wiring; a click only asks to toggle it.
-                        onToggled: {
-                            checked = Qt.binding(() => root.rememberPassword)
-                            root.rememberToggled()
-                        }
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "비밀번호 저장"
-                        color: root.loginInFlight ? Theme.textMuted : Theme.textSecondary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 13
-                        font.weight: Font.Bold
-
-                        MouseArea {
-                            anchors.fill: parent
-                            enabled: !root.loginInFlight
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: root.rememberToggled()
-                        }
-                    }
+                    checked: root.rememberPassword
+                    hasAction: !root.loginInFlight
+                    text: "비밀번호 저장"
+                    onToggled: root.rememberToggled()
                 }
                 Text {
                     anchors.right: parent.right
@@ -333,73 +285,20 @@ Item {
                 }
             }
 
-            Button {
+            ActionButton {
                 id: loginButton
                 objectName: "login-start-button"
                 width: parent.width
                 height: 50
+                family: "filled"
+                icon: root.loginButton.enabled ? "▶" : ""
+                text: root.loginButton.text
+                textSize: 16
+                textWeight: Font.Black
+                busy: root.loginButton.spinner
+                spinnerKey: "login-start-spinner"
                 enabled: root.loginButton.enabled
-                onClicked: root.submitLogin()
-                contentItem: Item {
-                    Row {
-                        anchors.centerIn: parent
-                        spacing: 8
-                        // Drawn here: the style's indicator paints in a palette colour
-                        // that vanishes on the disabled button's dark fill.
-                        Item {
-                            id: loginSpinner
-                            objectName: "login-start-spinner"
-                            readonly property bool running: visible
-                            visible: root.loginButton.spinner
-                            width: 20
-                            height: 20
-                            anchors.verticalCenter: parent.verticalCenter
-                            Canvas {
-                                anchors.fill: parent
-                                onPaint: {
-                                    const ctx = getContext("2d")
-                                    ctx.reset()
-                                    ctx.lineWidth = 2.5
-                                    ctx.strokeStyle = Theme.textSecondary
-                                    ctx.beginPath()
-                                    ctx.arc(width / 2, height / 2, width / 2 - 2, 0, 1.5 * Math.PI)
-                                    ctx.stroke()
-                                }
-                            }
-                            RotationAnimation on rotation {
-                                running: loginSpinner.visible
-                                from: 0
-                                to: 360
-                                duration: 900
-                                loops: Animation.Infinite
-                            }
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: root.loginButton.enabled
-                            text: "▶"
-                            color: Theme.textOnAccent
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 14
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: root.loginButton.text
-                            color: loginButton.enabled ? Theme.textOnAccent : Theme.textSecondary
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 16
-                            font.weight: Font.Black
-                        }
-                    }
-                }
-                background: Rectangle {
-                    color: !loginButton.enabled ? Theme.disabledFill
-                         : loginButton.down ? Theme.accentPressed
-                         : loginButton.hovered ? Theme.accentHovered : Theme.accent
-                }
-                HoverHandler {
-                    cursorShape: loginButton.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                }
+                onActivated: root.submitLogin()
             }
 
             SignUpButton {

@@ -3,7 +3,7 @@ import Kavnir
 
 // A labelled action button of the notice panels; without an action it fades and shows
 // the forbidden pointer.
-Item {
+PressableItem {
     id: root
 
     property string label: ""
@@ -11,29 +11,21 @@ Item {
     property color baseFill: Theme.panel
     property color hoverFill: Theme.surface
     property color borderColor: Theme.panelBorder
-    property bool hasAction: true
     property color textColor: Theme.text
     property real fontSize: 17
     property int fontWeight: Font.Black
     property bool slidingIcon: false
 
-    readonly property bool hovered: pointer.hovered
-    readonly property bool pressed: pointer.pressed
     readonly property bool stacked: label.indexOf("\n") >= 0
 
-    signal activated
-
-    ButtonPointerState {
-        id: pointer
-        hasAction: root.hasAction
-        model: ButtonPointerState.NoticeAction
-    }
+    pointerModel: ButtonPointerState.NoticeAction
+    cursorShape: ViewFormat.noticeActionCursor(hasAction)
 
     Rectangle {
         id: frame
         anchors.fill: parent
         radius: 0
-        color: ViewFormat.noticeActionFill(pointer.hovered, pointer.pressed, root.hasAction,
+        color: ViewFormat.noticeActionFill(root.hovered, root.pressed, root.hasAction,
                                            root.baseFill, root.hoverFill)
         border.width: 2
         border.color: ViewFormat.noticeActionBorder(root.hasAction, root.borderColor)
@@ -79,9 +71,9 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 lineHeight: 1.25
                 font.family: Theme.fontFamily
-                font.pixelSize: root.fontSize
+                font.pointSize: root.fontSize * 72 / 96 // Fractional sizes go through points at 96 dpi.
                 font.weight: root.fontWeight
-                transform: Translate { y: pointer.pressed ? 1 : 0 }
+                transform: Translate { y: root.pressed ? 1 : 0 }
             }
         }
     }
@@ -98,23 +90,10 @@ Item {
 
     Component {
         id: plainGlyph
-        Text {
-            text: root.icon
+        IconGlyph {
+            glyph: root.icon
             color: root.textColor
-            font.family: Theme.fontFamily
-            font.pixelSize: 22
+            size: 22
         }
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: ViewFormat.noticeActionCursor(root.hasAction)
-        onEntered: pointer.pointerEntered()
-        onExited: pointer.pointerExited()
-        onPressed: pointer.pressStarted()
-        onReleased: pointer.pressEnded()
-        onCanceled: pointer.pressCanceled()
-        onClicked: if (root.hasAction) root.activated()
     }
 }

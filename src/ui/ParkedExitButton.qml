@@ -3,31 +3,21 @@ import Kavnir
 
 // A filled exit button in the red (program exit 1) or green (program exit 2) style,
 // with its icon and label side by side.
-Item {
+PressableItem {
     id: root
 
-    property bool hasAction: true
     property string exitStyle: "red"
-    property string icon: "✖"
+    property string icon: "⏻"
     property string label: ""
     property string contentKey: ""
     // The kept-seat lobby's size; the connected screen draws its pair smaller.
     property real labelSize: 16.5
     property real labelLineHeight: 1.32
 
-    readonly property bool hovered: pointer.hovered
-    readonly property bool pressed: pointer.pressed
-    readonly property var look: ViewFormat.exitButtonLook(exitStyle, hasAction, pointer.hovered,
-                                                          pointer.pressed)
-
-    signal activated
+    readonly property var look: ViewFormat.exitButtonLook(exitStyle, hasAction, hovered, pressed)
 
     // The interaction states live exactly as long as the button's view.
-    ButtonPointerState {
-        id: pointer
-        hasAction: root.hasAction
-        model: ButtonPointerState.HoverFill
-    }
+    pointerModel: ButtonPointerState.HoverFill
 
     Rectangle {
         id: fill
@@ -50,14 +40,13 @@ Item {
             objectName: root.contentKey
             anchors.centerIn: parent
             spacing: 8
-            transform: Translate { y: pointer.pressed ? 1 : 0 }
+            transform: Translate { y: root.pressed ? 1 : 0 }
 
-            Text {
+            IconGlyph {
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.icon
+                glyph: root.icon
                 color: root.look.text
-                font.family: Theme.fontFamily
-                font.pixelSize: 21
+                size: 21
             }
 
             Text {
@@ -71,17 +60,5 @@ Item {
                 font.weight: Font.Bold
             }
         }
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: ViewFormat.hoverFillCursor(root.hasAction)
-        onEntered: pointer.pointerEntered()
-        onExited: pointer.pointerExited()
-        onPressed: pointer.pressStarted()
-        onReleased: pointer.pressEnded()
-        onCanceled: pointer.pressCanceled()
-        onClicked: if (root.hasAction) root.activated()
     }
 }

@@ -20,7 +20,7 @@ Column {
         width: root.width
         height: 104
         exitStyle: "red"
-        icon: "✖"
+        icon: "⏻"
         label: "프로그램 종료①\n(원격 pc도 종료됨)\n(남은 시간 저장됨)"
         hasAction: root.exit1Enabled
         onActivated: root.exit1Requested()
@@ -32,7 +32,7 @@ Column {
         width: root.width
         height: 104
         exitStyle: "green"
-        icon: "◎"
+        icon: "◔"
         label: "프로그램 종료②\n(원격 pc 계속 가동)\n(시간도 계속 소진됨)"
         hasAction: root.exit2Enabled
         onActivated: root.exit2Requested()

@@ -33,12 +33,11 @@ HoverFillButton {
         anchors.centerIn: parent
         spacing: 18
 
-        Text {
+        IconGlyph {
             anchors.verticalCenter: parent.verticalCenter
-            text: root.look.savedSeatIcon ? "★" : "▶"
+            glyph: root.look.savedSeatIcon ? "★" : "▶"
             color: root.look.textColor
-            font.family: Theme.fontFamily
-            font.pixelSize: 46
+            size: 46
         }
 
         Column {

@@ -44,24 +44,16 @@ Item {
             title: "세션 LOG"
             description: "로그인 이후 접속·화면 닫힘·재접속·서버 종료 사건을 시간순으로 기록합니다."
 
-            Button {
+            ActionButton {
                 id: copyButton
-                flat: true
+                objectName: "session-log-copy-button"
+                height: 36
+                family: "text"
+                icon: "❐"
+                text: "전체 복사"
+                textColor: enabled ? Theme.accent : Theme.textMuted
                 enabled: root.tiles.copyEnabled
-                onClicked: root.copyAllRequested()
-                contentItem: Text {
-                    text: "▣  전체 복사"
-                    color: copyButton.enabled ? Theme.accent : Theme.textMuted
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
-                    font.weight: Font.ExtraBold
-                }
-                background: Rectangle {
-                    color: copyButton.hovered && copyButton.enabled ? Theme.surface : "transparent"
-                }
-                HoverHandler {
-                    cursorShape: copyButton.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                }
+                onActivated: root.copyAllRequested()
             }
         }
 
@@ -104,13 +96,13 @@ Item {
         border.color: Theme.divider
         border.width: 1
 
-        ScrollView {
+        // Long lines wrap, under the text after the time stamp: a sideways scroll would
+        // hide every line's time stamp.
+        ThemedScrollView {
             id: logScroll
+            objectName: "session-log-scroll"
             anchors.fill: parent
             anchors.margins: 1
-            // Long lines wrap: a sideways scroll would hide every line's time stamp.
-            contentWidth: availableWidth
-            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
             TextArea {
                 id: logBox
@@ -130,6 +122,12 @@ Item {
                 TextLineHeight {
                     document: logBox.textDocument
                     factor: 1.25
+                    hangingIndent: stampWidth.advanceWidth
+                }
+                TextMetrics {
+                    id: stampWidth
+                    font: logBox.font
+                    text: "[00:00:00.000] "
                 }
             }
         }
@@ -143,13 +141,14 @@ Item {
         anchors.bottomMargin: 18
         spacing: 8
 
-        Text {
-            text: "ⓘ"
+        IconGlyph {
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: "ⓘ"
+            size: 13
             color: Theme.textMuted
-            font.family: Theme.fontFamily
-            font.pixelSize: 13
         }
         Text {
+            anchors.verticalCenter: parent.verticalCenter
             text: "같은 내용은 이 PC의 LOCALAPPDATA\\KAVNIR\\logs에도 날짜별로 저장됩니다."
             color: Theme.textMuted
             font.family: Theme.fontFamily

@@ -3,29 +3,22 @@ import Kavnir
 
 // One entry of the sidebar menu. It keeps only a hovered flag; the selected entry is
 // the one whose tab the controller shows.
-Item {
+PressableItem {
     id: root
 
     property string icon: "■"
     property string label: ""
     property bool selected: false
 
-    readonly property bool hovered: pointer.hovered
-
-    signal activated
-
     height: 52
+    pointerModel: ButtonPointerState.HoverOnly
+    cursorShape: Qt.PointingHandCursor
     Accessible.role: Accessible.PageTab
     Accessible.name: label
 
-    ButtonPointerState {
-        id: pointer
-        model: ButtonPointerState.HoverOnly
-    }
-
     Rectangle {
         anchors.fill: parent
-        color: root.selected ? "#171C10" : (pointer.hovered ? Theme.surface : "transparent")
+        color: root.selected ? "#171C10" : (root.hovered ? Theme.surface : "transparent")
     }
 
     Rectangle {
@@ -41,12 +34,12 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 13
 
-        Text {
+        // A box of one width for every icon, so that every label starts at one line.
+        IconGlyph {
             anchors.verticalCenter: parent.verticalCenter
-            text: root.icon
+            glyph: root.icon
+            size: 23
             color: root.selected ? Theme.accent : Theme.textMuted
-            font.family: Theme.fontFamily
-            font.pixelSize: 23
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -57,14 +50,5 @@ Item {
             font.weight: Font.ExtraBold
             font.letterSpacing: -0.15
         }
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
-        onEntered: pointer.pointerEntered()
-        onExited: pointer.pointerExited()
-        onClicked: root.activated()
     }
 }

@@ -3,28 +3,18 @@ import Kavnir
 
 // The login card's sign-up button. It never keeps a hover or press look while a login
 // is in flight, so its flags are dropped as soon as it loses its action.
-Item {
+PressableItem {
     id: root
 
-    property bool hasAction: true
-
-    readonly property var look: ViewFormat.signUpButtonLook(hasAction, pointer.hovered,
-                                                            pointer.pressed)
-
-    signal activated
+    readonly property var look: ViewFormat.signUpButtonLook(hasAction, hovered, pressed)
 
     objectName: "account-create-button"
     implicitHeight: 48
+    pointerModel: ButtonPointerState.HoverFill
+    dropsFlagsWithoutAction: true
     Accessible.role: Accessible.Button
     Accessible.name: "회원가입 (계정 만들기)"
     Accessible.onPressAction: if (root.hasAction) root.activated()
-
-    ButtonPointerState {
-        id: pointer
-        hasAction: root.hasAction
-        model: ButtonPointerState.HoverFill
-        dropsFlagsWithoutAction: true
-    }
 
     Rectangle {
         id: shadow
@@ -73,17 +63,5 @@ Item {
                 NumberAnimation { duration: 200 }
             }
         }
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: ViewFormat.hoverFillCursor(root.hasAction)
-        onEntered: pointer.pointerEntered()
-        onExited: pointer.pointerExited()
-        onPressed: pointer.pressStarted()
-        onReleased: pointer.pressEnded()
-        onCanceled: pointer.pressCanceled()
-        onClicked: if (root.hasAction) root.activated()
     }
 }

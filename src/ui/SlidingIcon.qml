@@ -17,13 +17,12 @@ Item {
     implicitWidth: glyph.implicitWidth
     implicitHeight: glyph.implicitHeight
 
-    Text {
+    IconGlyph {
         id: glyph
         x: (2 * root.eased - 1) * 11
-        text: root.icon
+        glyph: root.icon
         color: root.color
-        font.family: Theme.fontFamily
-        font.pixelSize: root.size
+        size: root.size
     }
 
     SequentialAnimation {

@@ -32,13 +32,14 @@ Rectangle {
 
         Row {
             spacing: 6
-            Text {
-                text: "☎"
+            IconGlyph {
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: "☎"
                 color: "#62C8FF"
-                font.family: Theme.fontFamily
-                font.pixelSize: 13
+                size: 13
             }
             Text {
+                anchors.verticalCenter: parent.verticalCenter
                 text: "365 · 24시간 상담"
                 color: Theme.text
                 font.family: Theme.fontFamily

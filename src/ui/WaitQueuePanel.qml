@@ -40,11 +40,10 @@ Item {
             width: parent.width - 40
             spacing: 10
 
-            Text {
-                text: "▶"
+            IconGlyph {
+                glyph: "▶"
                 color: root.look.textColor
-                font.family: Theme.fontFamily
-                font.pixelSize: 40
+                size: 40
             }
             Text {
                 text: "SEAT OFFERED"

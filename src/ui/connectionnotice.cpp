@@ -36,20 +36,24 @@ ConnectionNotice buildReassignmentNotice(int secondsLeft)
     const QList<ConnectionNoticeRow> fixedRow{
         {u"다음 배정"_qs, u"방금 문제가 확인된 좌석은 제외"_qs}};
     if (secondsLeft < 1) {
-        return buildConnectionNotice(
+        ConnectionNotice ready = buildConnectionNotice(
             NoticeAccent::green,
             u"아래 [다시 접속하기]를 누르면 가능한 다른 좌석 중 하나를 배정합니다."_qs,
             u"이제 다시 접속을 시도해 보세요."_qs, u"다시 접속하기"_qs,
             QList<ConnectionNoticeRow>{{u"남은 대기시간"_qs, u"준비 완료"_qs}} + fixedRow,
             u"프로그램 종료"_qs, u"◆ 다른 좌석 재배정 준비 완료"_qs);
+        ready.icon = u"↻"_qs;
+        return ready;
     }
     ConnectionNoticeOptions waiting;
     waiting.primaryEnabled = false;
-    return buildConnectionNotice(
+    ConnectionNotice counting = buildConnectionNotice(
         NoticeAccent::amber, u"약 ("_qs + s + u")초 후에 접속을 시도해 주세요."_qs,
         u"다른 좌석이 배정됩니다."_qs, u"("_qs + s + u")초 기다려 주세요"_qs,
         QList<ConnectionNoticeRow>{{u"남은 대기시간"_qs, u"약 ("_qs + s + u")초"_qs}} + fixedRow,
         u"프로그램 종료"_qs, u"◆ 다른 좌석 배정 준비 중"_qs, waiting);
+    counting.icon = u"⌛"_qs;
+    return counting;
 }
 
 ConnectionNotice buildServerEndedNotice(const QString &endTimeText, const QString &endReason,
@@ -57,7 +61,7 @@ ConnectionNotice buildServerEndedNotice(const QString &endTimeText, const QStrin
 {
     const QString reason =
         endReason.trimmed().isEmpty() ? u"서버에서 사용 종료를 확인했습니다."_qs : endReason;
-    return buildConnectionNotice(
+    ConnectionNotice notice = buildConnectionNotice(
         NoticeAccent::orange,
         u"관리자 강퇴·이용시간 소진·PC 종료 등 서버의 확정 종료 신호입니다."_qs,
         u"원격 사용 세션이 종료 처리되었습니다."_qs, u"다시 접속하기"_qs,
@@ -65,6 +69,8 @@ ConnectionNotice buildServerEndedNotice(const QString &endTimeText, const QStrin
          {u"종료 사유"_qs, reason},
          {u"오류 코드"_qs, QString::number(endCode)}},
         u"종료하기"_qs, u"◆ 서버와의 연결이 종료되었습니다."_qs);
+    notice.icon = u"⚠"_qs;
+    return notice;
 }
 
 ConnectionNotice buildRemoteClosedNotice(const RemoteClosedInputs &inputs)

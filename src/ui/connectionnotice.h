@@ -26,6 +26,7 @@ struct ConnectionNotice
 {
     NoticeAccent accent = NoticeAccent::amber;
     QString caption; // without the "◆ " marks
+    QString icon;    // the glyph of the notice's icon box
     QString title;
     QString message;
     QList<ConnectionNoticeRow> rows;
@@ -78,7 +79,7 @@ struct RemoteClosedInputs
     // its flow stays disabled.
     bool reopenAvailable = true;
     bool exitAvailable = true;
-    QString closeTimeText;    // already formatted
+    QString closeTimeText; // already formatted
     int closeCount = 0;
     QString screenStateText;
     int statusCode = 0;

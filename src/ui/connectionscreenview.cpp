@@ -1,9 +1,9 @@
 #include "ui/connectionscreenview.h"
 
 #include "engine/failuretexts.h"
-#include "ui/connectiondatetime.h"
 #include "ui/connectionpane.h"
 #include "ui/connectiontrace.h"
+#include "ui/lobbytexts.h"
 
 namespace kavnir {
 
@@ -45,6 +45,7 @@ QVariantMap noticeToVariant(const ConnectionNotice &notice)
     }
     return QVariantMap{{u"accent"_qs, accentName(notice.accent)},
                        {u"caption"_qs, notice.caption},
+                       {u"icon"_qs, notice.icon},
                        {u"title"_qs, notice.title},
                        {u"message"_qs, notice.message},
                        {u"rows"_qs, rows},
@@ -68,9 +69,11 @@ ConnectionScreenView buildConnectionScreenView(const ConnectionScreenInputs &inp
     view.pane = pane;
     switch (pane) {
     case ConnectionPane::ServerEnded:
-        view.notice =
-            noticeToVariant(buildServerEndedNotice(formatShortDateTime(screen.serverEndedTime),
-                                                   screen.serverEndedText, screen.serverEndedCode));
+        view.notice = noticeToVariant(
+            buildServerEndedNotice(formatLocalDateTime(screen.serverEndedTime.isValid()
+                                                           ? std::optional(screen.serverEndedTime)
+                                                           : std::nullopt),
+                                   screen.serverEndedText, screen.serverEndedCode));
         break;
     case ConnectionPane::RemoteScreenClosed:
         view.notice = noticeToVariant(buildRemoteClosedNotice(inputs.remoteClosed));

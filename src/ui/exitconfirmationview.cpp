@@ -16,7 +16,7 @@ void paintEndConnection(ExitConfirmationView &view)
     view.yesFill = QColor::fromRgbF(0.42f, 0.09f, 0.11f);
     view.yesBorder = QColor::fromRgbF(0.96f, 0.58f, 0.64f);
     view.yesText = QColor::fromRgbF(0.98f, 0.97f, 0.97f);
-    view.icon = u"✖"_qs;
+    view.icon = u"⏻"_qs;
     view.summaryKey = u"connection-end-summary"_qs;
     view.questionKey = u"connection-end-question"_qs;
     view.noKey = u"connection-end-no-button"_qs;
@@ -30,7 +30,7 @@ void paintParkExit(ExitConfirmationView &view)
     view.yesFill = QColor::fromRgbF(0.11f, 0.33f, 0.19f);
     view.yesBorder = QColor::fromRgbF(0.56f, 0.86f, 0.62f);
     view.yesText = QColor::fromRgbF(1.0f, 0.97f, 0.9f);
-    view.icon = u"◎"_qs;
+    view.icon = u"◔"_qs;
     view.summaryKey = u"park-exit-summary"_qs;
     view.questionKey = u"park-exit-question"_qs;
     view.noKey = u"park-exit-no-button"_qs;

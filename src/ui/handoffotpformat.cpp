@@ -1,6 +1,6 @@
 #include "ui/handoffotpformat.h"
 
-#include <QRegularExpression>
+#include "common/anchoredpattern.h"
 
 namespace kavnir {
 
@@ -29,8 +29,8 @@ QString HandoffOtpFormat::keptDigits(const QString &typed)
 
 bool HandoffOtpFormat::isComplete(const QString &code)
 {
-    static const QRegularExpression sixDigits(u"^[0-9]{6}$"_qs);
-    return sixDigits.match(code).hasMatch();
+    static const AnchoredPattern sixDigits(u"[0-9]{6}"_qs);
+    return sixDigits.matches(code);
 }
 
 } // namespace kavnir

@@ -28,12 +28,18 @@ RemainingTimeView computeRemainingTime(const BilledClockReading &clock)
 QString accountElapsedText(const RemainingTimeView &view)
 {
     if (!view.clockRunning)
-        return u"0분"_qs;
+        return view.parkedSeatRunning ? u"보존 중"_qs : u"0분"_qs;
     if (view.clockStale)
         return u"??"_qs;
     if (view.elapsedMinutes > 0)
         return QString::number(view.elapsedMinutes) + u"분"_qs;
     return u"약 1분 미만"_qs;
+}
+
+QString accountClockNote(const RemainingTimeView &view)
+{
+    return view.parkedSeatRunning ? u"보존 중인 원격 PC에서 이용시간이 계속 차감되고 있습니다."_qs
+                                  : u"아직 접속 전입니다."_qs;
 }
 
 QString accountRemainingText(const RemainingTimeView &view)

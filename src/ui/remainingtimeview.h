@@ -17,12 +17,16 @@ struct RemainingTimeView
     Q_PROPERTY(bool clockStale MEMBER clockStale)
     Q_PROPERTY(int elapsedMinutes MEMBER elapsedMinutes)
     Q_PROPERTY(int remainingMinutes MEMBER remainingMinutes)
+    Q_PROPERTY(bool parkedSeatRunning MEMBER parkedSeatRunning)
 
 public:
     bool clockRunning = false;
     bool clockStale = false;
     int elapsedMinutes = 0;
     int remainingMinutes = 0;
+    // A kept seat runs elsewhere while this computer has none: its time is being used
+    // though no clock runs here, and the minutes are the kept seat's as last checked.
+    bool parkedSeatRunning = false;
 
     friend bool operator==(const RemainingTimeView &, const RemainingTimeView &) = default;
 };
@@ -31,6 +35,8 @@ RemainingTimeView computeRemainingTime(const BilledClockReading &clock);
 
 // The account card's rows.
 QString accountElapsedText(const RemainingTimeView &view);
+// The line under the elapsed row while the clock does not run.
+QString accountClockNote(const RemainingTimeView &view);
 QString accountRemainingText(const RemainingTimeView &view);
 // The remaining time turns amber when it can no longer be trusted or is nearly used up.
 bool remainingTimeNeedsAttention(const RemainingTimeView &view);

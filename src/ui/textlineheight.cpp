@@ -35,6 +35,15 @@ void TextLineHeight::setFactor(double factor)
     apply();
 }
 
+void TextLineHeight::setHangingIndent(double indent)
+{
+    if (qFuzzyCompare(m_hangingIndent + 1.0, indent + 1.0))
+        return;
+    m_hangingIndent = indent;
+    Q_EMIT hangingIndentChanged();
+    apply();
+}
+
 void TextLineHeight::apply()
 {
     if (!m_textDocument || m_applying)
@@ -42,6 +51,8 @@ void TextLineHeight::apply()
     m_applying = true;
     QTextBlockFormat format;
     format.setLineHeight(m_factor * 100.0, QTextBlockFormat::ProportionalHeight);
+    format.setLeftMargin(m_hangingIndent);
+    format.setTextIndent(-m_hangingIndent);
     QTextCursor cursor(m_textDocument);
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(format);

@@ -9,14 +9,18 @@ class QTextDocument;
 
 namespace kavnir {
 
-// Editable text areas have no line height of their own; this keeps every block of
-// their document at a proportional line height, also after the text is replaced.
+// Editable text areas have no line height or indent of their own; this keeps every
+// block of their document at a proportional line height and, when asked, a hanging
+// indent (a wrapped line starts under the first line's text, not at its left edge),
+// also after the text is replaced.
 class TextLineHeight : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
     Q_PROPERTY(double factor READ factor WRITE setFactor NOTIFY factorChanged)
+    Q_PROPERTY(
+        double hangingIndent READ hangingIndent WRITE setHangingIndent NOTIFY hangingIndentChanged)
 
 public:
     explicit TextLineHeight(QObject *parent = nullptr);
@@ -25,10 +29,13 @@ public:
     void setDocument(QQuickTextDocument *document);
     double factor() const { return m_factor; }
     void setFactor(double factor);
+    double hangingIndent() const { return m_hangingIndent; }
+    void setHangingIndent(double indent);
 
 Q_SIGNALS:
     void documentChanged();
     void factorChanged();
+    void hangingIndentChanged();
 
 private:
     void apply();
@@ -37,6 +44,7 @@ private:
     QPointer<QTextDocument> m_textDocument;
     QMetaObject::Connection m_contentsConnection;
     double m_factor = 1.0;
+    double m_hangingIndent = 0.0;
     bool m_applying = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/viewformat.h"
 
 #include "ui/accountcardtexts.h"
+#include "ui/amounttext.h"
 #include "ui/hoverrules.h"
 #include "ui/streamingpreset.h"
 #include "ui/viewpalette.h"
@@ -69,6 +70,11 @@ RemainingTimeView ViewFormat::remainingTime(bool clockRunning, qint64 elapsedMic
 QString ViewFormat::accountElapsedText(const RemainingTimeView &view) const
 {
     return kavnir::accountElapsedText(view);
+}
+
+QString ViewFormat::accountClockNote(const RemainingTimeView &view) const
+{
+    return kavnir::accountClockNote(view);
 }
 
 QString ViewFormat::accountRemainingText(const RemainingTimeView &view) const
@@ -155,6 +161,12 @@ QColor ViewFormat::mix(const QColor &from, const QColor &to, double amount) cons
     return palette::mixColor(from, to, amount);
 }
 
+ButtonFamilyLook ViewFormat::buttonFamilyLook(const QString &family, bool hasAction,
+                                              bool hovered) const
+{
+    return deriveButtonFamilyLook(buttonFamilyNamed(family), hasAction, hovered);
+}
+
 ExitButtonLook ViewFormat::exitButtonLook(const QString &style, bool enabled, bool hovered,
                                           bool pressed) const
 {
@@ -229,6 +241,11 @@ QString ViewFormat::localDateTime(const QDateTime &localTime) const
 {
     return formatLocalDateTime(localTime.isValid() ? std::optional<QDateTime>(localTime)
                                                    : std::nullopt);
+}
+
+QString ViewFormat::groupedAmount(const QString &digits) const
+{
+    return groupThousands(digits);
 }
 
 } // namespace kavnir

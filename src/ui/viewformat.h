@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/buttonfamilylook.h"
 #include "ui/exitbuttonlook.h"
 #include "ui/ledgercounters.h"
 #include "ui/lobbytexts.h"
@@ -40,6 +41,7 @@ public:
                                                         int minutesAtLastStart,
                                                         int minutesAtLastReset) const;
     Q_INVOKABLE QString accountElapsedText(const kavnir::RemainingTimeView &view) const;
+    Q_INVOKABLE QString accountClockNote(const kavnir::RemainingTimeView &view) const;
     Q_INVOKABLE QString accountRemainingText(const kavnir::RemainingTimeView &view) const;
     Q_INVOKABLE QColor accountRemainingColor(const kavnir::RemainingTimeView &view) const;
     Q_INVOKABLE QString lobbyTimeLeftText(const kavnir::RemainingTimeView &view) const;
@@ -61,6 +63,10 @@ public:
     Q_INVOKABLE int hoverFillCursor(bool hasAction) const;
     Q_INVOKABLE int noticeActionCursor(bool hasAction) const;
     Q_INVOKABLE QColor mix(const QColor &from, const QColor &to, double amount) const;
+
+    // family: a ButtonFamily by name ("filled", "outlined", "text", "danger", ...).
+    Q_INVOKABLE kavnir::ButtonFamilyLook buttonFamilyLook(const QString &family, bool hasAction,
+                                                          bool hovered) const;
 
     // style: "red" for program exit 1, "green" for program exit 2.
     Q_INVOKABLE kavnir::ExitButtonLook exitButtonLook(const QString &style, bool enabled,
@@ -88,6 +94,7 @@ public:
     Q_INVOKABLE QString offerCountdown(bool serverClockKnown, qint64 remainingMilliseconds) const;
     Q_INVOKABLE QString queuePosition(int position) const;
     Q_INVOKABLE QString localDateTime(const QDateTime &localTime) const;
+    Q_INVOKABLE QString groupedAmount(const QString &digits) const;
 };
 
 } // namespace kavnir

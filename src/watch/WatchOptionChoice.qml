@@ -22,7 +22,7 @@ Column {
         font.pixelSize: 12
         font.weight: Font.Bold
     }
-    LobbySelector {
+    ThemedComboBox {
         objectName: root.objectName + "-box"
         width: root.width
         model: root.items

@@ -48,6 +48,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: "◉"
             color: Theme.accent
+            font.family: Theme.iconFontFamily
             font.pixelSize: 24
         }
 
@@ -221,6 +222,7 @@ Item {
                           ? "⚠" : "▣"
                     color: parent.undecodable || (root.hasViewport && root.viewport.placeholderWarning)
                            ? root.warningColor : Theme.textMuted
+                    font.family: Theme.iconFontFamily
                     font.pixelSize: 34
                 }
                 Text {
@@ -304,14 +306,13 @@ Item {
                 }
             }
 
-            BusyIndicator {
+            ProgressRing {
                 objectName: "watch-request-indicator"
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 10
-                width: 24
-                height: 24
-                running: root.inFlight
+                size: 24
+                color: Theme.accent
                 visible: root.inFlight
             }
         }
@@ -332,6 +333,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: "⇅"
             color: Theme.textMuted
+            font.family: Theme.iconFontFamily
             font.pixelSize: 18
         }
         Text {

@@ -1,5 +1,6 @@
 #include "watch/watchgrantrules.h"
 
+#include "common/anchoredpattern.h"
 #include "common/timings.h"
 
 #include <QHostAddress>
@@ -104,8 +105,8 @@ WatchGrant mergeWatchGrant(const WatchGrant &newGrant, const WatchGrant &oldGran
 
 bool isAcceptableWatchGrant(const WatchGrant &grant, const QString &allowedHost, int allowedPort)
 {
-    static const QRegularExpression digest(u"^[0-9a-f]{64}$"_qs);
-    return grant.identityNumber > 0 && digest.match(grant.identityDigest).hasMatch() &&
+    static const AnchoredPattern digest(u"[0-9a-f]{64}"_qs);
+    return grant.identityNumber > 0 && digest.matches(grant.identityDigest) &&
            isAllowedFrameUri(grant.frameUri, allowedHost, allowedPort);
 }
 

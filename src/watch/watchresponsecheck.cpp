@@ -1,12 +1,13 @@
 #include "watch/watchresponsecheck.h"
 
 #include "buildsettings.h"
+#include "common/anchoredpattern.h"
+#include "common/clock.h"
 #include "common/timings.h"
 #include "watch/watchcrypto.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -201,12 +202,12 @@ WatchFetchResult openWatchFrameReply(const WatchFrameReply &reply)
     const auto echoed = checkEchoedMetadata(reply);
     if (!echoed)
         return denied(u"좌석 화면 응답의 보안 메타데이터가 요청과 일치하지 않습니다."_qs);
-    static const QRegularExpression hex64(u"^[0-9a-f]{64}$"_qs);
+    static const AnchoredPattern hex64(u"[0-9a-f]{64}"_qs);
     const auto iv = decodeWatchBase64Url(header(reply, "x-kavnir-watch-iv"));
     const auto tag = decodeWatchBase64Url(header(reply, "x-kavnir-watch-tag"));
     const QString digest =
         QString::fromLatin1(header(reply, "x-kavnir-watch-aad-sha256")).trimmed().toLower();
-    if (!iv || iv->size() != 12 || !tag || tag->size() != 16 || !hex64.match(digest).hasMatch())
+    if (!iv || iv->size() != 12 || !tag || tag->size() != 16 || !hex64.matches(digest))
         return denied(u"좌석 화면 암호화 헤더가 올바르지 않습니다."_qs);
 
     const QByteArray associatedData = watchAssociatedData(
@@ -224,7 +225,7 @@ WatchFetchResult openWatchFrameReply(const WatchFrameReply &reply)
         return invalid(u"복호화된 좌석 화면이 올바른 JPEG가 아닙니다."_qs);
 
     const qint64 correctedNow = reply.now.toMSecsSinceEpoch() + reply.clockOffset.count();
-    if (std::abs(echoed->capturedAtMs - correctedNow) > timings().watchCaptureSkew.count())
+    if (!isStampWithin(echoed->capturedAtMs, correctedNow, timings().watchCaptureSkew.count()))
         return denied(u"좌석 화면 촬영 시각이 안전 범위를 벗어났습니다."_qs);
 
     WatchFetchResult result;

@@ -1,6 +1,7 @@
 #include "fakeloginshell.h"
 
 #include "common/launchererror.h"
+#include "continuity/parkedartifactcleanup.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -101,6 +102,13 @@ void FakeLoginShell::reportLogoutFailure(const QString &title, const QString &te
 void FakeLoginShell::rememberEndedSession(const std::optional<QString> &sessionKey)
 {
     lastEndedKeys.append(sessionKey);
+}
+
+bool FakeLoginShell::cleanUpParkedTicketAfterEnd(const std::optional<QString> &sessionKey)
+{
+    if (!continuity.recoveryStore)
+        continuity.recoveryStore = recoveryStore();
+    return cleanUpParkedArtifactAfterEnd(continuity, sessionKey, [] {});
 }
 
 } // namespace kavnir::test

@@ -3,6 +3,7 @@
 #include "account/logincollaborators.h"
 #include "account/loginshellport.h"
 #include "account/memberlogin.h"
+#include "continuity/continuitystate.h"
 #include "continuity/recoverystore.h"
 
 #include <QElapsedTimer>
@@ -64,6 +65,8 @@ public:
                                    QString reason, QString endKind) override;
     void reportLogoutFailure(const QString &title, const QString &text) override;
     void rememberEndedSession(const std::optional<QString> &sessionKey) override;
+    // The launcher's own clean-up, over `continuity` and the recovery folder.
+    bool cleanUpParkedTicketAfterEnd(const std::optional<QString> &sessionKey) override;
     void forgetSessionViews() override { ++sessionViewsForgotten; }
 
     const RecoveryStore &recoveryStore();
@@ -106,6 +109,8 @@ public:
     QStringList endRequests;
     QList<std::pair<QString, QString>> endFailureReports;
     QList<std::optional<QString>> lastEndedKeys;
+    // The parked ticket and its flags as the launcher holds them.
+    ContinuityState continuity;
     int sessionViewsForgotten = 0;
 
 private:

@@ -149,6 +149,13 @@ private Q_SLOTS:
                                           {u"pin_enc"_qs, scrambleForClient(u"48a1"_qs)}})
                                  << false << QString() << u"PIN 복호화 결과 오류"_qs
                                  << AdminPasswordEffect::keep;
+        for (const QString &pin : {u"12345678\n"_qs, u"12345678\r\n"_qs, u"\n12345678"_qs}) {
+            QTest::addRow(
+                "PIN %s",
+                qPrintable(QString(pin).replace(u'\n', u"LF"_qs).replace(u'\r', u"CR"_qs)))
+                << 200 << json({{u"ok"_qs, true}, {u"pin_enc"_qs, scrambleForClient(pin)}}) << false
+                << QString() << u"PIN 복호화 결과 오류"_qs << AdminPasswordEffect::keep;
+        }
         QTest::newRow("not an object")
             << 200 << QByteArray("[1,2]") << false << QString() << u"서버 응답 형식 오류"_qs
             << AdminPasswordEffect::unchanged;

@@ -193,6 +193,51 @@ private Q_SLOTS:
             QCOMPARE(outcome.title, u"신청 실패"_qs);
     }
 
+    // An order that may have reached the service is never reported as failed: the member
+    // is told that its outcome is unknown and whom to ask before ordering again.
+    void orderThatMayHaveArrived_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("networkError");
+        QTest::addColumn<bool>("mayHaveArrived");
+        QTest::newRow("time-out") << int(TransportFailureKind::timeout)
+                                  << int(QNetworkReply::OperationCanceledError) << true;
+        QTest::newRow("connection dropped after sending")
+            << int(TransportFailureKind::network) << int(QNetworkReply::RemoteHostClosedError)
+            << true;
+        QTest::newRow("connection refused") << int(TransportFailureKind::network)
+                                            << int(QNetworkReply::ConnectionRefusedError) << false;
+        QTest::newRow("host not found")
+            << int(TransportFailureKind::network) << int(QNetworkReply::HostNotFoundError) << false;
+        QTest::newRow("HTTP error") << int(TransportFailureKind::httpStatus)
+                                    << int(QNetworkReply::InternalServerError) << false;
+        QTest::newRow("not JSON") << int(TransportFailureKind::format)
+                                  << int(QNetworkReply::NoError) << false;
+    }
+
+    void orderThatMayHaveArrived()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, networkError);
+        QFETCH(bool, mayHaveArrived);
+        TransportFailure failure{TransportFailureKind(kind), u"실패"_qs, 0,
+                                 QNetworkReply::NetworkError(networkError)};
+        QCOMPARE(chargeOrderMayHaveArrived(failure), mayHaveArrived);
+    }
+
+    void unknownOutcomeSaysHowToCheck()
+    {
+        const ChargeOrderOutcome unknown = unknownChargeOrderOutcome(u"1588-0000"_qs);
+        QVERIFY(!unknown.accepted);
+        QCOMPARE(unknown.title, u"신청 결과 확인 필요"_qs);
+        QVERIFY(!unknown.title.contains(u"실패"_qs));
+        const QStringList lines = unknown.message.split(u'|');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).contains(u"확인하지 못했습니다"_qs), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(2).contains(u"고객센터(1588-0000)"_qs), qPrintable(lines.at(2)));
+        QVERIFY(unknown.durationMs >= 6000);
+    }
+
     void htmlErrorPageIsAConnectionFailure()
     {
         const ChargeOrderOutcome outcome = chargeOrderOutcome(u"<html>error</html>"_qs, QString());

@@ -1,4 +1,5 @@
 #include "account/logoutflow.h"
+#include "continuity/parkedsessionticket.h"
 #include "continuity/recoverystore.h"
 #include "fakeloginshell.h"
 #include "ledger/sessioneventledger.h"
@@ -42,6 +43,21 @@ std::shared_ptr<ServiceSession> liveSession()
         initServiceSession(u"demo1234"_qs, u"demo5678"_qs, QString()));
     session->sessionKey = u"sk-live-1"_qs;
     return session;
+}
+
+// The launcher holds a parked ticket of `sessionKey` (a seat resumed from its park, not
+// yet cleared) and its file lies in the recovery folder.
+void holdTicket(FakeLoginShell &host, const QString &sessionKey)
+{
+    ParkedSessionTicket ticket;
+    ticket.state = ParkedSessionTicketState::resuming;
+    ticket.userId = u"demo1234"_qs;
+    ticket.sessionKey = sessionKey;
+    host.continuity.parkedTicket = ticket;
+    QVERIFY(QDir().mkpath(host.recoveryStore().folder()));
+    QFile file(host.recoveryStore().parkedArtifactPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("record");
 }
 
 } // namespace
@@ -128,11 +144,7 @@ private Q_SLOTS:
         logIn(host);
         host.session = liveSession();
         const QString parked = host.recoveryStore().parkedArtifactPath();
-        QVERIFY(QDir().mkpath(host.recoveryStore().folder()));
-        QFile file(parked);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("record");
-        file.close();
+        holdTicket(host, u"sk-live-1"_qs);
 
         test::waitForTask(logoutMember(&host.login));
         verifyLoggedOut(host);
@@ -140,7 +152,50 @@ private Q_SLOTS:
                  QStringList{u"로그아웃 버튼/고객이 접속기 로그아웃 버튼을 누름/normal"_qs});
         QCOMPARE(host.lastEndedKeys, (QList<std::optional<QString>>{u"sk-live-1"_qs}));
         QVERIFY(!QFile::exists(parked));
+        QVERIFY(!host.continuity.parkedTicket);
         QCOMPARE(entry(u"로그아웃 요청"_qs)->detail, u"원격 세션 함께 종료"_qs);
+    }
+
+    // The ended session's ticket is the only parked record the logout removes: a file
+    // the launcher could not read, or the ticket of another seat, may be a kept seat's
+    // only key.
+    void onlyTheEndedSessionsTicketGoes_data()
+    {
+        QTest::addColumn<QString>("ticketOf"); // empty: the launcher holds no ticket
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("loggedOut");
+        QTest::newRow("a file the launcher never read") << QString() << false << true;
+        QTest::newRow("an unreadable file") << QString() << true << false;
+        QTest::newRow("another seat's ticket") << u"sk-other-2"_qs << false << false;
+    }
+
+    void onlyTheEndedSessionsTicketGoes()
+    {
+        QFETCH(QString, ticketOf);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, loggedOut);
+        FakeLoginShell host(m_folder->path());
+        logIn(host);
+        host.session = liveSession();
+        holdTicket(host, ticketOf);
+        if (ticketOf.isEmpty())
+            host.continuity.parkedTicket.reset();
+        host.continuity.parkedArtifactUnreadable = unreadable;
+        const QString parked = host.recoveryStore().parkedArtifactPath();
+
+        test::waitForTask(logoutMember(&host.login));
+        QFile file(parked);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("record"));
+        QCOMPARE(host.lastEndedKeys, (QList<std::optional<QString>>{u"sk-live-1"_qs}));
+        if (loggedOut) {
+            verifyLoggedOut(host);
+            QVERIFY(host.endFailureReports.isEmpty());
+            return;
+        }
+        verifyStillLoggedIn(host);
+        QCOMPARE(host.endFailureReports.size(), 1);
+        QCOMPARE(host.endFailureReports[0].first, u"로그아웃 후 복구 정보 정리 필요"_qs);
     }
 
     void unconfirmedEndKeepsTheMember()
@@ -164,8 +219,10 @@ private Q_SLOTS:
         FakeLoginShell host(m_folder->path());
         logIn(host);
         host.session = liveSession();
+        holdTicket(host, u"sk-live-1"_qs);
         // A folder where the record lies cannot be removed as a file.
         const QString parked = host.recoveryStore().parkedArtifactPath();
+        QVERIFY(QFile::remove(parked));
         QVERIFY(QDir().mkpath(parked + u"/inside"_qs));
         test::waitForTask(logoutMember(&host.login));
         verifyStillLoggedIn(host);

@@ -44,6 +44,12 @@ private Q_SLOTS:
         QTest::newRow("dots between pairs, equal") << u" v26.09.15c "_qs << false;
         QTest::newRow("no v") << u"260916a"_qs << false;
         QTest::newRow("digit letter") << u"v2609161"_qs << false;
+        // Only a-z count as letters: characters that fold into them do not.
+        QTest::newRow("long s for s") << u"v260915\u017f"_qs << false;
+        QTest::newRow("Kelvin sign for k") << u"v260915\u212a"_qs << false;
+        QTest::newRow("dotless i") << u"v260915\u0131"_qs << false;
+        QTest::newRow("full-width digit") << u"v26091\uff16a"_qs << false;
+        QTest::newRow("version + LF inside") << u"v260916a\nb"_qs << false;
         QTest::newRow("empty") << QString() << false;
     }
 

@@ -136,6 +136,10 @@ private Q_SLOTS:
         LoadedMainWindow main;
         LauncherController *controller = controllerOf(main);
         QVERIFY(controller);
+        // Someone typed a password into the login form before.
+        waitUntilLoginReady(main);
+        typeInto(control(main, u"login-password-field"_qs), u"earlier99"_qs);
+        QTRY_COMPARE(controller->loginPage()->password(), u"earlier99"_qs);
         openSignUp(main);
         // Only the games the service lists can be picked from the cards.
         QVERIFY(control(main, u"registration-game-200"_qs)->isEnabled());
@@ -158,7 +162,18 @@ private Q_SLOTS:
 
         click(control(main, u"registration-agreement"_qs));
         QTRY_VERIFY(controller->signUp()->termsAgreed());
+        // The tick is a dark check mark on the accent.
+        QVERIFY(isShown(main.findByViewKey(u"registration-agreement-mark"_qs)));
         saveScreenshot(main.window(), u"signup.png"_qs);
+        // The drop-down's list opens in the theme and Escape folds it again.
+        QObject *popup =
+            control(main, u"registration-game-dropdown"_qs)->property("popup").value<QObject *>();
+        click(control(main, u"registration-game-dropdown"_qs));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        saveScreenshot(main.window(), u"signup-game-list.png"_qs);
+        QTest::keyClick(main.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QVERIFY(controller->signUp()->isOpen());
         click(control(main, u"registration-submit-button"_qs));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->signUp()->isOpen(), 10000);
 
@@ -172,8 +187,17 @@ private Q_SLOTS:
         QCOMPARE(readLauncherSetting(u"lastLoginId"_qs), u"newbie01"_qs);
         QCOMPARE(readLauncherSetting(u"lastUserId"_qs), u"newbie01"_qs);
 
-        // The login form holds the new ID, ready for the password.
+        // The page let go of what was typed into it.
+        QCOMPARE(controller->signUp()->memberId(), QString());
+        QCOMPARE(controller->signUp()->name(), QString());
+        QCOMPARE(controller->signUp()->phone(), QString());
+        QVERIFY(!controller->signUp()->termsAgreed());
+
+        // The login form holds the new ID, ready for the password, and no password of
+        // whoever used it before.
         QTRY_COMPARE(textOf(main, u"login-id-field"_qs), u"newbie01"_qs);
+        QCOMPARE(textOf(main, u"login-password-field"_qs), QString());
+        QCOMPARE(controller->loginPage()->password(), QString());
         QTRY_VERIFY(control(main, u"login-password-field"_qs)->hasActiveFocus());
         QVERIFY(toastTexts(controller).contains(u"가입하신 아이디로 로그인 하십시오."_qs));
         typeInto(control(main, u"login-password-field"_qs), u"pass1234"_qs);
@@ -287,6 +311,12 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"charge-order-summary"_qs)), 5000);
         saveScreenshot(main.window(), u"charge-summary.png"_qs);
+        // The amount reads as the product list writes it, and only the summary's own
+        // button closes the page now.
+        QCOMPARE(main.findByViewKey(u"charge-summary-price"_qs)->property("value").toString(),
+                 u"20,000원"_qs);
+        QCOMPARE(textOf(main, u"charge-summary-amount"_qs), u"20,000원"_qs);
+        QVERIFY(!isShown(main.findByViewKey(u"charge-caption-back-button"_qs)));
         QCOMPARE(m_service->accountSite()->orders().size(), 1);
         const StandinChargeOrder order = m_service->accountSite()->orders().constFirst();
         QCOMPARE(order.memberId, u"demo1234"_qs);
@@ -319,10 +349,20 @@ private Q_SLOTS:
         QTRY_VERIFY(controller->charge()->confirmOpen());
         click(control(main, u"charge-confirm-yes-button"_qs));
         QTRY_VERIFY_WITH_TIMEOUT(!timedMessages(controller).isEmpty(), 5000);
+        // The service may well have taken the order: the member is told that its outcome
+        // is unknown and to ask before ordering again, never that it failed.
         const QString shown = timedMessages(controller).constFirst();
-        QVERIFY2(shown.startsWith(u"신청 실패: 서버 연결 실패|"_qs), qPrintable(shown));
+        QVERIFY2(shown.startsWith(u"신청 결과 확인 필요: 서버 응답이 없어 충전 신청이 "
+                                  u"접수되었는지 확인하지 못했습니다.|"_qs),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(u"고객센터("_qs + controller->supportPhone() + u")"_qs),
+                 qPrintable(shown));
+        QVERIFY(!shown.contains(u"실패"_qs));
+        saveScreenshot(main.window(), u"charge-order-unknown.png"_qs);
         QVERIFY(!controller->charge()->submitting());
         QVERIFY(controller->charge()->acceptedOrder().isEmpty());
+        // And it did: the late order stands in the service's book.
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->accountSite()->orders().size(), qsizetype(1), 5000);
     }
 
     void chargeLoadTimeOutLeavesItsTextsAndReloads()
@@ -423,7 +463,10 @@ private Q_SLOTS:
         click(control(main, u"customer-inquiry-send-button"_qs));
         QTRY_COMPARE(textOf(main, u"customer-inquiry-error"_qs), u"질문내용을 입력해 주세요."_qs);
 
+        // What the member types answers the complaint: it goes at once.
         typeInto(question, u"when"_qs);
+        QTRY_VERIFY(!isShown(main.findByViewKey(u"customer-inquiry-error"_qs)));
+        QCOMPARE(controller->inquiry()->error(), QString());
         click(control(main, u"customer-inquiry-send-button"_qs));
         const QString failed = u"문의 전송에 실패했습니다. 잠시 후 다시 보내 주세요."_qs;
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"customer-inquiry-error"_qs), failed, 5000);

@@ -42,6 +42,7 @@ private:
         click(itemOf(main.findByViewKey(u"sidebar-tab-5"_qs)));
         QTRY_VERIFY(isShown(main.findByViewKey(u"admin-test-console"_qs)));
         consoleOf(main)->setProperty("connectorFolder", m_connector->path());
+        saveScreenshot(main.window(), u"admin-console.png"_qs);
     }
 
     // The console open on a local seat whose PIN is not known yet; its PIN lookup button.
@@ -139,6 +140,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(console->runLog().contains(u"waiting"_qs), 15000);
         QVERIFY(console->isRunning());
         QVERIFY(!itemOf(main.findByViewKey(u"admin-console-start"_qs))->isEnabled());
+        // While the connector runs, the start button rests with its turning ring.
+        QVERIFY(isShown(main.findByViewKey(u"admin-console-start-spinner"_qs)));
+        saveScreenshot(main.window(), u"admin-console-running.png"_qs);
         click(itemOf(main.findByViewKey(u"admin-console-stop"_qs)));
         QTRY_VERIFY_WITH_TIMEOUT(!console->isRunning(), 10000);
         QVERIFY(console->runLog().contains(u"[STOP] 프로세스 종료 요청"_qs));
@@ -176,6 +180,7 @@ private Q_SLOTS:
         // A wrong password is forgotten: the next lookup asks again.
         pressHoldingModifiers(lookup);
         QTRY_VERIFY(passwordAsked(main));
+        saveScreenshot(main.window(), u"admin-password.png"_qs);
         setField(main, u"admin-password-field"_qs, u"wrong"_qs);
         click(itemOf(main.findByViewKey(u"admin-password-ok"_qs)));
         QTRY_VERIFY_WITH_TIMEOUT(console->runLog().contains(u"[ADMIN] PIN 조회 실패: "_qs), 10000);

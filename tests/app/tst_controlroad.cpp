@@ -5,6 +5,8 @@
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
+#include "seat/controlsocketclient.h"
+#include "standincontrolchannel.h"
 #include "standinendhandler.h"
 #include "standinfixture.h"
 #include "system/launchersettings.h"
@@ -93,7 +95,8 @@ private:
         return sessions.isEmpty() ? QString() : sessions.constLast().sessionKey;
     }
 
-    void chooseOneMinuteAndConfirm(const LoadedMainWindow &main)
+    // Opens the set dialog and chooses one minute, up to the confirm step.
+    void openAndChooseOneMinute(const LoadedMainWindow &main)
     {
         EndReservationBinding *binding = controllerOf(main)->endReservation();
         click(itemOf(main.findByViewKey(u"connected-end-reservation-set"_qs)));
@@ -118,10 +121,27 @@ private:
         QCOMPARE(binding->dialogHours(), 0);
         QTRY_VERIFY(
             main.findByViewKey(u"session-end-reservation-next"_qs)->property("hasAction").toBool());
+        saveScreenshot(main.window(), u"end-reservation-choose.png"_qs);
         click(itemOf(main.findByViewKey(u"session-end-reservation-next"_qs)));
         QTRY_VERIFY(isShown(main.findByViewKey(u"session-end-reservation-confirm"_qs)));
+    }
+
+    void chooseOneMinuteAndConfirm(const LoadedMainWindow &main)
+    {
+        openAndChooseOneMinute(main);
+        if (QTest::currentTestFailed())
+            return;
+        saveScreenshot(main.window(), u"end-reservation-confirm.png"_qs);
         click(itemOf(main.findByViewKey(u"session-end-reservation-confirm"_qs)));
-        QTRY_VERIFY(!binding->isDialogOpen());
+        QTRY_VERIFY(!controllerOf(main)->endReservation()->isDialogOpen());
+    }
+
+    int reopenChecks() const
+    {
+        int count = 0;
+        for (const StandinRequest &request : m_service->requestsOf(u"heartbeat"_qs))
+            count += request.value(u"reopen_check"_qs) == std::optional(u"1"_qs) ? 1 : 0;
+        return count;
     }
 
     StandinSeatSession *record(const QString &sessionKey)
@@ -248,6 +268,100 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_service->controlChannel().openSockets(key), 0, 5000);
     }
 
+    // The member closed the remote window, and the seat is handed over while the service
+    // is slow to confirm: the reopen pressed meanwhile is refused, and once the service
+    // confirms, no connector of this computer streams the seat that moved.
+    void reopenWhileTheSeatIsHandedOverIsRefused()
+    {
+        m_service->setSessionHandler(
+            u"handoff_release_ack"_qs,
+            [](StandinService &, const StandinRequest &, StandinMember &) {
+                return QJsonObject{{u"ok"_qs, true}, {u"acknowledged"_qs, true}};
+            });
+        StandinFault slow;
+        slow.delay = 1500ms;
+        slow.times = 1;
+        m_service->setFault(u"api_session.php:handoff_release_ack"_qs, slow);
+        m_connector->useScenario("preset member-closes-window\n");
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        connectToBilling(main, m_connector->engine());
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->controlChannel().hellos().isEmpty(), 10000);
+        LauncherController *controller = controllerOf(main);
+        const std::shared_ptr<ServiceSession> session =
+            controller->seatSession().currentSession().session;
+        QVERIFY(session);
+        const QString key = *session->sessionKey;
+        m_connector->cueWindowClose();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            main.findByViewKey(u"detached-reopen-button"_qs)->property("hasAction").toBool(),
+            10000);
+
+        QCOMPARE(m_service->controlChannel().push(
+                     key, releaseCommand(key, u"7d1c2b1e-0000-4000-8000-000000000003"_qs,
+                                         u"6a9f0c3d-0000-4000-8000-000000000004"_qs,
+                                         session->ownerGeneration)),
+                 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"handoff_release_ack"_qs).size(), 1, 5000);
+        const int checksBefore = reopenChecks();
+        click(itemOf(main.findByViewKey(u"detached-reopen-button"_qs)));
+        QTRY_VERIFY(
+            toastTexts(controller).contains(u"다른 컴퓨터로 원격 접속을 이전하고 있습니다."_qs));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->seatSession().currentSession().session, 10000);
+        QTRY_VERIFY(toastTexts(controller)
+                        .contains(u"원격 접속을 다른 컴퓨터로 안전하게 이전했습니다."_qs));
+        QTest::qWait(300);
+        QCOMPARE(reopenChecks(), checksBefore);
+        const QProcess *process = m_connector->engine()->process();
+        QVERIFY(!process || process->state() == QProcess::NotRunning);
+        QCOMPARE(m_service->requestsOf(u"handoff_release_ack"_qs).size(), 1);
+        QCOMPARE(
+            m_service->requestsOf(u"handoff_release_ack"_qs).constFirst().value(u"ack_state"_qs),
+            std::optional(u"applied"_qs));
+        QCOMPARE(record(key)->endRequests, 0);
+        QVERIFY(!record(key)->ended);
+    }
+
+    // A service that takes the socket and closes it at the hello: the waits grow as for
+    // any drop. A socket the service keeps (it answers the ping) starts the series over.
+    void aSocketClosedAtItsHelloWaitsLongerEachTime()
+    {
+        // Long beside a close at the hello, short beside the test.
+        timings().controlSocketPing = 1000ms;
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        const QString key = connectWithSocket(main);
+        QVERIFY(!key.isEmpty());
+        LauncherController *controller = controllerOf(main);
+        ControlSocketClient *client = controller->controlSocket()->client();
+        QVERIFY(client);
+        int accepted = 0;
+        QList<qint64> waits;
+        QObject listener;
+        connect(client, &ControlSocketClient::accepted, &listener, [&accepted] { ++accepted; });
+        connect(client, &ControlSocketClient::reconnectScheduled, &listener,
+                [&waits](std::chrono::milliseconds delay) { waits.append(delay.count()); });
+
+        // The first drop waits the shortest time, kept or not: the series starts here.
+        StandinControlChannel &channel = m_service->controlChannel();
+        channel.setClosingAtHello(true);
+        channel.drop(key);
+        QTRY_COMPARE_WITH_TIMEOUT(waits.size(), 6, 10000);
+        QCOMPARE(waits, (QList<qint64>{40, 80, 200, 400, 600, 600}));
+        QVERIFY(record(key)->socketAccessRequests >= 5);
+
+        const int acceptedBefore = accepted;
+        channel.setClosingAtHello(false);
+        QTRY_VERIFY_WITH_TIMEOUT(accepted > acceptedBefore, 10000);
+        channel.drop(key);
+        QTRY_COMPARE_WITH_TIMEOUT(waits.size(), 7, 5000);
+        QCOMPARE(waits.constLast(), 40);
+        stopConnector(controller, m_connector->engine());
+    }
+
     // Commands that fail their checks change nothing and get no answer.
     void staleFarFutureAndForeignCommandsAreDropped()
     {
@@ -324,10 +438,12 @@ private Q_SLOTS:
         QVERIFY(isShown(retry));
         if (screen.reassignmentSeconds >= 1) {
             QVERIFY(!retry->property("hasAction").toBool());
+            saveScreenshot(main.window(), u"reassignment-counting.png"_qs);
             click(itemOf(retry));
         }
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-notice-title"_qs),
                                   u"이제 다시 접속을 시도해 보세요."_qs, 5000);
+        saveScreenshot(main.window(), u"reassignment-ready.png"_qs);
         QCOMPARE(m_service->state().seatSessions().size(), 1);
         const StandinSeatSession failed = m_service->state().seatSessions().constFirst();
         QVERIFY(failed.ended);
@@ -377,6 +493,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connected-end-reservation-time"_qs), timeText,
                                   5000);
         QVERIFY(isShown(main.findByViewKey(u"connected-end-reservation-time"_qs)));
+        saveScreenshot(main.window(), u"end-reservation-set.png"_qs);
 
         QTRY_VERIFY(cancelButton->property("hasAction").toBool());
         click(itemOf(cancelButton));
@@ -400,6 +517,58 @@ private Q_SLOTS:
         QCOMPARE(record(key)->detailCode, u"END_RESERVATION"_qs);
         // One end, the service's own: the launcher did not end it a second time.
         QCOMPARE(record(key)->endRequests, 0);
+        stopConnector(controller, m_connector->engine());
+    }
+
+    // Every way back out of the two dialogs leaves the reservation as it was on the
+    // service: cancel at the choice, back and then cancel at the confirmation, and no to
+    // the cancel question.
+    void endReservationDialogsLetTheMemberStepBack()
+    {
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        const QString key = connectWithSocket(main);
+        QVERIFY(!key.isEmpty());
+        LauncherController *controller = controllerOf(main);
+        EndReservationBinding *binding = controller->endReservation();
+        QObject *setButton = main.findByViewKey(u"connected-end-reservation-set"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(setButton) && setButton->property("hasAction").toBool(),
+                                 5000);
+
+        click(itemOf(setButton));
+        QTRY_VERIFY(binding->isDialogOpen());
+        press(main, u"session-end-reservation-cancel"_qs);
+        QTRY_VERIFY(!binding->isDialogOpen());
+
+        openAndChooseOneMinute(main);
+        if (QTest::currentTestFailed())
+            return;
+        press(main, u"session-end-reservation-back"_qs);
+        QTRY_VERIFY(isShown(main.findByViewKey(u"session-end-reservation-next"_qs)));
+        QVERIFY(!isShown(main.findByViewKey(u"session-end-reservation-confirm"_qs)));
+        QVERIFY(binding->isDialogOpen());
+        QCOMPARE(binding->dialogMinutes(), 1);
+        click(itemOf(main.findByViewKey(u"session-end-reservation-next"_qs)));
+        press(main, u"session-end-reservation-confirm-cancel"_qs);
+        QTRY_VERIFY(!binding->isDialogOpen());
+        QTest::qWait(200);
+        QCOMPARE(record(key)->reservationSets, 0);
+        QVERIFY(!record(key)->reservationActive);
+
+        chooseOneMinuteAndConfirm(main);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(record(key)->reservationSets, 1, 5000);
+        QObject *cancelButton = main.findByViewKey(u"connected-end-reservation-cancel"_qs);
+        QTRY_VERIFY(cancelButton->property("hasAction").toBool());
+        click(itemOf(cancelButton));
+        QTRY_VERIFY(binding->isCancelQuestionOpen());
+        press(main, u"session-end-reservation-cancel-no"_qs);
+        QTRY_VERIFY(!binding->isCancelQuestionOpen());
+        QTest::qWait(200);
+        QCOMPARE(record(key)->reservationCancels, 0);
+        QVERIFY(record(key)->reservationActive);
+        QVERIFY(isShown(main.findByViewKey(u"connected-end-reservation-time"_qs)));
         stopConnector(controller, m_connector->engine());
     }
 };

@@ -85,6 +85,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"ERROR 244"_qs,
                                   15000);
         QCOMPARE(textOf(main, u"connection-status-title"_qs), u"블랙화면"_qs);
+        saveScreenshot(main.window(), u"failure-pane.png"_qs);
         QCOMPARE(
             textOf(main, u"connection-message"_qs),
             u"PC방 컴퓨터에서 블랙화면이 계속 감지되었습니다.\n다른 좌석으로 다시 접속해 주세요."_qs);

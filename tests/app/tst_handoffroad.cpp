@@ -214,6 +214,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
                                   30000);
         QVERIFY(releaseWaitShown);
+        saveScreenshot(main.window(), u"taken-over.png"_qs);
 
         // One seat session, the same one, never ended and billed all along.
         QCOMPARE(m_service->state().seatSessions().size(), 1);
@@ -342,6 +343,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(
                 textOf(main, u"handoff-release-wait-text"_qs).contains(u"초 동안 기다립니다."_qs),
                 10000);
+            saveScreenshot(main.window(), u"release-wait.png"_qs);
         }
         press(main, button, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!toastTexts(controller).filter(toast).isEmpty(), 10000);

@@ -245,6 +245,9 @@ private Q_SLOTS:
         QStringList hidden;
         QTRY_VERIFY2((hidden = hiddenRunningAnimations(main)).isEmpty(),
                      qPrintable(hidden.join(u", "_qs)));
+        saveScreenshot(main.window(),
+                       QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
+                           u".png"_qs);
         stopConnector(controllerOf(main), m_connector->engine());
     }
 };

@@ -262,6 +262,7 @@ private Q_SLOTS:
         NoticePageState *notices = pageOf(main, u"notices-page"_qs);
         QVERIFY(notices && notices->isHtmlFallback() && !notices->isWebReady());
         QVERIFY(!isShown(main.findByViewKey(u"notices-page-web"_qs)));
+        saveScreenshot(main.window(), u"notices-fallback.png"_qs);
 
         openTab(main, 2, u"features-page"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -15,8 +15,11 @@
 #include "taskwait.h"
 #include "testenvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -54,6 +57,15 @@ std::optional<ParkedSessionTicketState> storedState()
 bool toastShown(LauncherController *controller, const QString &part)
 {
     return !toastTexts(controller).filter(part).isEmpty();
+}
+
+std::optional<SessionEvent> entrySince(qint64 from, const QString &title)
+{
+    for (const SessionEvent &event : ledgerEntries()) {
+        if (event.sequence > from && event.title == title)
+            return event;
+    }
+    return std::nullopt;
 }
 
 // The exit buttons of the screen the member is on, pressed and answered with yes.
@@ -173,6 +185,7 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
                                   15000);
         QCOMPARE(*controllerOf(main)->seat()->currentSession().session->sessionKey, sessionKey);
+        saveScreenshot(main.window(), u"resumed.png"_qs);
     }
 
     // Parks a billed seat from a window of its own, which then goes away.
@@ -197,6 +210,7 @@ private:
         controller->seat()->useSupervisor(m_connector->engine());
         logIn(main);
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
+        saveScreenshot(main.window(), u"parked-lobby.png"_qs);
     }
 
     // Logs in to the kept seat and presses the remote-connect button, which resumes it.
@@ -212,6 +226,27 @@ private:
     void startParkingLauncher(QProcess &launcher, const QString &mode)
     {
         startTestProcess(launcher, parkingLauncherEnvironment, mode, u"parkingLauncher"_qs);
+    }
+
+    // A new window logs in and resumes the kept seat with a connector whose picture
+    // shows but is never confirmed, so the park is not cleared and the ticket stays
+    // `resuming`; the window's exits are counted in `exits`.
+    LauncherController *resumeWithoutConfirmation(const LoadedMainWindow &main, int &exits,
+                                                  const QByteArray &afterTheFrame = "hang\n")
+    {
+        m_connector->useScenario("out KAVNIR_EVENT:PROCESS_READY\n"
+                                 "write zzzstart.txt started\n"
+                                 "out KAVNIR_EVENT:FIRST_FRAME\n" +
+                                 afterTheFrame);
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
+        askToResume(main);
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->connectionScreen().connected, 15000);
+            QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::resuming));
+            QVERIFY(controller->parking()->hasTicket());
+        }();
+        return controller;
     }
 
     QString onlySessionKey()
@@ -402,6 +437,16 @@ private Q_SLOTS:
                  u"사용하던 원격 PC가 계속 가동 중입니다.\n이용시간도 계속 차감됩니다."_qs);
         QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).size(), 1);
         QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
+        // The account card agrees with the headline: the kept seat's minutes as the check
+        // found them (the seat billed on since the login's figure), and running.
+        const qint64 checked = controller->member().remainingMinutes;
+        QVERIFY2(checked < 600, qPrintable(QString::number(checked)));
+        QTRY_COMPARE(textOf(main, u"member-remaining-value"_qs),
+                     QString::number(checked) + u"분"_qs);
+        QCOMPARE(textOf(main, u"member-elapsed-value"_qs), u"보존 중"_qs);
+        QCOMPARE(textOf(main, u"member-clock-note"_qs),
+                 u"보존 중인 원격 PC에서 이용시간이 계속 차감되고 있습니다."_qs);
+        QVERIFY(isShown(main.findByViewKey(u"member-clock-note"_qs)));
 
         click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
         QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume"_qs).size(), 1, 10000);
@@ -572,6 +617,48 @@ private Q_SLOTS:
         stopConnector(controller, m_connector->engine());
     }
 
+    // The service reopens the kept seat and rotates its token, but the seat data it sends
+    // cannot be used: the new token goes into the ticket and the reopened seat is ended,
+    // never left billing behind a token only the service knows. The next check finds it
+    // ended with that token and lets the ticket go.
+    void aResumeWithUnusableSeatDataKeepsTheNewTokenAndEndsTheSeat()
+    {
+        QString sessionKey;
+        QString firstToken;
+        parkInAWindow(sessionKey, firstToken);
+        if (QTest::currentTestFailed())
+            return;
+        m_service->parkBook()->unusableReopenPayload = true;
+        LoadedMainWindow main;
+        LauncherController *controller = controllerOf(main);
+        askToResume(main);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(seatSession(sessionKey)->ended, 10000);
+        QCOMPARE(billingRecord(m_service->state(), sessionKey)->endKind, u"resume_cancel"_qs);
+        QCOMPARE(record(sessionKey)->resumes, 1);
+        const QString rotated = record(sessionKey)->resumeToken;
+        QVERIFY(rotated != firstToken);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->parking()->isResumeRunning(), 10000);
+        const ParkedTicketArtifactRead kept = storedTicket();
+        QCOMPARE(kept.status, ParkedSessionArtifactStatus::valid);
+        QCOMPARE(kept.record->state, ParkedSessionTicketState::resuming);
+        QCOMPARE(kept.record->resumeToken, rotated);
+        QCOMPARE(kept.record->sessionKey, sessionKey);
+        QVERIFY(!controller->seat()->hasSession());
+        QVERIFY(!m_connector->engine()->process());
+        QVERIFY(controller->seat()->connectBlockers().recoveryCleanUpOutstanding);
+
+        m_service->parkBook()->unusableReopenPayload = false;
+        click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
+        QTRY_COMPARE_WITH_TIMEOUT(storedTicket().status, ParkedSessionArtifactStatus::absent,
+                                  10000);
+        QCOMPARE(m_service->requestsOf(u"resume_probe"_qs).constLast().value(u"resume_token"_qs),
+                 std::optional(rotated));
+        QVERIFY(!controller->parking()->hasTicket());
+        QCOMPARE(m_service->requestsOf(u"resume"_qs).size(), 1);
+    }
+
     // An answer to a resume that was overtaken meanwhile is kept (its rotated token on
     // disk) and the seat it reopened is ended as a cancelled resume.
     void overtakenResumeIsSavedAndEnded()
@@ -710,6 +797,172 @@ private Q_SLOTS:
         QCOMPARE(storedTicket().status, ParkedSessionArtifactStatus::absent);
         QVERIFY(!controller->parking()->hasTicket());
     }
+    // The window's close over a kept seat, through the parking flow's own close: in the
+    // parked lobby it rests, since the lobby has exit buttons of its own; from the login
+    // form of a later start it asks to leave the seat running and closes only the
+    // launcher, without a word to the service about ending the seat.
+    void closeWithKeptSeatLeavesItRunning()
+    {
+        QString sessionKey;
+        QString token;
+        parkInAWindow(sessionKey, token);
+        if (QTest::currentTestFailed())
+            return;
+        int exits = 0;
+        {
+            LoadedMainWindow main;
+            QVERIFY(main.window());
+            LauncherController *controller = controllerOf(main);
+            controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
+            logInToTheKeptSeat(main);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(controller->viewIndex(), 1);
+            QVERIFY(!controller->isCloseEnabled());
+            QVERIFY(!main.window()->close());
+            QTest::qWait(100);
+            QVERIFY(!controller->exitConfirmation()->isOpen());
+            QCOMPARE(exits, 0);
+        }
+        forgetLoginFields();
+
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
+        QVERIFY(controller->parking()->hasTicket());
+        QTRY_VERIFY(controller->isCloseEnabled());
+        press(main, u"caption-close-button"_qs);
+        QTRY_VERIFY(controller->exitConfirmation()->isOpen());
+        QCOMPARE(textOf(main, u"session-exit-dialog-title"_qs), u"프로그램 종료②"_qs);
+        QCOMPARE(textOf(main, u"session-exit-question-text"_qs),
+                 u"원격 PC와 과금은 계속 유지됩니다.\n접속기 프로그램만 종료할까요?"_qs);
+        QVERIFY(isShown(main.findByViewKey(u"connection-end-summary"_qs)));
+        QCOMPARE(itemOf(main.findByViewKey(u"connection-end-yes-button"_qs))->width(), 390.0);
+        const qint64 yesAt = lastLedgerSequence();
+        const qsizetype requestsBefore = m_service->requests().size();
+        press(main, u"connection-end-yes-button"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        const std::optional<SessionEvent> kept =
+            entrySince(yesAt, u"보존 세션 유지 후 접속기 종료"_qs);
+        QVERIFY(kept);
+        QCOMPARE(kept->category, u"PARK_EXIT"_qs);
+        QCOMPARE(kept->detail, u"창 X에서 보존된 원격 PC·과금·복구표를 유지하고 접속기만 종료"_qs);
+        // The close of the first kind writes its entry; this one left that to the parking.
+        QVERIFY(!entrySince(yesAt, u"창 닫기 버튼으로 프로그램 종료"_qs));
+        QCOMPARE(m_service->requests().size(), requestsBefore);
+        QVERIFY(m_service->requestsOf(u"end"_qs).isEmpty());
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::parked));
+        verifyBilledWithoutLauncher(sessionKey);
+    }
+
+    // The member closes the window of a seat resumed from its park before the park was
+    // cleared: the seat is still a kept seat, so program exit 2 on the notice closes only
+    // the launcher and leaves the seat, its billing and its ticket as they are.
+    void keptSeatBehindAClosedScreenExitsKeepingIt()
+    {
+        QString sessionKey;
+        QString token;
+        parkInAWindow(sessionKey, token);
+        if (QTest::currentTestFailed())
+            return;
+        int exits = 0;
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller =
+            resumeWithoutConfirmation(main, exits, "sleep 300\nclose-window\n");
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(main.findByViewKey(u"detached-notice-header"_qs)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_connector->engine()->process(), 5000);
+        QTRY_VERIFY(controller->parking()->canExitKeepingParkedSeat());
+        const qint64 from = lastLedgerSequence();
+
+        pressExit(main, "parkAndExit");
+        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
+        const std::optional<SessionEvent> kept =
+            entrySince(from, u"보존 세션 유지 후 접속기 종료"_qs);
+        QVERIFY(kept);
+        QCOMPARE(kept->detail, u"이미 보존된 원격 PC·과금·복구표를 유지하고 접속기만 종료"_qs);
+        QVERIFY(m_service->requestsOf(u"end"_qs).isEmpty());
+        QCOMPARE(m_service->requestsOf(u"park_prepare"_qs).size(), 1);
+        QCOMPARE(storedState(), std::optional(ParkedSessionTicketState::resuming));
+        verifyBilledWithoutLauncher(sessionKey);
+    }
+
+    // The service ends a seat resumed from its park before the park was cleared: its
+    // ticket goes with it, new seats are not held back, and the close button asks the
+    // plain question instead of offering to keep a seat that has ended. When the ticket
+    // file cannot be removed, the notice says new seats are held back until it is, the
+    // member is told so, and the notice's new connection asks for no seat.
+    void serverEndOfAResumedSeatRemovesItsTicket_data()
+    {
+        QTest::addColumn<bool>("stuck");
+        QTest::newRow("ticket removed") << false;
+        QTest::newRow("ticket file cannot be removed") << true;
+    }
+
+    void serverEndOfAResumedSeatRemovesItsTicket()
+    {
+        QFETCH(bool, stuck);
+        QString sessionKey;
+        QString token;
+        parkInAWindow(sessionKey, token);
+        if (QTest::currentTestFailed())
+            return;
+        int exits = 0;
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = resumeWithoutConfirmation(main, exits);
+        if (QTest::currentTestFailed())
+            return;
+        const QString path = openRecoveryStore().parkedArtifactPath();
+        if (stuck) {
+            // A folder where the ticket lies cannot be removed as a file.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path + u"/inside"_qs));
+        }
+
+        endSessionServerSide(m_service->state(), sessionKey, 3, QString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->connectionScreen().serverEndedNotice, 10000);
+        QVERIFY(seatSession(sessionKey)->ended);
+        const QString reason = u"PC방 좌석 컴퓨터가 종료되어 접속을 마쳤습니다."_qs;
+        if (stuck) {
+            const QString held =
+                u"\n로컬 복구 정보 정리가 필요하며 정리 전에는 새 접속이 차단됩니다."_qs;
+            QCOMPARE(controller->seat()->connectionScreen().serverEndedText, reason + held);
+            const QString shown = QString::fromUtf8(
+                QJsonDocument::fromVariant(controller->sessionPage()->view().notice)
+                    .toJson(QJsonDocument::Compact));
+            QVERIFY2(shown.contains(u"정리 전에는 새 접속이 차단됩니다."_qs), qPrintable(shown));
+            QVERIFY(toastShown(controller, u"서버의 접속 종료는 확인했지만\n이 PC의 복구 정보를 "
+                                           u"정리하지 못했습니다.\n새 접속을 시작하지 않았으니 "
+                                           u"잠시 후 다시 시도해 주세요."_qs));
+            QVERIFY(controller->seat()->connectBlockers().recoveryCleanUpOutstanding);
+            press(main, u"connection-notice-primary"_qs);
+            QTest::qWait(300);
+            QCOMPARE(m_service->requestsOf(u"start"_qs).size(), 1);
+            QVERIFY(QFileInfo(path).isDir());
+            QCOMPARE(exits, 0);
+            return;
+        }
+        QCOMPARE(controller->seat()->connectionScreen().serverEndedText, reason);
+        QCOMPARE(storedTicket().status, ParkedSessionArtifactStatus::absent);
+        QVERIFY(!controller->parking()->hasTicket());
+        QVERIFY(!controller->seat()->connectBlockers().parkedTicketHeld);
+        QVERIFY(!controller->seat()->connectBlockers().recoveryCleanUpOutstanding);
+
+        QTRY_VERIFY(controller->isCloseEnabled());
+        press(main, u"caption-close-button"_qs);
+        QTRY_VERIFY(controller->exitConfirmation()->isOpen());
+        QCOMPARE(textOf(main, u"session-exit-dialog-title"_qs), u"프로그램 종료"_qs);
+        QCOMPARE(textOf(main, u"session-exit-question-text"_qs),
+                 u"프로그램을 정말로 종료할까요?"_qs);
+        press(main, u"connection-end-no-button"_qs);
+        QTRY_VERIFY(!controller->exitConfirmation()->isOpen());
+        QCOMPARE(exits, 0);
+    }
+
     // The service ends a session whose park was left half done: the notice's new
     // connection removes the ticket of the ended session before it asks for a seat.
     void newConnectAfterServerEndSettlesTheTicket()

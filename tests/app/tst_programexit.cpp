@@ -1,6 +1,7 @@
 #include "common/timings.h"
 #include "connectorfolder.h"
-#include "continuity/parkedsessionticket.h"
+#include "continuity/exitintentrecord.h"
+#include "continuity/recoverystore.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
@@ -71,13 +72,6 @@ QByteArray memberClosesViewScenario()
                       "sleep 1500\n"
                       "out KAVNIR_EVENT:VIEW_CLOSED|4400|") +
            u"사용자가 원격 화면 닫기 버튼을 눌렀습니다."_qs.toUtf8() + "\nhang\n";
-}
-
-// Stands in for the parking flow's close of a kept seat: notes what it was asked.
-QCoro::Task<bool> noteKeepParkClose(QStringList *asked, QString detail)
-{
-    asked->append(detail);
-    co_return true;
 }
 
 } // namespace
@@ -178,7 +172,8 @@ private:
         const QString sessionKey = billWatchingExits(main, seen);
         [&] {
             QTRY_VERIFY(controller->isCloseEnabled());
-            failNextEnds(*m_service, 2);
+            // Every end is refused until the test lets the service act on them again.
+            failNextEnds(*m_service, 100000);
             press(main, u"caption-close-button"_qs);
             QTRY_VERIFY(dialogShown(main));
             press(main, u"connection-end-yes-button"_qs);
@@ -325,14 +320,17 @@ private Q_SLOTS:
             QVERIFY2(seen.ledgerOnDisk.contains(title), qPrintable(title));
         QCOMPARE(entryTitled(u"창 닫기 버튼으로 프로그램 종료"_qs)->detail,
                  u"서버 과금 중 확인 후 창 최소화·세션 정리"_qs);
-        verifyEndedOnService(sessionKey, u"window_close"_qs, false);
+        verifyEndedOnService(sessionKey, u"window_close"_qs, true);
+        // Confirmed, the intent it left for a crash is gone.
+        QCOMPARE(readExitIntentArtifact(openRecoveryStore()), std::nullopt);
         QCOMPARE(controller->seat()->currentSession().lastEndedSessionKey,
                  std::optional<QString>(sessionKey));
     }
 
-    // The service does not confirm the end: the window comes back with the toast, the
-    // seat goes on billing, and a later close still works.
-    void unconfirmedCloseLeavesTheLauncherUsable()
+    // The service does not confirm the end: the window comes back with the toast and the
+    // launcher is usable, while the member's choice stands as an intent on disk that goes
+    // out again, with the same key, until the service confirms it.
+    void unconfirmedCloseKeepsResendingTheSameEnd()
     {
         LoadedMainWindow main;
         QVERIFY(main.window());
@@ -341,6 +339,11 @@ private Q_SLOTS:
         const QString sessionKey = closeUntilTheRetryQuestion(main, seen);
         if (QTest::currentTestFailed())
             return;
+        const std::optional<QJsonObject> intent = readExitIntentArtifact(openRecoveryStore());
+        QVERIFY(intent);
+        QCOMPARE(intent->value(u"session_key"_qs).toString(), sessionKey);
+        QCOMPARE(intent->value(u"kind"_qs).toString(), u"window_close"_qs);
+        const QString eventKey = intent->value(u"event_key"_qs).toString();
         press(main, u"connection-end-no-button"_qs);
 
         QTRY_VERIFY_WITH_TIMEOUT(entryTitled(u"창 X 종료 중 서버 응답 미확인"_qs), 5000);
@@ -353,17 +356,22 @@ private Q_SLOTS:
         const QStringList lines =
             toasts->data(toasts->index(0), NotificationListModel::LinesRole).toStringList();
         QCOMPARE(lines.value(0), u"서버에서 접속 종료를 확인하지 못했습니다."_qs);
-        verifyStillBilling(main, sessionKey);
         QCOMPARE(seen.calls, 0);
-        QVERIFY(controller->isCloseEnabled());
+        // Local use stopped with the member's choice: no picture, no billing heartbeat.
+        QVERIFY(!m_connector->engine()->process());
+        QVERIFY(!billing(sessionKey)->ended);
 
-        // The service answers again and the member closes once more.
-        press(main, u"caption-close-button"_qs);
-        QTRY_VERIFY(dialogShown(main));
-        QCOMPARE(dialogTitle(main), u"프로그램 종료①"_qs);
-        press(main, u"connection-end-yes-button"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(seen.calls, 1, 15000);
-        QVERIFY(billing(sessionKey)->ended);
+        // The service answers again: the same end goes out by itself and settles it.
+        m_service->clearFaults();
+        m_service->state().clearRefusals(u"end"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(billing(sessionKey)->ended, 10000);
+        QCOMPARE(billing(sessionKey)->endedByEventKey, eventKey);
+        QCOMPARE(billing(sessionKey)->endKind, u"window_close"_qs);
+        QVERIFY(billing(sessionKey)->endedByProgramExit);
+        for (const StandinRequest &end : m_service->requestsOf(u"end"_qs))
+            QCOMPARE(end.value(u"event_key"_qs), std::optional(eventKey));
+        QTRY_COMPARE_WITH_TIMEOUT(readExitIntentArtifact(openRecoveryStore()), std::nullopt, 5000);
+        QCOMPARE(seen.calls, 0);
     }
 
     // The member answers the retry question yes: the end goes out again, the service
@@ -377,11 +385,12 @@ private Q_SLOTS:
         const QString sessionKey = closeUntilTheRetryQuestion(main, seen);
         if (QTest::currentTestFailed())
             return;
+        m_service->state().clearRefusals(u"end"_qs);
         press(main, u"connection-end-yes-button"_qs);
         QTRY_COMPARE_WITH_TIMEOUT(seen.calls, 1, 15000);
         QVERIFY(!controller->sessionEnd()->isRetryQuestionOpen());
         QVERIFY(seen.ledgerOnDisk.contains(u"세션 종료 확인 완료"_qs));
-        verifyEndedOnService(sessionKey, u"window_close"_qs, false);
+        verifyEndedOnService(sessionKey, u"window_close"_qs, true);
     }
 
     // The connected screen's red exit asks for program exit 1; the green one rests
@@ -433,55 +442,51 @@ private Q_SLOTS:
         verifyEndedOnService(sessionKey, u"normal"_qs, true);
     }
 
-    // A kept seat: the parked lobby holds the close button; from another view the close
-    // button asks to leave the seat running and hands the exit to the parking flow,
-    // without a word to the service about ending it.
-    void closeWithKeptSeatLeavesItRunning()
+    // A logout ends the member's session: while its end is on its way the close button
+    // rests, so that no second end reports the first as unconfirmed. The logout then
+    // leaves no password in the form of a member who did not ask to keep it.
+    void closeRestsWhileALogoutEndsTheSession()
     {
+        m_connector->useScenario("preset black-screen\n");
         LoadedMainWindow main;
         QVERIFY(main.window());
+        ExitSeen seen;
+        watchExit(main, seen);
         LauncherController *controller = controllerOf(main);
-        logIn(main);
-        QStringList asked;
-        controller->programExit()->setKeepParkClose(
-            [&asked](QString detail) { return noteKeepParkClose(&asked, std::move(detail)); });
-        ParkedSessionTicket ticket;
-        ticket.state = ParkedSessionTicketState::parked;
-        ticket.userId = u"demo1234"_qs;
-        ticket.sessionKey = u"kept-session"_qs;
-        controller->mutableContinuity().parkedTicket = ticket;
-        controller->rebuild();
+        // The failed attempt's end is refused, so its seat stays live behind the failure.
+        failNextEnds(*m_service, 2);
+        logInAndConnect(main, m_connector->engine());
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->currentSession().failedAttemptEndUnconfirmed,
+                                 15000);
+        QVERIFY(controller->seat()->hasSession());
+        QVERIFY(!controller->loginPage()->rememberPassword());
+        QVERIFY(!controller->loginPage()->password().isEmpty());
+        const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
+        press(main, u"connection-failure-lobby-button"_qs);
+        QTRY_COMPARE(controller->viewIndex(), 1);
 
-        QCOMPARE(controller->viewIndex(), 1);
+        // Both attempts of the logout's end go unanswered for a while; the status probe
+        // then finds the session ended.
+        delayNextEnds(*m_service, 2000ms, 2);
+        const qint64 from = lastLedgerSequence();
+        press(main, u"login-lobby-back-button"_qs);
+        QTRY_VERIFY(controller->isEndingSession());
         QVERIFY(!controller->isCloseEnabled());
         QVERIFY(!main.window()->close());
         QTest::qWait(100);
         QVERIFY(!dialogShown(main));
 
-        controller->setViewIndex(LauncherView::Connection);
-        QTRY_VERIFY(controller->isCloseEnabled());
-        press(main, u"caption-close-button"_qs);
-        QTRY_VERIFY(dialogShown(main));
-        QCOMPARE(dialogTitle(main), u"프로그램 종료②"_qs);
-        QCOMPARE(textOf(main, u"session-exit-question-text"_qs),
-                 u"원격 PC와 과금은 계속 유지됩니다.\n접속기 프로그램만 종료할까요?"_qs);
-        QVERIFY(isShown(main.findByViewKey(u"connection-end-summary"_qs)));
-        QCOMPARE(itemOf(main.findByViewKey(u"connection-end-yes-button"_qs))->width(), 390.0);
-        const qint64 yesAt = lastLedgerSequence();
-        press(main, u"connection-end-yes-button"_qs);
-        QTRY_COMPARE(asked.size(), 1);
-        QCOMPARE(asked.constFirst(),
-                 u"창 X에서 보존된 원격 PC·과금·복구표를 유지하고 접속기만 종료"_qs);
-        QVERIFY(m_service->requestsOf(u"end"_qs).isEmpty());
-        // The close of the first kind writes its entry; this one left that to the flow.
-        const std::optional<SessionEvent> closeEntry =
-            entryTitled(u"창 닫기 버튼으로 프로그램 종료"_qs);
-        QVERIFY(!closeEntry || closeEntry->sequence < yesAt);
-
-        // Without the parking flow nothing could keep the seat: the button rests.
-        controller->programExit()->setKeepParkClose({});
-        controller->rebuild();
-        QVERIFY(!controller->isCloseEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(controller->viewIndex(), 0, 10000);
+        QVERIFY(billing(sessionKey)->ended);
+        QVERIFY(!controller->isLoggedIn());
+        for (const SessionEvent &event : ledgerEntries()) {
+            if (event.sequence > from)
+                QVERIFY2(!event.title.contains(u"미확인"_qs), qPrintable(event.title));
+        }
+        QCOMPARE(seen.calls, 0);
+        QCOMPARE(textOf(main, u"login-password-field"_qs), QString());
+        QCOMPARE(controller->loginPage()->password(), QString());
+        QCOMPARE(textOf(main, u"login-id-field"_qs), u"demo1234"_qs);
     }
 
     // The seat-reassignment panel's "프로그램 종료" is program exit 1 behind the same

@@ -11,6 +11,7 @@
 #include "taskwait.h"
 #include "testenvironment.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -31,6 +32,18 @@ QString shownToasts(LauncherController *controller)
 bool toastShows(LauncherController *controller, const QString &text)
 {
     return toastTexts(controller).contains(text);
+}
+
+// The closes of the remote window the launcher noticed since the ledger's entry `from`.
+int closesNoticedSince(qint64 from)
+{
+    int closes = 0;
+    for (const SessionEvent &event : ledgerEntries()) {
+        if (event.sequence > from && event.category == u"REMOTE_CLOSE" &&
+            event.title.startsWith(u"원격 화면 닫힘 감지"_qs))
+            ++closes;
+    }
+    return closes;
 }
 
 } // namespace
@@ -78,6 +91,23 @@ private:
             main.findByViewKey(u"detached-reopen-button"_qs)->property("hasAction").toBool());
         // The member's billed clock keeps counting while the window is closed.
         QVERIFY(controller->seat()->billedTime().stopwatch.isValid());
+    }
+
+    // The viewer states of the heartbeats the service received after the first `skip`.
+    QStringList viewerStatesAfter(qsizetype skip) const
+    {
+        QStringList states;
+        const QList<StandinRequest> beats = m_service->requestsOf(u"heartbeat"_qs);
+        for (qsizetype i = skip; i < beats.size(); ++i)
+            states << beats.at(i).value(u"viewer_state"_qs).value_or(QString());
+        return states;
+    }
+
+    // The stand-in connector's own stream log, as the connector of the run wrote it.
+    QByteArray connectorStreamLog() const
+    {
+        QFile log(m_connector->filePath(u"stremlog.txt"_qs));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
 
     void pressReopen(const LoadedMainWindow &main)
@@ -138,6 +168,7 @@ private Q_SLOTS:
         QFETCH(QStringList, viewerAnswers);
         QFETCH(bool, inPlace);
         useScenario(viewerAnswers + QStringList{u"preset member-closes-window"_qs});
+        const qint64 from = lastLedgerSequence();
         LoadedMainWindow main;
         QVERIFY(main.window());
         closeWhileBilling(main, mode);
@@ -176,12 +207,69 @@ private Q_SLOTS:
         QVERIFY(!controller->seat()->isConnecting());
         QCOMPARE(onlySession()->reopenChecks, 1);
         QCOMPARE(m_service->state().seatSessions().size(), 1);
+
+        // The member closed the window once, and the viewer streams again: the launcher
+        // noticed one close, the notice stays down, and once the picture is confirmed the
+        // service hears "streaming" and never "detached" again.
+        const qsizetype beatsBefore = m_service->requestsOf(u"heartbeat"_qs).size();
+        QTRY_VERIFY_WITH_TIMEOUT(viewerStatesAfter(beatsBefore).count(u"streaming"_qs) >= 3, 15000);
+        QVERIFY2(!viewerStatesAfter(beatsBefore).contains(u"detached"_qs),
+                 qPrintable(viewerStatesAfter(beatsBefore).join(u' ')));
+        QCOMPARE(viewerStatesAfter(beatsBefore).constLast(), u"streaming"_qs);
+        if (inPlace)
+            QCOMPARE(viewerStatesAfter(beatsBefore).count(u"streaming"_qs),
+                     viewerStatesAfter(beatsBefore).size());
+        QCOMPARE(closesNoticedSince(from), 1);
+        QVERIFY(!isShown(main.findByViewKey(u"detached-notice-header"_qs)));
+        QCOMPARE(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs);
+        if (inPlace)
+            QCOMPARE(connectorStreamLog().count("Window close event"), 1);
         verifySessionLiveAndBilling();
         stopConnector(controller, m_connector->engine());
     }
 
-    // Program exit 1 from the notice ends the session on the service as an ordinary end,
-    // without a program-exit intent, and then closes the launcher.
+    // The member closes the restored window again while the service is still asked to
+    // take the picture back: that close's notice stands with its buttons, and the service
+    // hears that the viewer is detached.
+    void closeDuringTheRestoreKeepsTheNotice()
+    {
+        useScenario({u"close-after-restore 200"_qs, u"preset member-closes-window"_qs});
+        const qint64 from = lastLedgerSequence();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        closeWhileBilling(main, 21);
+        if (QTest::currentTestFailed())
+            return;
+        LauncherController *controller = controllerOf(main);
+        StandinFault slowReady;
+        slowReady.delay = 1500ms;
+        slowReady.times = 1;
+        m_service->setFault(u"api_session.php:ready"_qs, slowReady);
+
+        pressReopen(main);
+        QTRY_COMPARE_WITH_TIMEOUT(closesNoticedSince(from), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->seat()->isConnecting(), 10000);
+        QTRY_VERIFY(!controller->isBusy());
+        // Past the answer of the ready: the notice is what the member sees, and it can be
+        // used.
+        QTest::qWait(300);
+        QVERIFY(isShown(main.findByViewKey(u"detached-notice-header"_qs)));
+        QVERIFY(!isShown(main.findByViewKey(u"connection-progress-pane"_qs)));
+        QVERIFY(!controller->seat()->connectionScreen().connected);
+        QTRY_VERIFY(
+            main.findByViewKey(u"detached-reopen-button"_qs)->property("hasAction").toBool());
+        QVERIFY(main.findByViewKey(u"detached-logout-button"_qs)->property("hasAction").toBool());
+        const qsizetype beatsBefore = m_service->requestsOf(u"heartbeat"_qs).size();
+        QTRY_VERIFY_WITH_TIMEOUT(viewerStatesAfter(beatsBefore).size() >= 2, 10000);
+        QCOMPARE(viewerStatesAfter(beatsBefore).constLast(), u"detached"_qs);
+        QCOMPARE(connectorStreamLog().count("Window close event"), 2);
+        verifySessionLiveAndBilling();
+        stopConnector(controller, m_connector->engine());
+    }
+
+    // Program exit 1 from the notice ends the session on the service as a program-exit
+    // intent, and then closes the launcher. While its end is on its way it holds the busy
+    // lock: nothing reopens a viewer for the seat being ended.
     void exitFromNoticeEndsTheSession()
     {
         useScenario({u"preset member-closes-window"_qs});
@@ -203,13 +291,23 @@ private Q_SLOTS:
         QVERIFY(!onlySession()->ended);
         QObject *yes = main.findByViewKey(u"connection-end-yes-button"_qs);
         QTRY_VERIFY(yes && isShown(yes));
+        // The service holds its answer a moment.
+        StandinFault slowEnd;
+        slowEnd.delay = 800ms;
+        slowEnd.times = 1;
+        m_service->setFault(u"api_session.php:end"_qs, slowEnd);
         click(itemOf(yes));
+        QTRY_COMPARE_WITH_TIMEOUT(onlySession()->endRequests, 1, 5000);
+        QVERIFY(exits == 0 && controller->isBusy());
+        QVERIFY(!main.findByViewKey(u"detached-reopen-button"_qs)->property("hasAction").toBool());
+        controller->remoteScreen()->reopen();
         QTRY_VERIFY_WITH_TIMEOUT(onlySession()->ended, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 10000);
         const StandinSeatSession *session = onlySession();
         QCOMPARE(session->endRequests, 1);
         QCOMPARE(session->endKind, u"normal"_qs);
-        QVERIFY(!session->endedByProgramExit);
+        QVERIFY(session->endedByProgramExit);
+        QCOMPARE(session->reopenChecks, 0);
         QVERIFY(!m_connector->engine()->process());
     }
 

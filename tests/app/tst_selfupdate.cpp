@@ -111,6 +111,7 @@ private:
     void pressManualDownload(RunningLauncher &launcher, const QString &message)
     {
         QTRY_VERIFY_WITH_TIMEOUT(launcher.noticeShown(), 10000);
+        saveScreenshot(launcher.window, u"update-notice.png"_qs);
         QCOMPARE(launcher.text(u"update-notice-title"_qs), u"프로그램 업데이트 안내"_qs);
         QCOMPARE(launcher.text(u"update-notice-text"_qs), message);
         QCOMPARE(launcher.controller->selfUpdate()->noticeButton(), u"수동 다운로드"_qs);
@@ -182,6 +183,7 @@ private Q_SLOTS:
         QVERIFY2(launcher.text(u"update-download-progress-text"_qs).endsWith(u" / 0.4 MB"_qs),
                  qPrintable(launcher.text(u"update-download-progress-text"_qs)));
         QVERIFY(!isShown(launcher.byKey(u"update-download-manual-button"_qs)));
+        saveScreenshot(launcher.window, u"update-download.png"_qs);
         // No login starts while a newer version is being handled.
         QVERIFY(launcher.controller->loginForm().versionCheckPending);
 
@@ -290,6 +292,7 @@ private Q_SLOTS:
         QVERIFY(launcher.controller);
         QTRY_VERIFY_WITH_TIMEOUT(isShown(launcher.byKey(u"update-download-manual-button"_qs)),
                                  10000);
+        saveScreenshot(launcher.window, u"update-download-failed.png"_qs);
         QObject *manual = launcher.byKey(u"update-download-manual-button"_qs);
         QCOMPARE(launcher.text(u"update-download-status"_qs),
                  u"자동 다운로드를 완료하지 못했습니다."_qs);

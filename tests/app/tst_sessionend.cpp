@@ -18,8 +18,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +35,9 @@ namespace {
 // Set in the launcher process that the SIGKILL test starts and then kills; its value is
 // the file that the launcher writes once its end is known to be unconfirmed.
 const char exitingLauncherEnvironment[] = "KAVNIR_TEST_EXITING_LAUNCHER";
+// How that launcher leaves: "close" by the window's close button, else by the connected
+// screen's program exit 1.
+const char exitingLauncherWayOut[] = "KAVNIR_TEST_EXITING_WAY_OUT";
 
 bool inExitingLauncher()
 {
@@ -112,8 +117,11 @@ private Q_SLOTS:
             QVERIFY(main.window());
             LauncherController *controller = controllerOf(main);
             controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
+            // Billed minutes run fast, so that the service's count leaves the login's.
+            m_service->state().setMinutesPerSecond(60.0);
             reachBilling(main, m_connector->engine());
             sessionKey = *controller->seat()->currentSession().session->sessionKey;
+            QTRY_VERIFY_WITH_TIMEOUT(controller->member().remainingMinutes < 600, 10000);
 
             delayNextEnds(*m_service, 60s);
             press(main, u"connected-full-exit-button"_qs);
@@ -130,6 +138,11 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(entrySince(from, u"종료① 전송 미확인 · 로컬 사용 중단"_qs),
                                      10000);
             QVERIFY(!entrySince(from, u"세션 종료 확인 완료"_qs));
+            // The account card stops at the service's last count, not at the login's.
+            const qint64 lastCounted = controller->member().remainingMinutes;
+            QVERIFY(lastCounted < 600);
+            QCOMPARE(textOf(main, u"member-remaining-value"_qs),
+                     QString::number(lastCounted) + u"분"_qs);
 
             // The member declines the retry; the launcher stays, seats stay blocked.
             // It is the exit confirmation's own modal question.
@@ -180,9 +193,10 @@ private Q_SLOTS:
         stopConnector(controller, m_connector->engine());
     }
 
-    // The launcher that the next test kills: program exit 1 while the service holds back
-    // its answer. Once the end is known to be unconfirmed it says so through the file it
-    // was given, and waits to be killed.
+    // The launcher that the next test kills: it leaves by program exit 1 or by the
+    // window's close button while the service holds back its answer. Once the end is
+    // known to be unconfirmed it says so through the file it was given, and waits to be
+    // killed.
     void exitingLauncher()
     {
         if (!inExitingLauncher())
@@ -195,7 +209,12 @@ private Q_SLOTS:
         controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
         reachBilling(main, m_connector->engine());
         const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
-        press(main, u"connected-full-exit-button"_qs);
+        if (qEnvironmentVariable(exitingLauncherWayOut) == u"close") {
+            QTRY_VERIFY(controller->isCloseEnabled());
+            press(main, u"caption-close-button"_qs);
+        } else {
+            press(main, u"connected-full-exit-button"_qs);
+        }
         press(main, u"connection-end-yes-button"_qs);
 
         QTRY_VERIFY_WITH_TIMEOUT(storedIntent().has_value(), 5000);
@@ -213,17 +232,34 @@ private Q_SLOTS:
         QFAIL("the launcher should have been killed while its end was unconfirmed");
     }
 
-    // Program exit 1 in a launcher process that is then killed: a new launcher process on
-    // the same user folder re-sends the stored end with the same event key at start-up.
+    // Program exit 1, or the window's close, in a launcher process that is then killed: a
+    // new launcher process on the same user folder re-sends the stored end with the same
+    // event key and kind at start-up, and the seat ends without anything more asked of
+    // the member.
+    void programExitIntentOutlivesAKilledLauncher_data()
+    {
+        QTest::addColumn<QString>("wayOut");
+        QTest::addColumn<QString>("endKind");
+        QTest::newRow("program exit ①") << u"exit"_qs << u"normal"_qs;
+        QTest::newRow("window close") << u"close"_qs << u"window_close"_qs;
+    }
+
     void programExitIntentOutlivesAKilledLauncher()
     {
         if (inExitingLauncher())
             QSKIP("only the killed launcher's own test runs in its process");
+        QFETCH(QString, wayOut);
+        QFETCH(QString, endKind);
+        // The service neither answers nor acts on any end until it is told to.
+        failNextEnds(*m_service, 100000);
         delayNextEnds(*m_service, 60s);
         QTemporaryDir talk;
         const QString saidFile = talk.filePath(u"unconfirmed"_qs);
         QProcess launcher;
-        startTestProcess(launcher, exitingLauncherEnvironment, saidFile, u"exitingLauncher"_qs);
+        QProcessEnvironment wayOutVariable;
+        wayOutVariable.insert(QString::fromLatin1(exitingLauncherWayOut), wayOut);
+        startTestProcess(launcher, exitingLauncherEnvironment, saidFile, u"exitingLauncher"_qs,
+                         wayOutVariable);
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -243,9 +279,15 @@ private Q_SLOTS:
         QVERIFY(storedIntent().has_value());
         QCOMPARE(storedIntent()->value(u"event_key"_qs).toString(), eventKey);
         QCOMPARE(storedIntent()->value(u"session_key"_qs).toString(), sessionKey);
+        QCOMPARE(storedIntent()->value(u"kind"_qs).toString(), endKind);
+        // Nothing ended the seat: with its launcher gone it bills on.
+        QVERIFY(!billingRecord(m_service->state(), sessionKey)->ended);
+        QVERIFY(m_service->state().isBilling(*m_service->state().seatSession(sessionKey)));
+        QVERIFY(!m_service->requestsOf(u"end"_qs).isEmpty());
 
         // The service answers again; a new launcher starts on the same user folder.
         m_service->clearFaults();
+        m_service->state().clearRefusals(u"end"_qs);
         forgetLoginFields(); // so that the form starts as the first launcher's did
         const qint64 restart = lastLedgerSequence();
         LoadedMainWindow main;
@@ -266,6 +308,11 @@ private Q_SLOTS:
         QVERIFY(billing->ended);
         QVERIFY(billing->endedByProgramExit);
         QCOMPARE(billing->endedByEventKey, eventKey);
+        QCOMPARE(billing->endKind, endKind);
+        for (const StandinRequest &end : m_service->requestsOf(u"end"_qs)) {
+            QCOMPARE(end.value(u"event_key"_qs), std::optional(eventKey));
+            QCOMPARE(end.value(u"end_kind"_qs), std::optional(endKind));
+        }
 
         reachBilling(main, m_connector->engine());
         QCOMPARE(m_service->state().seatSessions().size(), 2);
@@ -313,6 +360,14 @@ private Q_SLOTS:
         QCOMPARE(entry->category, u"SERVER_END"_qs);
         QCOMPARE(entry->code, std::optional<int>(5508));
         QVERIFY(!controller->seat()->hasSession());
+        // The end time reads as every other date-time of the connection screen does.
+        const QString endTime = textOf(main, u"connection-notice-value-종료 시각"_qs);
+        QVERIFY2(QRegularExpression(
+                     QRegularExpression::anchoredPattern(uR"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"_qs))
+                     .match(endTime)
+                     .hasMatch(),
+                 qPrintable(endTime));
+        saveScreenshot(main.window(), u"server-ended.png"_qs);
 
         if (reconnect) {
             press(main, u"connection-notice-primary"_qs);

@@ -180,6 +180,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(build::homepageUrl));
         QObject *bar = main.findByViewKey(u"support-bar-message"_qs);
         QTRY_VERIFY(isShown(bar));
+        saveScreenshot(main.window(), u"support-address-copied.png"_qs);
         QVERIFY(fakes.processes.starts.empty() && fakes.shell.opened.empty());
         QTRY_VERIFY_WITH_TIMEOUT(!isShown(bar), 4000);
     }

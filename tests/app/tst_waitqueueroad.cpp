@@ -1,12 +1,18 @@
+#include "common/randomkeys.h"
 #include "common/timings.h"
 #include "connectorfolder.h"
+#include "continuity/parkedsessionticket.h"
+#include "continuity/queueclaimrecord.h"
+#include "continuity/recoverystore.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
+#include "scopeduserfolder.h"
 #include "seat/waitqueue.h"
 #include "service/memberprofile.h"
 #include "standinfixture.h"
+#include "standinparkhandlers.h"
 #include "system/launchersettings.h"
 #include "taskwait.h"
 #include "testenvironment.h"
@@ -36,6 +42,18 @@ QList<const StandinRequest *> claimStarts(const StandinService &service)
             found.append(&request);
     }
     return found;
+}
+
+// Seat requests that claim no offer.
+qsizetype ordinaryStarts(const StandinService &service)
+{
+    qsizetype count = 0;
+    for (const StandinRequest &request : service.requests()) {
+        if (request.file == u"api_session.php" && request.op() == u"start" &&
+            !request.value(u"queue_offer_token"_qs))
+            ++count;
+    }
+    return count;
 }
 
 QList<StandinSeatSession> sessionsOf(StandinService &service, const QString &userId)
@@ -69,6 +87,75 @@ private:
         press(main, viewKey, 10000);
     }
 
+    // A launcher of its own logs in, claims the offer the service holds for the member,
+    // and is killed before the answer: the claim's record is on disk and the service made
+    // a seat for it. The claim's start request.
+    std::optional<StandinRequest> claimAndKill()
+    {
+        QList<StandinSeat> &seats = m_service->state().seats();
+        serviceQueue().join(demo, seats);
+        m_service->state().freeSeat(0); // held for the member as an offer
+        // The service makes the seat at once but its answer is late.
+        StandinFault late;
+        late.delay = 60s;
+        late.times = 1;
+        m_service->setFault(u"api_session.php:start"_qs, late);
+
+        QProcess launcher;
+        startTestProcess(launcher, claimantEnvironment, u"1"_qs, u"claimantLauncher"_qs);
+        if (QTest::currentTestFailed())
+            return std::nullopt;
+        [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(claimStarts(*m_service).size(), 1, 30000);
+        }();
+        killProcess(launcher);
+        m_service->clearFaults();
+        if (QTest::currentTestFailed())
+            return std::nullopt;
+        return *claimStarts(*m_service).first();
+    }
+
+    // A seat this member parked earlier: the service keeps it billing, and this
+    // computer's ticket knows it. Its session key.
+    QString keepAParkedSeat()
+    {
+        StandinState &state = m_service->state();
+        StandinSeat spare = state.seats().constFirst();
+        spare.seatNumber = u"2"_qs;
+        spare.free = true;
+        state.seats().append(spare);
+        StandinSeatSession *seat = state.startSeatSession(*state.member(demo), newEventKey());
+        if (!seat)
+            return {};
+        state.markReady(*seat);
+        const RecoveryStore store = openRecoveryStore();
+        ParkedSessionTicket ticket;
+        ticket.state = ParkedSessionTicketState::parked;
+        ticket.userId = demo;
+        ticket.sessionKey = seat->sessionKey;
+        ticket.intentId = u"7d1c2b1e-0000-4000-8000-00000000000b"_qs;
+        ticket.resumeToken = newOwnerToken();
+        ticket.deviceId = store.loadOrCreateDeviceId();
+        ticket.prepareEventKey = newEventKey();
+        ticket.commitEventKey = newEventKey();
+        ticket.ownerToken = newOwnerToken();
+        ticket.ownerGeneration = 1;
+        ticket.expiresAt = QDateTime::currentDateTimeUtc().addSecs(600);
+        saveParkedTicket(store, ticket);
+        StandinParkRecord record;
+        record.sessionKey = ticket.sessionKey;
+        record.userId = demo;
+        record.intentId = ticket.intentId;
+        record.deviceId = ticket.deviceId;
+        record.resumeToken = ticket.resumeToken;
+        record.prepareEventKey = ticket.prepareEventKey;
+        record.commitEventKey = ticket.commitEventKey;
+        record.stage = StandinParkRecord::Stage::parked;
+        record.expiresMs = QDateTime::currentMSecsSinceEpoch() + 600'000;
+        m_service->parkBook()->add(record);
+        return ticket.sessionKey;
+    }
+
     void expectConnected(const LoadedMainWindow &main)
     {
         QTRY_COMPARE_WITH_TIMEOUT(textOf(main, u"connection-status-label"_qs), u"STREAM ONLINE"_qs,
@@ -98,8 +185,8 @@ private Q_SLOTS:
         QList<StandinSeat> &seats = state.seats();
         seats.resize(1);
         seats[0].free = false;
-        m_service = std::make_unique<StandinFixture>(std::move(state),
-                                                     StandinPart::seat | StandinPart::waitQueue);
+        m_service = std::make_unique<StandinFixture>(
+            std::move(state), StandinPart::seat | StandinPart::waitQueue | StandinPart::parking);
         serviceQueue().setPollAfterSeconds(1);
     }
 
@@ -131,6 +218,7 @@ private Q_SLOTS:
         QVERIFY2(atTwo.contains(u'2'), qPrintable(atTwo));
         QVERIFY(!isShown(main.findByViewKey(u"login-lobby-remote-button"_qs)));
         QVERIFY(!controller->seat()->hasSession());
+        saveScreenshot(main.window(), u"queue-waiting.png"_qs);
 
         m_service->state().freeSeat(0); // the seat is offered to the member ahead
         QTRY_COMPARE_WITH_TIMEOUT(queue->position(), 1, 10000);
@@ -143,6 +231,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(queue->isOffered(), 10000);
         QVERIFY(sessionsOf(*m_service, demo).isEmpty());
         const QString token = queue->currentEntry()->token;
+        saveScreenshot(main.window(), u"queue-offered.png"_qs);
 
         pressByViewKey(main, u"wait-queue-primary-button"_qs);
         expectConnected(main);
@@ -233,29 +322,14 @@ private Q_SLOTS:
     {
         if (qEnvironmentVariableIsSet(claimantEnvironment))
             QSKIP("only the killed launcher's own test runs in its process");
-        QList<StandinSeat> &seats = m_service->state().seats();
-        serviceQueue().join(demo, seats);
-        m_service->state().freeSeat(0); // held for the member as an offer
-        // The service makes the seat at once but its answer is late.
-        StandinFault late;
-        late.delay = 60s;
-        late.times = 1;
-        m_service->setFault(u"api_session.php:start"_qs, late);
-
-        QProcess launcher;
-        startTestProcess(launcher, claimantEnvironment, u"1"_qs, u"claimantLauncher"_qs);
+        const std::optional<StandinRequest> claim = claimAndKill();
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE_WITH_TIMEOUT(claimStarts(*m_service).size(), 1, 30000);
-        killProcess(launcher);
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY(claim);
 
         // The service made a seat for the claim that no running launcher knows.
-        const std::optional<QString> key =
-            claimStarts(*m_service).first()->value(u"start_request_key"_qs);
-        const std::optional<QString> token =
-            claimStarts(*m_service).first()->value(u"queue_offer_token"_qs);
+        const std::optional<QString> key = claim->value(u"start_request_key"_qs);
+        const std::optional<QString> token = claim->value(u"queue_offer_token"_qs);
         QCOMPARE(sessionsOf(*m_service, demo).size(), 1);
         QVERIFY(!sessionsOf(*m_service, demo).first().ended);
         const qsizetype ledgerStart = ledgerEntries().size();
@@ -292,6 +366,135 @@ private Q_SLOTS:
             titles.append(entries.at(i).title);
         QVERIFY2(titles.contains(u"접속 대기 복구"_qs), qPrintable(titles.join(u", ")));
         QVERIFY2(titles.contains(u"접속 전환 응답 안전 복구"_qs), qPrintable(titles.join(u", ")));
+        stopConnector(controller, m_connector->engine());
+    }
+
+    // The login after the kill stops at a kept seat, so the claim is not taken up in it:
+    // the record on disk still holds every other seat back, and the next login settles
+    // the claim with the same request.
+    void aClaimLeftByAKillHoldsSeatsBackBehindAParkedSeat()
+    {
+        if (qEnvironmentVariableIsSet(claimantEnvironment))
+            QSKIP("only the killed launcher's own test runs in its process");
+        const ScopedUserFolder userFolder;
+        const std::optional<StandinRequest> claim = claimAndKill();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(claim);
+        const QString keptKey = keepAParkedSeat();
+        QVERIFY(!keptKey.isEmpty());
+        forgetLoginFields();
+        {
+            LoadedMainWindow main;
+            QVERIFY(main.window());
+            LauncherController *controller = controllerOf(main);
+            controller->seat()->useSupervisor(m_connector->engine());
+            submitLoginForm(main, demo);
+            QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkedConfirmed(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->continuity().postLoginRoutingRunning, 10000);
+            // The routing stopped at the kept seat before the claim.
+            QVERIFY(!controller->waitQueue()->claimState().record);
+            QVERIFY(!controller->waitQueue()->hasEntry());
+
+            // The service lets the kept seat go; the reconnect finds it gone.
+            m_service->parkBook()->expire(*m_service, keptKey);
+            press(main, u"login-lobby-remote-button"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->parking()->hasTicket(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->parking()->isResumeRunning(), 10000);
+
+            // An ordinary seat now: refused, nothing asked of the service.
+            press(main, u"login-lobby-remote-button"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                toastTexts(controller)
+                    .contains(u"이전 접속 전환 결과를 같은 요청으로 먼저 복구해야 합니다."_qs),
+                5000);
+            QTest::qWait(200);
+            QCOMPARE(ordinaryStarts(*m_service), 0);
+            QCOMPARE(claimStarts(*m_service).size(), 1);
+            QVERIFY(!controller->seat()->hasSession());
+            QCOMPARE(readQueueClaimArtifact(openRecoveryStore()).status,
+                     PendingWaitQueueClaimArtifactStatus::valid);
+        }
+
+        // The next login takes the claim up with the very same request and gets its seat.
+        forgetLoginFields();
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_connector->engine());
+        submitLoginForm(main, demo);
+        expectConnected(main);
+        const QList<const StandinRequest *> claims = claimStarts(*m_service);
+        QCOMPARE(claims.size(), 2);
+        QCOMPARE(claims.last()->value(u"start_request_key"_qs),
+                 claim->value(u"start_request_key"_qs));
+        QCOMPARE(ordinaryStarts(*m_service), 0);
+        QList<StandinSeatSession> live;
+        for (const StandinSeatSession &session : sessionsOf(*m_service, demo)) {
+            if (!session.ended)
+                live.append(session);
+        }
+        QCOMPARE(live.size(), 1);
+        QCOMPARE(std::optional(live.first().startRequestKey),
+                 claim->value(u"start_request_key"_qs));
+        QCOMPARE(controller->seat()->currentSession().session->sessionKey,
+                 std::optional(live.first().sessionKey));
+        QCOMPARE(readQueueClaimArtifact(openRecoveryStore()).status,
+                 PendingWaitQueueClaimArtifactStatus::absent);
+        stopConnector(controller, m_connector->engine());
+    }
+
+    // The service answers a claim with a session whose seat data cannot be used, and the
+    // end of that session goes unconfirmed: the panel lets go of the spent offer instead
+    // of waiting forever, and the lobby's connect retries that end first.
+    void aClaimSessionWhoseEndWentUnconfirmedIsEndedFromTheLobby()
+    {
+        if (qEnvironmentVariableIsSet(claimantEnvironment))
+            QSKIP("only the killed launcher's own test runs in its process");
+        QList<StandinSeat> &seats = m_service->state().seats();
+        serviceQueue().join(demo, seats);
+        m_service->state().freeSeat(0);
+        const QString address = seats[0].address;
+        seats[0].address = u"not an address"_qs;
+        // The service refuses every end for now, and so leaves the seat running.
+        m_service->state().refuseNext(u"end"_qs, u"END_BUSY"_qs, 1000);
+        timings().endRetryPause = 10ms;
+
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        LauncherController *controller = controllerOf(main);
+        controller->seat()->useSupervisor(m_connector->engine());
+        WaitQueue *queue = controller->waitQueue();
+        submitLoginForm(main, demo);
+        QTRY_VERIFY_WITH_TIMEOUT(queue->isOffered(), 10000);
+        pressByViewKey(main, u"wait-queue-primary-button"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->seat()->currentSession().failedAttemptEndUnconfirmed,
+                                 15000);
+        QCOMPARE(sessionsOf(*m_service, demo).size(), 1);
+        const StandinSeatSession made = sessionsOf(*m_service, demo).first();
+        QVERIFY(!made.ended);
+
+        // Not frozen: no offer held, nothing running, the claim kept until the end.
+        QTRY_VERIFY(!queue->hasEntry());
+        QVERIFY(!queue->isOperationRunning());
+        QVERIFY(queue->claimState().record);
+        QCOMPARE(queue->claimState().record->startRequestKey, made.startRequestKey);
+
+        // The service takes ends again and the seat is good again.
+        while (m_service->state().takeRefusal(u"end"_qs)) {
+        }
+        seats[0].address = address;
+        pressByViewKey(main, u"connection-failure-lobby-button"_qs);
+        pressByViewKey(main, u"login-lobby-remote-button"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->state().seatSession(made.sessionKey)->ended, 10000);
+        QCOMPARE(m_service->state().seatSession(made.sessionKey)->endKind,
+                 u"queue_claim_payload_invalid"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue->claimState().record, 5000);
+        QCOMPARE(readQueueClaimArtifact(openRecoveryStore()).status,
+                 PendingWaitQueueClaimArtifactStatus::absent);
+        // Then the member's own seat, asked for in the same press.
+        expectConnected(main);
+        QCOMPARE(ordinaryStarts(*m_service), 1);
         stopConnector(controller, m_connector->engine());
     }
 };

@@ -101,11 +101,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() { m_timings.reset(); }
 
-    void init()
-    {
-        forgetLoginFields();
-
-    }
+    void init() { forgetLoginFields(); }
 
     void loginThroughTheFormReachesTheLobby()
     {
@@ -141,6 +137,9 @@ private Q_SLOTS:
                 item->property("accessibleName").toString() == u"처음으로 돌아가기(Back)"_qs)
                 back = item;
         }
+        QVERIFY(back);
+        // The checks after login hold the button until they are done.
+        QTRY_VERIFY_WITH_TIMEOUT(back->isEnabled(), 10000);
         click(back);
         QObject *controller = controllerOf(main);
         QTRY_COMPARE(controller->property("viewIndex").toInt(), 0);
@@ -159,18 +158,9 @@ private Q_SLOTS:
         QObject *controller = controllerOf(main);
         QTRY_COMPARE(controller->property("tabIndex").toInt(), 4);
 
-        QQuickItem *copyButton = nullptr;
-        for (QQuickItem *item : itemsUnder(main.window()->contentItem())) {
-            if (item->isVisible() && item->inherits("QQuickButton") &&
-                item->property("contentItem").value<QObject *>() &&
-                item->property("contentItem")
-                    .value<QObject *>()
-                    ->property("text")
-                    .toString()
-                    .contains(u"전체 복사"_qs))
-                copyButton = item;
-        }
-        QVERIFY(copyButton);
+        QQuickItem *copyButton = itemOf(main.findByViewKey(u"session-log-copy-button"_qs));
+        QVERIFY(isShown(copyButton));
+        QCOMPARE(copyButton->property("text").toString(), u"전체 복사"_qs);
         QVERIFY(copyButton->isEnabled());
         QGuiApplication::clipboard()->clear();
         click(copyButton);

@@ -121,14 +121,31 @@ private Q_SLOTS:
         QCOMPARE(session.exitCode, 0);
     }
 
-    void unmarkedSessionRefusesAnotherKind()
+    // Only the ends that close the program become an intent of their own; an end of a
+    // failed attempt does not.
+    void unmarkedSessionTakesOnlyTheKindsOfAProgramExit_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("accepted");
+        for (const char *kind : {"normal", "parked_lobby_end", "window_close", "server_ended_exit"})
+            QTest::newRow(kind) << QString::fromLatin1(kind) << true;
+        for (const char *kind : {"seat_fault", "launch_failed", "resume_cancel", "NORMAL"})
+            QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void unmarkedSessionTakesOnlyTheKindsOfAProgramExit()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, accepted);
         ServiceSession session = liveSession(sessionA);
-        QCOMPARE(
-            failureMessage([&] { enterExitIntentMode(session, QString(), 0, u"window_close"_qs); }),
-            u"프로그램 종료① 종류 오류"_qs);
-        QVERIFY(!session.programExit1Pending);
-        QVERIFY(!session.exitEventKey);
+        const QString failure =
+            failureMessage([&] { enterExitIntentMode(session, u"d"_qs, 3, kind); });
+        QCOMPARE(failure, accepted ? QString() : u"프로그램 종료① 종류 오류"_qs);
+        QCOMPARE(session.programExit1Pending, accepted);
+        QCOMPARE(session.exitEventKey.has_value(), accepted);
+        if (accepted)
+            QCOMPARE(session.exitKind, std::optional(kind));
     }
 
     void intentTimeKeepsMicroseconds()
@@ -249,8 +266,19 @@ private Q_SLOTS:
             recordText(sessionA).replace("\"owner_generation\":2", "\"owner_generation\":\"2\""));
         QTest::newRow("owner_generation fraction") << QByteArray(
             recordText(sessionA).replace("\"owner_generation\":2", "\"owner_generation\":2.5"));
+        QTest::newRow("owner_generation 2^63") << QByteArray(recordText(sessionA).replace(
+            "\"owner_generation\":2", "\"owner_generation\":9223372036854775808"));
+        QTest::newRow("owner_generation -2^63 - 1") << QByteArray(recordText(sessionA).replace(
+            "\"owner_generation\":2", "\"owner_generation\":-9223372036854775809"));
+        // Resent as stored or not at all: 2222222220 does not fit an exit code.
+        QTest::newRow("exit_code 2222222220") << QByteArray(
+            recordText(sessionA).replace("\"exit_code\":0", "\"exit_code\":2222222220"));
+        QTest::newRow("exit_code 1e19")
+            << QByteArray(recordText(sessionA).replace("\"exit_code\":0", "\"exit_code\":1e19"));
         QTest::newRow("blank user_id") << QByteArray(
             recordText(sessionA).replace("\"user_id\":\"demo1234\"", "\"user_id\":\" \""));
+        QTest::newRow("exit_code beyond a whole number of the launcher") << QByteArray(
+            recordText(sessionA).replace("\"exit_code\":0", "\"exit_code\":2147483648"));
     }
 
     void rebuildRefusesRecordsOfTheWrongForm()
@@ -259,6 +287,39 @@ private Q_SLOTS:
         const QJsonObject record = QJsonDocument::fromJson(json).object();
         QCOMPARE(failureMessage([&] { buildExitIntentSession(record); }),
                  u"종료① 복구 정보 형식 오류"_qs);
+    }
+
+    // A stored end is rebuilt as it went out, whichever end of the session it was; a kind
+    // the launcher never sends is refused.
+    void rebuildKeepsTheStoredEnd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("window close") << u"window_close"_qs << true;
+        QTest::newRow("failed attempt ended before the exit") << u"launch_failed"_qs << true;
+        QTest::newRow("unknown") << u"logout"_qs << false;
+    }
+
+    void rebuildKeepsTheStoredEnd()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, accepted);
+        const QByteArray stored = "\"kind\":\"" + kind.toUtf8() + "\",\"exit_code\":4040";
+        const QByteArray json =
+            recordText(sessionA).replace("\"kind\":\"normal\",\"exit_code\":0", stored);
+        const QJsonObject record = QJsonDocument::fromJson(json).object();
+        if (!accepted) {
+            QCOMPARE(failureMessage([&] { buildExitIntentSession(record); }),
+                     u"프로그램 종료① 종류 오류"_qs);
+            return;
+        }
+        const ServiceSession rebuilt = buildExitIntentSession(record);
+        QVERIFY(rebuilt.programExit1Pending);
+        QCOMPARE(rebuilt.exitKind, std::optional(kind));
+        QCOMPARE(rebuilt.exitCode, 4040);
+        QCOMPARE(rebuilt.exitDetail, u"d"_qs);
+        QCOMPARE(rebuilt.exitEventKey, std::optional(u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_qs));
+        QCOMPARE(rebuilt.exitIntentTime, u"2026-12-17T12:00:00.000Z"_qs);
     }
 
     void rebuildFillsWhatIsMissing()

@@ -226,8 +226,8 @@ private Q_SLOTS:
         QTest::newRow("blank intent_at")
             << QByteArray(good).replace("2026-12-17T12:00:00.000Z", "   ");
         QTest::newRow("other dealer") << QByteArray(good).replace("kavnir", "other");
-        QTest::newRow("other kind")
-            << QByteArray(good).replace("\"v\":1,", "\"v\":1,\"kind\":\"window_close\",");
+        QTest::newRow("a kind the launcher never sends")
+            << QByteArray(good).replace("\"v\":1,", "\"v\":1,\"kind\":\"logout\",");
     }
 
     void unsettledRecordKeepsNewSeatsBlocked()

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <limits>
+
 using namespace kavnir;
 
 namespace {
@@ -81,6 +83,13 @@ private Q_SLOTS:
         QTest::newRow("fraction cut")
             << QByteArray(R"({"client_owner_generation":2.9})") << qint64(2);
         QTest::newRow("whole") << QByteArray(R"({"client_owner_generation":7})") << qint64(7);
+        QTest::newRow("2^63 - 1") << QByteArray(
+                                         R"({"client_owner_generation":9223372036854775807})")
+                                  << std::numeric_limits<qint64>::max();
+        QTest::newRow("1e19 proves nothing")
+            << QByteArray(R"({"client_owner_generation":1e19})") << qint64(0);
+        QTest::newRow("-2^63 - 1 proves nothing")
+            << QByteArray(R"({"client_owner_generation":-9223372036854775809})") << qint64(0);
     }
 
     void ownerGenerationOfAStatus()
@@ -148,6 +157,9 @@ private Q_SLOTS:
         QTest::newRow("35") << u"0f0e0d0c-0b0a-0908-0706-05040302010"_qs << false;
         QTest::newRow("upper case") << u"0F0E0D0C-0B0A-0908-0706-050403020100"_qs << true;
         QTest::newRow("not hex") << u"0f0e0d0c-0b0a-0908-0706-05040302010g"_qs << false;
+        QTest::newRow("36 + LF") << u"0f0e0d0c-0b0a-0908-0706-050403020100\n"_qs << false;
+        QTest::newRow("36 + CR LF") << u"0f0e0d0c-0b0a-0908-0706-050403020100\r\n"_qs << false;
+        QTest::newRow("LF + 36") << u"\n0f0e0d0c-0b0a-0908-0706-050403020100"_qs << false;
     }
 
     void handoffIdShape()

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace kavnir;
 
 Q_DECLARE_METATYPE(kavnir::ParkedSessionTicket)
@@ -160,6 +162,14 @@ private Q_SLOTS:
         QTest::newRow("no member") << with([](auto &t) { t.userId.clear(); }) << false;
         QTest::newRow("upper-case session key")
             << with([](auto &t) { t.sessionKey = t.sessionKey.toUpper(); }) << false;
+        QTest::newRow("session key + LF") << with([](auto &t) { t.sessionKey += u'\n'; }) << false;
+        QTest::newRow("session key + CR LF")
+            << with([](auto &t) { t.sessionKey += u"\r\n"_qs; }) << false;
+        QTest::newRow("LF + session key")
+            << with([](auto &t) { t.sessionKey.prepend(u'\n'); }) << false;
+        QTest::newRow("intent + LF") << with([](auto &t) { t.intentId += u'\n'; }) << false;
+        QTest::newRow("resume token + LF")
+            << with([](auto &t) { t.resumeToken += u'\n'; }) << false;
         QTest::newRow("draft with an intent")
             << with([](auto &t) { t.state = ParkedSessionTicketState::draft; }) << false;
         QTest::newRow("draft without one") << with([](auto &t) {
@@ -225,6 +235,14 @@ private Q_SLOTS:
             << QByteArray("{\"game_mode\":11}") << true << qint64(2) << 11;
         QTest::newRow("game mode as text")
             << QByteArray("{\"game_mode\":\"12\"}") << true << qint64(2) << 0;
+        QTest::newRow("generation 2^63")
+            << QByteArray("{\"owner_generation\":9223372036854775808}") << false << qint64(0) << 0;
+        QTest::newRow("generation 2^63 - 1")
+            << QByteArray("{\"owner_generation\":9223372036854775807}") << true
+            << std::numeric_limits<qint64>::max() << 12;
+        QTest::newRow("session key + LF")
+            << QByteArray("{\"session_key\":\"0f3e2d1c-0000-4000-8000-00000000000a\\n\"}") << false
+            << qint64(0) << 0;
         QTest::newRow("session key with spaces")
             << QByteArray("{\"session_key\":\" 0f3e2d1c-0000-4000-8000-00000000000a\"}") << false
             << qint64(0) << 0;
@@ -250,6 +268,11 @@ private Q_SLOTS:
         const auto garbled = parseParkedTicket(ticketObject("{\"expires_at\":\"soon\"}"));
         QVERIFY(garbled);
         QVERIFY(isParkedTicketExpired(*garbled));
+        // An end no ticket could be written back with is no end the ticket knows either.
+        const auto unwritable =
+            parseParkedTicket(ticketObject("{\"expires_at\":\"9999-12-31T23:59:59-14:00\"}"));
+        QVERIFY(unwritable);
+        QVERIFY(isParkedTicketExpired(*unwritable));
     }
 
     void expiresAtItsEndExactly()

@@ -1,9 +1,12 @@
 #include "continuity/parkreplies.h"
 #include "service/formfields.h"
+#include "service/serviceformaterror.h"
 #include "standinseathandlers.h"
 
 #include <QJsonDocument>
 #include <QTest>
+
+#include <limits>
 
 using namespace kavnir;
 
@@ -80,6 +83,14 @@ private Q_SLOTS:
         QTest::newRow("refused with its code")
             << QByteArray("{\"ok\":false,\"code\":\"APP_CONTEXT_AUTH_REQUIRED\"}") << false
             << u"APP_CONTEXT_AUTH_REQUIRED"_qs << false;
+        QTest::newRow("intent + LF")
+            << QByteArray("{\"ok\":true,\"intent_id\":\"7a1b2c3d-0000-4000-8000-0000000000f1\\n\","
+                          "\"expires_at\":1797500000}")
+            << false << u"PARK_PREPARE_FAILED"_qs << true;
+        QTest::newRow("end in year 10000 in UTC")
+            << QByteArray("{\"ok\":true,\"intent_id\":\"7a1b2c3d-0000-4000-8000-0000000000f1\","
+                          "\"expires_at\":\"9999-12-31T23:59:59-14:00\"}")
+            << true << QString() << false;
         QTest::newRow("granted without an end")
             << QByteArray("{\"ok\":true,\"intent_id\":\"7a1b2c3d-0000-4000-8000-0000000000f1\"}")
             << true << QString() << false;
@@ -224,6 +235,56 @@ private Q_SLOTS:
         QVERIFY(result.launchOptions && result.launchOptions->resume);
     }
 
+    // Numbers the session keeps must fit it: one that does not makes the reply malformed.
+    void resumeRefusesNumbersItCannotHold_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("number");
+        QTest::newRow("paid-park schema 8888888888")
+            << u"paid_park_schema"_qs << QByteArray("8888888888");
+        QTest::newRow("paid-park schema 2^63")
+            << u"paid_park_schema"_qs << QByteArray("9223372036854775808");
+        QTest::newRow("owner generation 1e19")
+            << u"client_owner_generation"_qs << QByteArray("1e19");
+        QTest::newRow("owner generation 2^63")
+            << u"client_owner_generation"_qs << QByteArray("9223372036854775808");
+        QTest::newRow("owner generation -2^63")
+            << u"client_owner_generation"_qs << QByteArray("-9223372036854775808");
+    }
+
+    void resumeRefusesNumbersItCannotHold()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, number);
+        QJsonObject reply = resumeReply(QString(64, u'c'));
+        reply.insert(key, 7);
+        const QByteArray field = '"' + key.toUtf8() + "\":";
+        const QByteArray text = QJsonDocument(reply)
+                                    .toJson(QJsonDocument::Compact)
+                                    .replace(QByteArray(field + '7'), QByteArray(field + number));
+        ServiceSession session = initServiceSession(u"demo1234"_qs, u"pw"_qs, QString(40, u'd'));
+        // Like unusable seat data: the seat is refused, and its rotated token, now its only
+        // key, goes back with the refusal.
+        const ResumeResult result = readResumeReply(session, json(text), u"key"_qs);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.code, u"BAD_SEAT_RESPONSE"_qs);
+        QCOMPARE(result.rotatedResumeToken, QString(64, u'c'));
+        QVERIFY(!result.launchOptions);
+        QVERIFY(!session.billing);
+        QCOMPARE(session.ownerGeneration, 0);
+    }
+
+    void resumeTakesTheWidestNumbers()
+    {
+        QJsonObject reply = resumeReply(QString(64, u'c'));
+        reply.insert(u"paid_park_schema"_qs, 2147483647.9);
+        reply.insert(u"client_owner_generation"_qs, std::numeric_limits<qint64>::max());
+        ServiceSession session = initServiceSession(u"demo1234"_qs, u"pw"_qs, QString(40, u'd'));
+        QVERIFY(readResumeReply(session, reply, u"key"_qs).ok);
+        QCOMPARE(session.paidParkSchema, 2147483647);
+        QCOMPARE(session.ownerGeneration, std::numeric_limits<qint64>::max());
+    }
+
     void resumeRefusalKeepsTheServiceCode()
     {
         ServiceSession session = initServiceSession(u"demo1234"_qs, u"pw"_qs, QString(40, u'd'));
@@ -234,6 +295,26 @@ private Q_SLOTS:
             readResumeReply(session, json("{\"ok\":true,\"resumed\":true}"), u"k"_qs);
         QVERIFY(!noPayload.ok);
         QCOMPARE(noPayload.code, u"RESUME_FAILED"_qs);
+    }
+
+    // The service reopened the seat and rotated its token, but the seat's data cannot be
+    // used: the refusal still carries the new token and the seat's key, the only way
+    // back to that seat.
+    void resumeWithUnusableSeatDataKeepsTheRotatedToken()
+    {
+        ServiceSession session = initServiceSession(u"demo1234"_qs, u"pw"_qs, QString(40, u'd'));
+        QJsonObject reply = resumeReply(QString(64, u'c'));
+        QJsonObject payload = reopenPayload();
+        payload.insert(u"pc_ip"_qs, u"not an address"_qs);
+        reply.insert(u"reopen_payload"_qs, payload);
+        const ResumeResult result = readResumeReply(session, reply, u"key"_qs);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.code, u"BAD_SEAT_RESPONSE"_qs);
+        QCOMPARE(result.message, u"서버가 올바른 동일 좌석 정보를 전달하지 않았습니다."_qs);
+        QCOMPARE(result.rotatedResumeToken, QString(64, u'c'));
+        QVERIFY(!result.launchOptions);
+        QCOMPARE(session.sessionKey, std::optional(u"0f3e2d1c-0000-4000-8000-00000000000a"_qs));
+        QVERIFY(!session.billing);
     }
 };
 

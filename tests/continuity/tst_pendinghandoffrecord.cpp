@@ -71,6 +71,17 @@ private Q_SLOTS:
         QTest::newRow("request id of 35")
             << u"request_id"_qs << QJsonValue(u"0f0e0d0c-0b0a-0908-0706-05040302010"_qs);
         QTest::newRow("no expiry") << u"expires_at"_qs << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("owner token + LF")
+            << u"owner_token"_qs << QJsonValue(QString(64, u'b') + u'\n');
+        QTest::newRow("owner token + CR LF")
+            << u"owner_token"_qs << QJsonValue(QString(64, u'b') + u"\r\n"_qs);
+        QTest::newRow("LF + owner token")
+            << u"owner_token"_qs << QJsonValue(u'\n' + QString(64, u'b'));
+        QTest::newRow("request id + LF")
+            << u"request_id"_qs << QJsonValue(u"0f0e0d0c-0b0a-0908-0706-050403020100\n"_qs);
+        QTest::newRow("expiry in year 10000 in UTC")
+            << u"expires_at"_qs << QJsonValue(u"9999-12-31T23:59:59-14:00"_qs);
+        QTest::newRow("expiry a bare date") << u"expires_at"_qs << QJsonValue(u"2026-12-17"_qs);
     }
 
     void brokenRecordsAreRefused()

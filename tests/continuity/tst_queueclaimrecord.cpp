@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace kavnir;
 
 namespace {
@@ -65,6 +67,19 @@ private Q_SLOTS:
         QTest::newRow("token of 15") << u"queue_token"_qs << QJsonValue(u"wq_0123456789ab"_qs);
         QTest::newRow("no created at") << u"created_at"_qs << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("expiry not a date") << u"offer_expires_at"_qs << QJsonValue(u"later"_qs);
+        QTest::newRow("key + LF") << u"start_request_key"_qs << QJsonValue(goodKey + u'\n');
+        QTest::newRow("key + CR LF") << u"start_request_key"_qs << QJsonValue(goodKey + u"\r\n"_qs);
+        QTest::newRow("LF + key") << u"start_request_key"_qs << QJsonValue(u'\n' + goodKey);
+        QTest::newRow("dealer + LF") << u"dealer_code"_qs << QJsonValue(u"kavnir\n"_qs);
+        QTest::newRow("token + LF") << u"queue_token"_qs << QJsonValue(u"wq_0123456789abcdef\n"_qs);
+        QTest::newRow("server time in year 10000 in UTC")
+            << u"server_now"_qs << QJsonValue(u"9999-12-31T23:59:59-14:00"_qs);
+        QTest::newRow("created at T24:00")
+            << u"created_at"_qs << QJsonValue(u"2026-12-17T24:00"_qs);
+        QTest::newRow("expiry a bare date")
+            << u"offer_expires_at"_qs << QJsonValue(u"2026-12-17"_qs);
+        QTest::newRow("revision 2^63") << u"queue_revision"_qs << QJsonValue(0x1p63);
+        QTest::newRow("poll 8888888888") << u"poll_after_sec"_qs << QJsonValue(8888888888.0);
     }
 
     void brokenRecordsAreRefused()
@@ -88,6 +103,11 @@ private Q_SLOTS:
         QTest::newRow("key of 24") << u"start_request_key"_qs << QJsonValue(goodKey.left(24));
         QTest::newRow("revision 0") << u"queue_revision"_qs << QJsonValue(0);
         QTest::newRow("offered") << u"queue_status"_qs << QJsonValue(u"offered"_qs);
+        QTest::newRow("server time in year 9999 at +14:00")
+            << u"server_now"_qs << QJsonValue(u"9999-12-31T23:59:59+14:00"_qs);
+        QTest::newRow("revision 2^53") << u"queue_revision"_qs << QJsonValue(qint64(1) << 53);
+        QTest::newRow("revision 2^63 - 1")
+            << u"queue_revision"_qs << QJsonValue(std::numeric_limits<qint64>::max());
     }
 
     void edgesThatPass()

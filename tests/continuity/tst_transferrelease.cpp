@@ -284,6 +284,33 @@ private Q_SLOTS:
         QVERIFY(!statusOnB().ready);
     }
 
+    // The release says so while it stops the stream and waits for the service; a
+    // picture that was opened again all the same is stopped before the seat is let go.
+    void aPictureOpenedWhileTheServiceAnswersIsStoppedFirst()
+    {
+        StandinFault slow;
+        slow.delay = 1000ms;
+        slow.times = 1;
+        m_service->setFault(u"api_session.php:handoff_release_ack"_qs, slow);
+        QVERIFY(!m_release->isReleaseRunning());
+        takeOverFromB();
+        QTRY_COMPARE(m_host->stops, 1);
+        QVERIFY(m_release->isReleaseRunning());
+        m_host->engineRunning = true; // the picture is open again
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->lobbyShown, 1, 5000);
+        QCOMPARE(m_host->stops, 2);
+        QVERIFY(!m_host->engineRunning);
+        // The second stop came after the service's answer, before the session went.
+        QCOMPARE(m_host->acksAtStop, (QList<qsizetype>{0, 1}));
+        QVERIFY(!m_host->current);
+        QVERIFY(!m_host->stopExpected);
+        QVERIFY(!m_release->isReleaseRunning());
+        QCOMPARE(acks().size(), 1);
+        QCOMPARE(acks().at(0).value(u"ack_state"_qs), u"applied"_qs);
+        QVERIFY(m_service->requestsOf(u"end"_qs).isEmpty());
+    }
+
     void anEngineThatDoesNotStopKeepsTheSession()
     {
         m_host->stopSucceeds = false;

@@ -79,7 +79,7 @@ private Q_SLOTS:
             {"recovery check", &MainWindowCloseFacts::startupRecoveryCheckRunning},
             {"parked check", &MainWindowCloseFacts::parkedCheckRunning},
             {"connect", &MainWindowCloseFacts::connecting},
-            {"failure notice", &MainWindowCloseFacts::failureNotice},
+            {"session end", &MainWindowCloseFacts::sessionEndRunning},
             {"parked-lobby end", &MainWindowCloseFacts::parkedLobbyEndRunning},
             {"park preparation", &MainWindowCloseFacts::parkPreparationRunning},
             {"resume", &MainWindowCloseFacts::resumeRunning}};

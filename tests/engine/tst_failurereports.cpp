@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <limits>
+
 using namespace kavnir;
 using namespace kavnir::standin;
 using namespace std::chrono_literals;
@@ -266,6 +268,15 @@ private Q_SLOTS:
         QTest::newRow("fractional count is no whole number")
             << QByteArray(R"({"ok":true,"consecutive_count":1.5,"daily_count":2})")
             << FailureReportResult{true, 2, false};
+        QTest::newRow("consecutive count 2.8e19 is no count")
+            << QByteArray(R"({"ok":true,"consecutive_count":2.8e19,"daily_count":2})")
+            << FailureReportResult{true, 2, false};
+        QTest::newRow("consecutive count 2^63 is no count")
+            << QByteArray(R"({"ok":true,"consecutive_count":9223372036854775808})")
+            << FailureReportResult{true, 0, false};
+        QTest::newRow("consecutive count 2^63 - 1")
+            << QByteArray(R"({"ok":true,"consecutive_count":9223372036854775807})")
+            << FailureReportResult{true, std::numeric_limits<qint64>::max(), false};
         QTest::newRow("truthy strings are not true")
             << QByteArray(R"({"ok":"true","quarantined":1})") << FailureReportResult{};
     }

@@ -37,8 +37,9 @@ private:
 
     QString folderPath(const QString &name) const { return m_folder->filePath(name); }
 
-    // Starts the stand-in connector in `mode` playing `steps`.
-    void launch(const QStringList &steps, int mode = 11)
+    // Starts the stand-in connector in `mode` playing `steps`; its events go to `listener`.
+    void launch(const QStringList &steps, int mode = 11,
+                EngineSupervisor::EventListener listener = {})
     {
         const QString scenario = folderPath(u"scenario.txt"_qs);
         QFile file(scenario);
@@ -51,7 +52,7 @@ private:
         options.basePort = 38989;
         options.gameMode = mode;
         const EngineLaunchResult result =
-            test::waitForTask(m_supervisor->launchConnector({}, {}, options));
+            test::waitForTask(m_supervisor->launchConnector(std::move(listener), {}, options));
         QVERIFY2(result.ok, qPrintable(result.message));
     }
 
@@ -272,6 +273,42 @@ private Q_SLOTS:
             QVERIFY(!m_supervisor->gfeViewerClosed());
             QVERIFY(!m_supervisor->seen().viewClosed);
         }
+        QVERIFY(test::waitForTask(m_supervisor->stopEngineProcess()));
+    }
+
+    // The viewer reports one close on its output and in its stream log; the output line
+    // stops the log tail before it reaches the log's line. The restore must not read that
+    // line afterwards as a second close, while a close after the restore still counts.
+    void restoreNeverReadsAnEarlierCloseAgain()
+    {
+        int closes = 0;
+        launch({u"out KAVNIR_EVENT:PROCESS_READY"_qs, u"out KAVNIR_EVENT:FIRST_FRAME"_qs,
+                u"append stremlog.txt first frame shown\\n"_qs, u"sleep 300"_qs,
+                u"out KAVNIR_EVENT:VIEW_CLOSED|4400|closed"_qs,
+                u"append stremlog.txt Window close event\\n"_qs, u"serve"_qs},
+               21, [&closes](const EngineEvent &event) {
+                   if (event.type == EngineRuntimeEventType::viewClosed)
+                       ++closes;
+               });
+        QTRY_COMPARE(closes, 1);
+        const auto logHolds = [this](const QByteArray &text) {
+            QFile log(folderPath(u"stremlog.txt"_qs));
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
+        };
+        QTRY_VERIFY(logHolds("Window close event"));
+
+        QVERIFY(test::waitForTask(restoreViewerInPlace(m_supervisor.get())).ok);
+        // Several marker polls pass over the log.
+        QTest::qWait(int(timings().markerPoll.count()) * 4);
+        QCOMPARE(closes, 1);
+        QVERIFY(!m_supervisor->gfeViewerClosed());
+
+        QFile log(folderPath(u"stremlog.txt"_qs));
+        QVERIFY(log.open(QIODevice::Append));
+        log.write("SDL_QUIT received\n");
+        log.close();
+        QTRY_COMPARE(closes, 2);
+        QVERIFY(m_supervisor->gfeViewerClosed());
         QVERIFY(test::waitForTask(m_supervisor->stopEngineProcess()));
     }
 };

@@ -3,8 +3,10 @@
 #include "platform/posix/fileregistry.h"
 #include "platform/settingsstore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void upperCaseKeyPathsAreFound();
     void unusableHiveIsSetAsideOnce_data();
     void unusableHiveIsSetAsideOnce();
+    void setAsideNeverOverwritesAnEarlierOne();
     void repairBeforeTheListenerIsToldLater();
     void repairLeavesOneLedgerWarning();
 
@@ -152,6 +155,43 @@ void TestFileRegistry::unusableHiveIsSetAsideOnce()
              m_dir->filePath(setAsideFiles().constFirst()));
     // What stood in the way is kept, not destroyed.
     QCOMPARE(QFileInfo(QString::fromStdString(m_repairs.front().setAsidePath)).isDir(), folder);
+}
+
+void TestFileRegistry::setAsideNeverOverwritesAnEarlierOne()
+{
+    // Every name this second and the next could give up to well past 100 attempts is
+    // taken already, each by a hive set aside earlier that someone may still need.
+    QHash<QString, QByteArray> earlier;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int second = 0; second < 2; ++second) {
+        const QString base =
+            hivePath() + u".unreadable-"_qs + now.addSecs(second).toString(u"yyyyMMdd-HHmmss"_qs);
+        for (int attempt = 1; attempt <= 120; ++attempt) {
+            const QString name = attempt < 2 ? base : base + u'-' + QString::number(attempt);
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray content = "earlier hive " + name.toUtf8();
+            file.write(content);
+            earlier.insert(name, content);
+        }
+    }
+    writeHive("garbage that is no hive\n");
+
+    const std::unique_ptr<FileRegistry> registry = openWithListener();
+    QVERIFY(kavnir::platform::writeSetting(*registry, "lastLoginId", "member"));
+
+    QCOMPARE(m_repairs.size(), std::size_t(1));
+    const QString setAside = QString::fromStdString(m_repairs.front().setAsidePath);
+    QVERIFY2(!earlier.contains(setAside), qPrintable(setAside));
+    QFile moved(setAside);
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.readAll(), QByteArray("garbage that is no hive\n"));
+    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
+        QFile kept(it.key());
+        QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(it.key()));
+        QCOMPARE(kept.readAll(), it.value());
+    }
+    QCOMPARE(setAsideFiles().size(), earlier.size() + 1);
 }
 
 void TestFileRegistry::repairBeforeTheListenerIsToldLater()

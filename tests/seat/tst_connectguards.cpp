@@ -81,6 +81,16 @@ private Q_SLOTS:
             << ownClaim << Kind::toast
             << u"이전 접속 전환 결과를 같은 요청으로 먼저 복구해야 합니다."_qs;
 
+        // The claim was answered with the session this computer still tracks, whose end
+        // went unconfirmed: the press retries that end instead of refusing.
+        ConnectGuardInputs claimSessionToEnd = clear();
+        claimSessionToEnd.blockers.claimRecord = OwnedRecord{u"demo1234"_qs, u"kavnir"_qs};
+        claimSessionToEnd.blockers.claimRecordOfLiveSession = true;
+        claimSessionToEnd.liveSession = true;
+        claimSessionToEnd.failedAttemptEndUnconfirmed = true;
+        QTest::newRow("own claim record of the tracked session")
+            << claimSessionToEnd << Kind::retryFailedEnd << QString();
+
         ConnectGuardInputs otherDealer = clear();
         otherDealer.blockers.claimRecord = OwnedRecord{u"demo1234"_qs, u"elsewhere"_qs};
         QTest::newRow("claim record of another dealer")

@@ -6,7 +6,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(kavnir::ControlFrame)
-Q_DECLARE_METATYPE(kavnir::TransferRecord)
 
 using namespace kavnir;
 using namespace std::chrono_literals;
@@ -42,6 +41,16 @@ QJsonObject releaseMessage(QJsonObject params)
 ControlFrame textFrame(const QJsonObject &message)
 {
     return {QJsonDocument(message).toJson(QJsonDocument::Compact), false};
+}
+
+// A terminate command whose stamp is written exactly as given.
+ControlFrame stampedFrame(const QByteArray &ts)
+{
+    return {"{\"type\":\"command\",\"action\":\"terminate_session\",\"ts\":" + ts +
+                ",\"data\":{\"command_id\":\"cmd-00000001\",\"ttl_sec\":600,"
+                "\"targets\":{\"session_key\":\"" +
+                sessionKey.toUtf8() + "\"}}}",
+            false};
 }
 
 } // namespace
@@ -97,6 +106,17 @@ private Q_SLOTS:
             << textFrame(terminateMessage(ts, 60, u"cmd_00000001"_qs)) << nowMs << false;
         QTest::newRow("id not text")
             << textFrame(terminateMessage(ts, 60, 12345678)) << nowMs << false;
+        QTest::newRow("id + LF") << textFrame(terminateMessage(ts, 60, u"cm-000zb\n"_qs)) << nowMs
+                                 << false;
+        QTest::newRow("id + CR LF")
+            << textFrame(terminateMessage(ts, 60, u"cm-000zb\r\n"_qs)) << nowMs << false;
+        QTest::newRow("LF + id") << textFrame(terminateMessage(ts, 60, u"\ncm-000zb"_qs)) << nowMs
+                                 << false;
+        // A stamp near either end of 64 bits is refused without the window's arithmetic
+        // running over.
+        QTest::newRow("ts 2^63 - 1")
+            << stampedFrame("9223372036854775807") << qint64(9'223'372'036'854'000'000) << false;
+        QTest::newRow("ts -2^63") << stampedFrame("-9223372036854775808") << nowMs << false;
         QJsonObject foreign = terminateMessage(ts, 60);
         QJsonObject data = foreign.value(u"data"_qs).toObject();
         data.insert(u"targets"_qs,
@@ -127,6 +147,19 @@ private Q_SLOTS:
             << textFrame(
                    releaseMessage({{u"handoff_id"_qs, u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"_qs},
                                    {u"owner_generation"_qs, -1}}))
+            << nowMs << false;
+        QTest::newRow("release handoff id + LF")
+            << textFrame(
+                   releaseMessage({{u"handoff_id"_qs, u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee\n"_qs},
+                                   {u"owner_generation"_qs, 3}}))
+            << nowMs << false;
+        QTest::newRow("release generation 1e19")
+            << ControlFrame{textFrame(releaseMessage({{u"handoff_id"_qs,
+                                                       u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"_qs},
+                                                      {u"owner_generation"_qs, 7}}))
+                                .bytes.replace("\"owner_generation\":7",
+                                               "\"owner_generation\":1e19"),
+                            false}
             << nowMs << false;
         QTest::newRow("release generation as text")
             << textFrame(
@@ -281,37 +314,6 @@ private Q_SLOTS:
         QFETCH(QJsonObject, reply);
         QFETCH(bool, confirmed);
         QCOMPARE(controlAckConfirmed(reply), confirmed);
-    }
-
-    void transferRecords_data()
-    {
-        QTest::addColumn<TransferRecord>("record");
-        QTest::addColumn<bool>("same");
-        const TransferRecord remembered{u"rel-00000001"_qs, sessionKey,
-                                        u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"_qs, 3};
-        QTest::newRow("same") << remembered << true;
-        TransferRecord otherHandoff = remembered;
-        otherHandoff.handoffId = u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeee0"_qs;
-        QTest::newRow("other handoff") << otherHandoff << false;
-        TransferRecord otherGeneration = remembered;
-        otherGeneration.ownerGeneration = 4;
-        QTest::newRow("other generation") << otherGeneration << false;
-        TransferRecord otherSession = remembered;
-        otherSession.sessionKey = u"00000000-0000-0000-0000-000000000000"_qs;
-        QTest::newRow("other session") << otherSession << false;
-    }
-
-    void transferRecords()
-    {
-        QFETCH(TransferRecord, record);
-        QFETCH(bool, same);
-        ServiceSession session;
-        session.sessionKey = sessionKey.toUpper();
-        ControlCommand command;
-        command.commandId = u"rel-00000001"_qs;
-        command.handoffId = u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"_qs;
-        command.ownerGeneration = 3;
-        QCOMPARE(matchesTransferRecord(record, session, command), same);
     }
 };
 

@@ -106,22 +106,6 @@ private Q_SLOTS:
         waitForTask(applyControlCommand(&m_shell->seat, m_session, terminate()));
         QCOMPARE(record()->controlAcks, (Acks{{u"admin-kick-0001"_qs, u"received"_qs}}));
     }
-
-    // This computer does not hand its seat over yet: the release is refused with the
-    // failed release answer and the session stays.
-    void releaseIsRefusedAndTheSessionStays()
-    {
-        ControlCommand release;
-        release.commandId = u"rel-00000001"_qs;
-        release.action = u"transfer_release"_qs;
-        release.handoffId = u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"_qs;
-        release.ownerGeneration = 2;
-        waitForTask(applyControlCommand(&m_shell->seat, m_session, release));
-        QCOMPARE(m_shell->seat.currentSession().session, m_session);
-        QCOMPARE(record()->releaseAcks, (Acks{{u"rel-00000001"_qs, u"failed"_qs}}));
-        QVERIFY(record()->controlAcks.isEmpty());
-        QVERIFY(!record()->ended);
-    }
 };
 
 QTEST_MAIN(TestControlCommandApply)

@@ -16,34 +16,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("sessionKey");
         QTest::addColumn<int>("refusedEntry"); // -1 none, else the entry's status
+        QTest::addColumn<bool>("repeated");    // the record already named the request
         QTest::addColumn<int>("outcome");
         QTest::addColumn<bool>("settles");
         const int none = -1;
         const int waiting = int(WaitQueueStatus::waiting);
         const int expired = int(WaitQueueStatus::expired);
-        QTest::newRow("seat assigned")
-            << true << QString() << true << none << int(QueueClaimOutcome::seatAssigned) << true;
+        const int claimed = int(WaitQueueStatus::claimed);
+        QTest::newRow("seat assigned") << true << QString() << true << none << false
+                                       << int(QueueClaimOutcome::seatAssigned) << true;
         QTest::newRow("bad seat data after a session was made")
-            << false << u"BAD_SEAT_RESPONSE"_qs << true << none
+            << false << u"BAD_SEAT_RESPONSE"_qs << true << none << false
             << int(QueueClaimOutcome::sessionCreated) << false;
         QTest::newRow("refused, entry expired")
-            << false << u"QUEUE_NOT_OFFERED"_qs << false << expired
+            << false << u"QUEUE_NOT_OFFERED"_qs << false << expired << false
             << int(QueueClaimOutcome::refusedTerminalEntry) << true;
         QTest::newRow("refused, entry still waiting")
-            << false << u"QUEUE_NOT_OFFERED"_qs << false << waiting
+            << false << u"QUEUE_NOT_OFFERED"_qs << false << waiting << false
             << int(QueueClaimOutcome::refusedLiveEntry) << true;
         QTest::newRow("refused without an entry")
-            << false << u"QUEUE_NOT_FOUND"_qs << false << none
+            << false << u"QUEUE_NOT_FOUND"_qs << false << none << false
             << int(QueueClaimOutcome::refusedWithoutEntry) << true;
-        QTest::newRow("busy to the end") << false << u"SESSION_BUSY"_qs << false << none
+        QTest::newRow("busy to the end") << false << u"SESSION_BUSY"_qs << false << none << false
                                          << int(QueueClaimOutcome::refusedWithoutEntry) << true;
-        QTest::newRow("no answer") << false << u"NET_FAIL"_qs << false << none
+        QTest::newRow("no answer") << false << u"NET_FAIL"_qs << false << none << false
                                    << int(QueueClaimOutcome::unanswered) << false;
+        QTest::newRow("no seat reply in the body")
+            << false << u"BAD_SEAT_RESPONSE"_qs << false << none << false
+            << int(QueueClaimOutcome::unanswered) << false;
+        QTest::newRow("claimed, first answer")
+            << false << u"QUEUE_NOT_OFFERED"_qs << false << claimed << false
+            << int(QueueClaimOutcome::unanswered) << false;
+        QTest::newRow("claimed, asked again with the same request")
+            << false << u"QUEUE_NOT_OFFERED"_qs << false << claimed << true
+            << int(QueueClaimOutcome::refusedTerminalEntry) << true;
         QTest::newRow("refused here before sending")
-            << false << u"QUEUE_NOT_CLAIMABLE"_qs << false << none
+            << false << u"QUEUE_NOT_CLAIMABLE"_qs << false << none << false
             << int(QueueClaimOutcome::unanswered) << false;
         QTest::newRow("retry key refused here")
-            << false << u"ALTERNATE_RETRY_INVALID"_qs << false << none
+            << false << u"ALTERNATE_RETRY_INVALID"_qs << false << none << false
             << int(QueueClaimOutcome::unanswered) << false;
     }
 
@@ -53,6 +64,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(bool, sessionKey);
         QFETCH(int, refusedEntry);
+        QFETCH(bool, repeated);
         QFETCH(int, outcome);
         QFETCH(bool, settles);
         SeatStartAnswer answer;
@@ -66,7 +78,8 @@ private Q_SLOTS:
             entry.emplace();
             entry->status = WaitQueueStatus(refusedEntry);
         }
-        const QueueClaimOutcome classified = classifyQueueClaimAnswer(answer, session, entry);
+        const QueueClaimOutcome classified =
+            classifyQueueClaimAnswer(answer, session, entry, repeated);
         QCOMPARE(int(classified), outcome);
         QCOMPARE(queueClaimOutcomeSettlesRecord(classified), settles);
     }

@@ -44,6 +44,14 @@ private Q_SLOTS:
         inputs.connecting = true;
         QTest::newRow("spectating page closing wins") << inputs << ReopenStart::ignore;
         inputs = allowed();
+        inputs.endInProgress = true;
+        inputs.gfeViewerInPlace = true;
+        QTest::newRow("the session is being ended") << inputs << ReopenStart::ignore;
+        inputs = allowed();
+        inputs.releasing = true;
+        inputs.connectorRunning = true;
+        QTest::newRow("seat handed over meanwhile") << inputs << ReopenStart::releasing;
+        inputs = allowed();
         inputs.connecting = true;
         inputs.gfeViewerInPlace = true;
         QTest::newRow("connecting") << inputs << ReopenStart::alreadyRunning;

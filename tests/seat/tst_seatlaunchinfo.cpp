@@ -116,6 +116,19 @@ private Q_SLOTS:
             << u"서버 세션키 형식 오류"_qs;
         QTest::newRow("session key too short")
             << QJsonObject{{u"session_key"_qs, sessionKey.left(35)}} << u"서버 세션키 형식 오류"_qs;
+        QTest::newRow("session key + LF")
+            << QJsonObject{{u"session_key"_qs, QString(sessionKey + u'\n')}}
+            << u"서버 세션키 형식 오류"_qs;
+        QTest::newRow("session key + CR LF")
+            << QJsonObject{{u"session_key"_qs, QString(sessionKey + u"\r\n"_qs)}}
+            << u"서버 세션키 형식 오류"_qs;
+        QTest::newRow("LF + session key")
+            << QJsonObject{{u"session_key"_qs, QString(u'\n' + sessionKey)}}
+            << u"서버 세션키 형식 오류"_qs;
+        QTest::newRow("paid-park schema 8888888888")
+            << QJsonObject{{u"paid_park_schema"_qs, 8888888888.0}} << invalid;
+        QTest::newRow("paid-park schema 2^31 - 1")
+            << QJsonObject{{u"paid_park_schema"_qs, 2147483647}} << QString();
         QTest::newRow("session key a number")
             << QJsonObject{{u"session_key"_qs, 12345}} << u"서버 세션키 형식 오류"_qs;
         QTest::newRow("seat address not an address")

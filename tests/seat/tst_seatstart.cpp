@@ -124,6 +124,40 @@ private Q_SLOTS:
         QCOMPARE(session->startDiagnostics, u"phase=response;attempt=3;server_code=OK"_qs);
     }
 
+    // A generation no counter can hold makes the seat reply unusable; its session key is
+    // kept so that the caller can end the session the service made.
+    void ownerGenerationOutOfRangeIsABadSeat_data()
+    {
+        QTest::addColumn<QByteArray>("generation");
+        QTest::newRow("1e19") << QByteArray("1e19");
+        QTest::newRow("2^63") << QByteArray("9223372036854775808");
+    }
+    void ownerGenerationOutOfRangeIsABadSeat()
+    {
+        QFETCH(QByteArray, generation);
+        const QString sessionKey = u"0f3e2d1c-0000-4000-8000-00000000000a"_qs;
+        standin::StandinFault reply;
+        const QJsonObject seat{{u"ok"_qs, true},
+                               {u"session_key"_qs, sessionKey},
+                               {u"pc_ip"_qs, u"127.0.0.1"_qs},
+                               {u"pincode"_qs, scrambleForClient(u"4821"_qs)},
+                               {u"sunshine_port_confirmed"_qs, true},
+                               {u"sunshine_port"_qs, 38989},
+                               {u"client_owner_generation"_qs, 7}};
+        reply.body =
+            QJsonDocument(seat)
+                .toJson(QJsonDocument::Compact)
+                .replace("\"client_owner_generation\":7",
+                         QByteArray(QByteArray("\"client_owner_generation\":") + generation));
+        m_service->setFault(u"api_session.php:start"_qs, reply);
+        auto session = newSession();
+        const SeatStartAnswer answer = start(session);
+        QVERIFY(!answer.ok);
+        QCOMPARE(session->lastStartCode, u"BAD_SEAT_RESPONSE"_qs);
+        QCOMPARE(session->sessionKey, std::optional(sessionKey));
+        QCOMPARE(session->ownerGeneration, 0);
+    }
+
     void busyThreeTimesGivesUp()
     {
         m_service->state().refuseNext(u"start"_qs, u"SESSION_BUSY"_qs, 3);

@@ -1,5 +1,6 @@
 #include "common/timings.h"
 #include "continuity/exitintentmode.h"
+#include "continuity/exitintentrecord.h"
 #include "seat/seatheartbeat.h"
 #include "seat/seatstart.h"
 #include "seat/serverendreason.h"
@@ -160,10 +161,17 @@ private Q_SLOTS:
         QFETCH(QString, phase);
         QFETCH(QString, code);
         apply(setup);
+        EndReservation reservation;
+        reservation.reservationNo = 3;
+        reservation.scheduledAt = QDateTime::currentDateTime().addSecs(3600);
+        m_session->endReservation = reservation;
         QCOMPARE(test::waitForTask(sendExitIntentEnd(
                      m_session, u"고객이 접속기 로그아웃 버튼을 누름"_qs, u"normal"_qs, 0)),
                  confirmed);
         QCOMPARE(m_session->endConfirmed, confirmed);
+        // A confirmed end takes the session's end reservation with it; an unconfirmed one
+        // leaves it standing with the seat.
+        QCOMPARE(m_session->endReservation.has_value(), !confirmed);
         QCOMPARE(opCount(u"end"_qs), ends);
         QCOMPARE(opCount(u"heartbeat"_qs), probes);
         QCOMPARE(m_session->lastEndAttempt, ends);
@@ -199,6 +207,65 @@ private Q_SLOTS:
         QCOMPARE(record.endRequests, 3);
         QCOMPARE(record.endedByEventKey, *m_session->exitEventKey);
         QVERIFY(record.endedByProgramExit);
+    }
+
+    // An end that went out unconfirmed and was then turned into program exit 1 (the
+    // member answered "no" to the retry, then chose the exit): the intent re-sends that
+    // very end, under its first key and kind, and stores it so.
+    void programExitKeepsTheEndAlreadySent_data()
+    {
+        QTest::addColumn<QString>("firstDetail");
+        QTest::addColumn<QString>("firstKind");
+        QTest::addColumn<int>("firstCode");
+        QTest::addColumn<QString>("exitKind");
+        QTest::newRow("logout, then program exit ①")
+            << u"고객이 접속기 로그아웃 버튼을 누름"_qs << u"normal"_qs << 0 << u"normal"_qs;
+        QTest::newRow("window close, then program exit ①")
+            << u"고객이 접속기 창 X 버튼을 누름"_qs << u"window_close"_qs << 0 << u"normal"_qs;
+        QTest::newRow("failed attempt, then the window close")
+            << u"사용 세션 시작 전에 원격 엔진이 종료됨"_qs << u"launch_failed"_qs << 4040
+            << u"window_close"_qs;
+        QTest::newRow("nothing sent before") << QString() << QString() << 0 << u"normal"_qs;
+    }
+
+    void programExitKeepsTheEndAlreadySent()
+    {
+        QFETCH(QString, firstDetail);
+        QFETCH(QString, firstKind);
+        QFETCH(int, firstCode);
+        QFETCH(QString, exitKind);
+        const QString exitDetail = u"고객이 접속 성공 화면에서 프로그램 종료①을 누름"_qs;
+        std::optional<QString> firstKey;
+        if (!firstKind.isEmpty()) {
+            apply(Setup::refused);
+            QVERIFY(!test::waitForTask(
+                sendExitIntentEnd(m_session, firstDetail, firstKind, firstCode)));
+            firstKey = m_session->exitEventKey;
+            QVERIFY(firstKey);
+        }
+        enterExitIntentMode(*m_session, exitDetail, 0, exitKind);
+        QVERIFY(m_session->programExit1Pending);
+        if (firstKey)
+            QCOMPARE(m_session->exitEventKey, firstKey);
+        const OrderedJsonObject stored = exitIntentToJson(*m_session);
+        QVERIFY(test::waitForTask(sendExitIntentEnd(m_session, u"ignored"_qs, u"normal"_qs, 9)));
+
+        const QString kind = firstKind.isEmpty() ? exitKind : firstKind;
+        const QString detail = firstKind.isEmpty() ? exitDetail : firstDetail;
+        const StandinRequest end = lastEnd();
+        QCOMPARE(end.value(u"event_key"_qs), m_session->exitEventKey);
+        QCOMPARE(end.value(u"end_kind"_qs), std::optional(kind));
+        QCOMPARE(end.value(u"exit_code"_qs), std::optional(QString::number(firstCode)));
+        QCOMPARE(end.value(u"detail"_qs), std::optional(detail));
+        QCOMPARE(end.value(u"program_exit_1"_qs), std::optional(u"1"_qs));
+        QCOMPARE(stored.value(u"event_key"_qs).toString(), *m_session->exitEventKey);
+        QCOMPARE(stored.value(u"kind"_qs).toString(), kind);
+        QCOMPARE(stored.value(u"detail"_qs).toString(), detail);
+        const StandinBillingRecord record =
+            *billingRecord(m_service->state(), *m_session->sessionKey);
+        QCOMPARE(record.endedByEventKey, *m_session->exitEventKey);
+        QCOMPARE(record.endKind, kind);
+        QCOMPARE(record.endRequests, firstKind.isEmpty() ? 1 : 3);
     }
 
     void serverSideEndIsReportedWithItsCodes()

@@ -13,6 +13,7 @@
 #include "testenvironment.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -275,19 +276,49 @@ private Q_SLOTS:
         QCOMPARE(serviceQueue().find(offered.token)->status, u"expired"_qs);
     }
 
+    // An offer that ran out here is asked about once per revision, whatever the service
+    // answers: a failure, the same offer again, or a new revision that is run out too.
+    void countdownAtZeroAsksOncePerRevision_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("the status request fails") << u"failure"_qs << 1;
+        QTest::newRow("the same offered revision") << u"same"_qs << 1;
+        QTest::newRow("a new revision, also run out") << u"newer"_qs << 2;
+    }
+
     void countdownAtZeroAsksOncePerRevision()
     {
+        QFETCH(QString, answer);
+        QFETCH(int, asked);
         serviceQueue().setOfferLifetime(300ms);
         const WaitQueueEntry offered = offeredEntry();
         timings().waitQueuePollSecond = 10s;
-        m_service->setFault(u"api_wait_queue.php:status"_qs, serviceUnavailable());
+        if (answer == u"failure") {
+            m_service->setFault(u"api_wait_queue.php:status"_qs, serviceUnavailable());
+        } else {
+            // The service's own clock still runs the offer: it answers with it as it is.
+            const QJsonObject queue{
+                {u"token"_qs, offered.token},
+                {u"status"_qs, u"offered"_qs},
+                {u"revision"_qs, double(offered.revision + (answer == u"newer" ? 1 : 0))},
+                {u"server_now"_qs, offered.serverTime.toString(Qt::ISODateWithMs)},
+                {u"offer_expires_at"_qs, offered.offerExpiry->toString(Qt::ISODateWithMs)},
+                {u"poll_after_sec"_qs, 300}};
+            StandinFault same;
+            same.body =
+                QJsonDocument(
+                    QJsonObject{{u"ok"_qs, true}, {u"queue_schema"_qs, 1}, {u"queue"_qs, queue}})
+                    .toJson(QJsonDocument::Compact);
+            m_service->setFault(u"api_wait_queue.php:status"_qs, same);
+        }
         m_service->clearRequests();
         m_queue->enterWaitQueue(offered);
 
-        QTRY_COMPARE_WITH_TIMEOUT(requestsFor(u"api_wait_queue.php"_qs, u"status"_qs).size(), 1,
+        QTRY_COMPARE_WITH_TIMEOUT(requestsFor(u"api_wait_queue.php"_qs, u"status"_qs).size(), asked,
                                   5000);
         QTest::qWait(500); // ten more ticks at zero
-        QCOMPARE(requestsFor(u"api_wait_queue.php"_qs, u"status"_qs).size(), 1);
+        QCOMPARE(requestsFor(u"api_wait_queue.php"_qs, u"status"_qs).size(), asked);
         QVERIFY(m_queue->isOffered());
         QCOMPARE(m_queue->offerRemainingMs(), 0);
     }
@@ -429,19 +460,30 @@ private Q_SLOTS:
         next.resetWaitQueue();
     }
 
+    // Which answers to a claim delete its record and which keep it; a kept record is
+    // settled by the same request asked again.
     void claimOutcomesAgainstTheDisk_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<bool>("recordStays");
-        QTest::newRow("granted") << u"granted"_qs << int(QueueClaimOutcome::seatAssigned) << false;
+        QTest::addColumn<int>("repeatOutcome");
+        const int none = -1;
+        const int assigned = int(QueueClaimOutcome::seatAssigned);
+        QTest::newRow("granted") << u"granted"_qs << assigned << false << none;
         QTest::newRow("refused, offer ran out")
-            << u"expired"_qs << int(QueueClaimOutcome::refusedTerminalEntry) << false;
+            << u"expired"_qs << int(QueueClaimOutcome::refusedTerminalEntry) << false << none;
         QTest::newRow("refused, not offered")
-            << u"waiting"_qs << int(QueueClaimOutcome::refusedLiveEntry) << false;
+            << u"waiting"_qs << int(QueueClaimOutcome::refusedLiveEntry) << false << none;
         QTest::newRow("reply dropped")
-            << u"dropped"_qs << int(QueueClaimOutcome::unanswered) << true;
-        QTest::newRow("time-out") << u"timeout"_qs << int(QueueClaimOutcome::unanswered) << true;
+            << u"dropped"_qs << int(QueueClaimOutcome::unanswered) << true << assigned;
+        QTest::newRow("time-out") << u"timeout"_qs << int(QueueClaimOutcome::unanswered) << true
+                                  << assigned;
+        QTest::newRow("no seat reply in the body, three times")
+            << u"garbage"_qs << int(QueueClaimOutcome::unanswered) << true << assigned;
+        QTest::newRow("claimed by another request")
+            << u"claimedElsewhere"_qs << int(QueueClaimOutcome::unanswered) << true
+            << int(QueueClaimOutcome::refusedTerminalEntry);
     }
 
     void claimOutcomesAgainstTheDisk()
@@ -449,6 +491,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(int, outcome);
         QFETCH(bool, recordStays);
+        QFETCH(int, repeatOutcome);
         if (kind == u"expired")
             serviceQueue().setOfferLifetime(200ms);
         WaitQueueEntry entry;
@@ -468,6 +511,22 @@ private Q_SLOTS:
         if (kind == u"timeout") {
             timings().sessionOpDefault = 200ms;
             m_service->setFault(u"api_session.php:start"_qs, lateReply(500ms));
+        }
+        if (kind == u"garbage") {
+            // The service makes the seat; what comes back is no seat reply at all.
+            StandinFault page;
+            page.body = QByteArray("<html>busy</html>");
+            page.contentType = "text/html";
+            m_service->setFault(u"api_session.php:start"_qs, page);
+        }
+        QString otherKey;
+        if (kind == u"claimedElsewhere") {
+            // Another request of the member took the offer first.
+            auto other = claimSession();
+            otherKey = other->startRequestKey;
+            QVERIFY(test::waitForTask(
+                        sendSeatStart(other, SeatStartClaim{entry.token, true}, QString()))
+                        .ok);
         }
         auto session = claimSession();
         const RecoveryStore &store = m_port->recoveryStore();
@@ -494,10 +553,12 @@ private Q_SLOTS:
         timings().sessionOpDefault = 3000ms;
         const QueueClaimResult repeated =
             test::waitForTask(sendQueueClaim(m_queue.get(), session, entry));
-        QCOMPARE(repeated.outcome, QueueClaimOutcome::seatAssigned);
+        QCOMPARE(int(repeated.outcome), repeatOutcome);
         QCOMPARE(readQueueClaimArtifact(store).status, PendingWaitQueueClaimArtifactStatus::absent);
+        QVERIFY(!m_queue->claimState().record);
         for (const StandinRequest &start : requestsFor(u"api_session.php"_qs, u"start"_qs)) {
-            if (start.value(u"queue_offer_token"_qs))
+            if (start.value(u"queue_offer_token"_qs) &&
+                start.value(u"start_request_key"_qs) != std::optional(otherKey))
                 QCOMPARE(start.value(u"start_request_key"_qs),
                          std::optional(session->startRequestKey));
         }

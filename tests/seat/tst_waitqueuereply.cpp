@@ -91,12 +91,28 @@ private Q_SLOTS:
             << QByteArray(R"("revision": -1)") << QByteArray() << QString();
         QTest::newRow("revision as text")
             << QByteArray(R"("revision": "7")") << QByteArray() << QString();
+        QTest::newRow("revision 2^63")
+            << QByteArray(R"("revision": 9223372036854775808)") << QByteArray() << QString();
+        QTest::newRow("revision 1e19")
+            << QByteArray(R"("revision": 1e19)") << QByteArray() << QString();
+        QTest::newRow("position 8888888888")
+            << QByteArray(R"("position": 8888888888)") << QByteArray() << QString();
         QTest::newRow("no server time")
             << QByteArray(R"("-server_now": 0)") << QByteArray() << QString();
         QTest::newRow("server time not a date")
             << QByteArray(R"("server_now": "yesterday")") << QByteArray() << QString();
         QTest::newRow("offer expiry not a date")
             << QByteArray(R"("offer_expires_at": "soon")") << QByteArray() << QString();
+        QTest::newRow("server time in year 10000 in UTC")
+            << QByteArray(R"("server_now": "9999-12-31T23:59:59-14:00")") << QByteArray()
+            << QString();
+        QTest::newRow("server time a bare date")
+            << QByteArray(R"("server_now": "2026-12-17")") << QByteArray() << QString();
+        QTest::newRow("server time T24:00")
+            << QByteArray(R"("server_now": "2026-12-17T24:00")") << QByteArray() << QString();
+        QTest::newRow("offer expiry in year 10000 in UTC")
+            << QByteArray(R"("status": "offered", "offer_expires_at": "9999-12-31T23:59:59-14:00")")
+            << QByteArray() << QString();
         QTest::newRow("poll 0") << QByteArray(R"("poll_after_sec": 0)") << QByteArray()
                                 << QString();
         QTest::newRow("poll 301") << QByteArray(R"("poll_after_sec": 301)") << QByteArray()

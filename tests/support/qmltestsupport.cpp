@@ -9,6 +9,7 @@
 #include "taskwait.h"
 #include "viewkeysearch.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -140,7 +141,10 @@ void saveScreenshot(QQuickWindow *window, const QString &name)
         return;
     QDir().mkpath(folder);
     QTest::qWait(300);
-    QVERIFY(window->grabWindow().save(QDir(folder).filePath(name), "PNG"));
+    // Each test program's pictures carry its name, so that a folder of all of them sorts
+    // by where they were taken and no two programs write over each other's.
+    const QString file = QCoreApplication::applicationName() + u'-' + name;
+    QVERIFY(window->grabWindow().save(QDir(folder).filePath(file), "PNG"));
 }
 
 QStringList toastTexts(LauncherController *controller)

@@ -55,8 +55,9 @@ void press(const LoadedMainWindow &main, const QString &viewKey, int timeoutMs =
 QList<QQuickItem *> itemsUnder(QQuickItem *root);
 // The sidebar's visible entries, top to bottom.
 QList<QQuickItem *> sidebarEntries(QQuickWindow *window);
-// For looking at the window by hand: a PNG of it when KAVNIR_SCREENSHOT_DIR names a
-// folder, taken once transitions have settled.
+// For looking at the window by hand (scripts/gallery.sh): a PNG of it, named after the
+// test program and `name`, when KAVNIR_SCREENSHOT_DIR names a folder, taken once
+// transitions have settled.
 void saveScreenshot(QQuickWindow *window, const QString &name);
 // Every toast on screen, its lines joined by line breaks.
 QStringList toastTexts(LauncherController *controller);

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void logPageEmpty();
     void logPageCounters();
     void logPageStaffEditIsReplacedByTheNextEntry();
+    void logLinesWrapUnderTheirText();
     void lobbyReadyShowsSelectorsAndConnectButton();
     void lobbyQueueShowsThePanel_data();
     void lobbyQueueShowsThePanel();
@@ -73,9 +74,10 @@ void TestPages::logPageEmpty()
     const auto buttons = page->findChildren<QQuickItem *>();
     bool copyFound = false;
     for (QQuickItem *child : buttons) {
-        if (child->property("text").toString() == u"▣  전체 복사") {
+        if (child->objectName() == u"session-log-copy-button") {
             copyFound = true;
-            QVERIFY(!child->parentItem()->isEnabled());
+            QCOMPARE(child->property("text").toString(), u"전체 복사"_qs);
+            QVERIFY(!child->isEnabled());
         }
         if (child->property("placeholderText").toString() == u"아직 기록된 사건이 없습니다.") {
             QVERIFY(child->property("readOnly").toBool());
@@ -112,13 +114,43 @@ void TestPages::logPageCounters()
     QCOMPARE(colours.at(2), QColor(u"#FF5454"_qs));
 
     for (QQuickItem *child : children) {
-        if (child->property("text").toString() == u"▣  전체 복사") {
-            QQuickItem *button = child->parentItem();
-            QVERIFY(button->isEnabled());
-            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(button));
+        if (child->objectName() == u"session-log-copy-button") {
+            QVERIFY(child->isEnabled());
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(child));
         }
     }
     QCOMPARE(page->property("copies").toInt(), 1);
+}
+
+// A ledger line too long for the box wraps under its text, not under its time stamp, so
+// that every line's time still stands out at the left edge.
+void TestPages::logLinesWrapUnderTheirText()
+{
+    const QString detail = QString(u"상세 내용이 길게 이어집니다 "_qs).repeated(12);
+    WidgetHarness harness(u"SessionLogPage { objectName: \"log\"; anchors.fill: parent; "
+                          u"logText: \"[09:05:03.042] #1 [APP] SYSTEM | 시작 | "_qs +
+                          detail + u"\\r\\n[09:05:04.000] #2 [APP] SYSTEM | 다음\" }"_qs);
+    QQuickItem *box = harness.object(u"session-log-text"_qs);
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(harness.window()));
+    const auto rectAt = [box](int position) {
+        QRectF rect;
+        QMetaObject::invokeMethod(box, "positionToRectangle", Q_RETURN_ARG(QRectF, rect),
+                                  Q_ARG(int, position));
+        return rect;
+    };
+    const QRectF first = rectAt(0);
+    int wrapped = 1;
+    while (wrapped < 400 && rectAt(wrapped).y() <= first.y())
+        ++wrapped;
+    QVERIFY2(wrapped < 400, "the long line did not wrap");
+    // The wrapped line starts about a time stamp's width in.
+    QVERIFY2(rectAt(wrapped).x() > first.x() + 60,
+             qPrintable(u"%1 %2"_qs.arg(first.x()).arg(rectAt(wrapped).x())));
+    // The next entry starts at the left edge again.
+    const int next = box->property("text").toString().indexOf(u"[09:05:04"_qs);
+    QVERIFY(next > 0);
+    QCOMPARE(rectAt(next).x(), first.x());
 }
 
 void TestPages::logPageStaffEditIsReplacedByTheNextEntry()
@@ -422,12 +454,11 @@ void TestPages::cancelQueueDialogAnswers()
     QObject *dialog = harness.root()->findChild<QObject *>(u"dialog"_qs);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->property("opened").toBool());
-    QQuickItem *content = dialog->property("contentItem").value<QQuickItem *>();
-    QVERIFY(content);
+    QVERIFY(dialog->property("contentItem").value<QQuickItem *>());
     QQuickItem *button = nullptr;
-    const auto children = content->findChildren<QQuickItem *>();
+    const auto children = dialog->findChildren<QQuickItem *>();
     for (QQuickItem *child : children) {
-        if (child->property("text").toString() == press && child->property("flat").isValid())
+        if (child->property("text").toString() == press && child->property("family").isValid())
             button = child;
     }
     QVERIFY(button);
@@ -497,7 +528,7 @@ void TestPages::pagesRender()
     QVERIFY(drawn > 200);
     const QString folder = qEnvironmentVariable("KAVNIR_SCREENSHOT_DIR");
     if (!folder.isEmpty())
-        QVERIFY(image.save(folder + u'/' + name + u".png"_qs));
+        QVERIFY(image.save(folder + u"/tst_pages-"_qs + name + u".png"_qs));
 }
 
 QTEST_MAIN(TestPages)

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void computeRemainingTime();
     void accountTexts_data();
     void accountTexts();
+    void parkedSeatTexts_data();
+    void parkedSeatTexts();
     void formatBilledTime_data();
     void formatBilledTime();
 };
@@ -104,6 +106,30 @@ void TestRemainingTimeView::accountTexts()
     QTEST(accountRemainingText(view), "remainingText");
     QTEST(remainingTimeNeedsAttention(view), "attention");
     QTEST(lobbyTimeLeftText(view), "lobbyText");
+}
+
+// With no clock here the card tells whether a kept seat uses the time elsewhere.
+void TestRemainingTimeView::parkedSeatTexts_data()
+{
+    QTest::addColumn<bool>("parked");
+    QTest::addColumn<QString>("elapsedText");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("remainingText");
+    QTest::newRow("before a connection")
+        << false << u"0분"_qs << u"아직 접속 전입니다."_qs << u"577분"_qs;
+    QTest::newRow("a kept seat runs elsewhere")
+        << true << u"보존 중"_qs << u"보존 중인 원격 PC에서 이용시간이 계속 차감되고 있습니다."_qs
+        << u"577분"_qs;
+}
+
+void TestRemainingTimeView::parkedSeatTexts()
+{
+    QFETCH(bool, parked);
+    RemainingTimeView view = kavnir::computeRemainingTime({false, 0, 0, 577});
+    view.parkedSeatRunning = parked;
+    QTEST(accountElapsedText(view), "elapsedText");
+    QTEST(accountClockNote(view), "note");
+    QTEST(accountRemainingText(view), "remainingText");
 }
 
 void TestRemainingTimeView::formatBilledTime_data()

@@ -11,6 +11,8 @@
 
 #include <openssl/evp.h>
 
+#include <limits>
+
 using namespace kavnir;
 using namespace std::chrono_literals;
 
@@ -283,6 +285,27 @@ private Q_SLOTS:
         QCOMPARE(result.kind == WatchFrameResultKind::frame, accepted);
         if (!accepted)
             QCOMPARE(result.message, u"좌석 화면 촬영 시각이 안전 범위를 벗어났습니다."_qs);
+    }
+
+    // The seat's stamp may be any 64-bit number: it is refused, and the freshness check
+    // does no arithmetic that could run over.
+    void captureTimesAtTheEndsOf64Bits_data()
+    {
+        QTest::addColumn<qint64>("capturedAt");
+        QTest::newRow("-2^63") << std::numeric_limits<qint64>::min();
+        QTest::newRow("2^63 - 1") << std::numeric_limits<qint64>::max();
+    }
+    void captureTimesAtTheEndsOf64Bits()
+    {
+        QFETCH(qint64, capturedAt);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const auto offset : {-2'592'000'000ms, 0ms, 2'592'000'000ms}) {
+            WatchFrameReply reply = goodReply(capturedAt, now);
+            reply.clockOffset = offset;
+            const WatchFetchResult result = openWatchFrameReply(reply);
+            QCOMPARE(result.kind, WatchFrameResultKind::accessDenied);
+            QCOMPARE(result.message, u"좌석 화면 촬영 시각이 안전 범위를 벗어났습니다."_qs);
+        }
     }
 
     void statusesBecomeResults_data()

@@ -106,6 +106,8 @@ bool ScenarioPlayer::playStep(const QString &verb, const QString &rest, int &exi
             firstWord, Answer{afterFirstWord.section(u' ', 0, 0), afterFirstWord.section(u' ', 1)});
     } else if (verb == u"keep-running-after-exit") {
         m_keepRunningAfterExit = true;
+    } else if (verb == u"close-after-restore") {
+        m_closeAfterRestoreMs = rest.toInt();
     } else if (verb == u"preset") {
         const QStringList steps = scenarioPreset(rest.trimmed());
         if (steps.isEmpty()) {
@@ -177,6 +179,8 @@ bool ScenarioPlayer::closeWindow()
     writeTo(
         stdout,
         u"KAVNIR_EVENT:VIEW_CLOSED|4400|사용자가 원격 화면 닫기 버튼을 눌렀습니다.\n"_qs.toUtf8());
+    // The viewer also notes the close in its stream log, just after the output line.
+    appendFile(u"stremlog.txt"_qs, "Window close event\n");
     const int mode = gameMode();
     if (mode == 21 || mode == 22) {
         return true;
@@ -220,6 +224,11 @@ bool ScenarioPlayer::answerPendingCommand()
         ack += u'|' + answer.message;
     }
     writeFileAtOnce(ackFileName, ack.toUtf8());
+    if (command == u"RESTORE" && answer.status == u"OK" && m_closeAfterRestoreMs >= 0) {
+        QThread::msleep(ulong(m_closeAfterRestoreMs));
+        m_closeAfterRestoreMs = -1;
+        closeWindow();
+    }
     return command == u"GRACEFUL_EXIT" && answer.status == u"OK" && !m_keepRunningAfterExit;
 }
 

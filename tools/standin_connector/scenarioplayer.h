@@ -23,13 +23,17 @@ namespace kavnir::standin {
 //                       how to acknowledge viewer command CMD; STATUS "none" never answers
 //   keep-running-after-exit
 //                       acknowledge GRACEFUL_EXIT but do not end
+//   close-after-restore MS
+//                       the member closes the window again MS after the next restore
+//                       was acknowledged
 //   preset NAME         play a named failure scenario (scenariopresets.h) and end
 //   serve               answer viewer commands until GRACEFUL_EXIT ends the connector
 //   await-file FILE     answer viewer commands until FILE appears in the connector's
 //                       folder (a test's cue), then remove it
-//   close-window        the member closes the remote window: the view-closed line; in
-//                       modes 21 and 22 the viewer stays for a restore, in the direct
-//                       modes the connector ends with its window
+//   close-window        the member closes the remote window: the view-closed line and
+//                       the stream log's close line; in modes 21 and 22 the viewer stays
+//                       for a restore, in the direct modes the connector ends with its
+//                       window
 //   dump-context FILE   write the opened launch context's JSON to FILE
 //   dump-argv FILE      write the number of arguments, the working folder and each
 //                       argument to FILE, one a line
@@ -64,6 +68,7 @@ private:
     QStringList m_arguments;
     QHash<QString, Answer> m_answers;
     bool m_keepRunningAfterExit = false;
+    int m_closeAfterRestoreMs = -1;
 };
 
 } // namespace kavnir::standin

@@ -49,7 +49,7 @@ void StandinControlChannel::readHello(QWebSocket *socket, const QString &text)
     const QString ticket = hello.value(QStringLiteral("ticket")).toString();
     StandinSeatSession *session = m_state.seatSessionOfTicket(ticket);
     if (hello.value(QStringLiteral("type")) != QStringLiteral("hello") || !session ||
-        session->ended) {
+        session->ended || m_closingAtHello) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         return;
     }

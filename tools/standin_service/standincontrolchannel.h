@@ -33,6 +33,9 @@ public:
     // Closes the session's sockets from the service's side.
     void drop(const QString &sessionKey);
     int openSockets(const QString &sessionKey) const;
+    // A service that takes the socket and then closes it at the hello, whatever the
+    // ticket.
+    void setClosingAtHello(bool closing) { m_closingAtHello = closing; }
 
     struct Hello
     {
@@ -60,6 +63,7 @@ private:
     StandinState &m_state;
     std::vector<Peer> m_peers;
     QList<Hello> m_hellos;
+    bool m_closingAtHello = false;
 };
 
 } // namespace kavnir::standin

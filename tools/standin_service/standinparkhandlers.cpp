@@ -185,6 +185,8 @@ QJsonObject resume(StandinParkBook &book, StandinService &service, const Standin
     QJsonObject payload = session.startReply;
     payload.insert(QStringLiteral("resume_existing_app"), true);
     payload.insert(QStringLiteral("viewer_state"), QStringLiteral("reopening"));
+    if (book.unusableReopenPayload)
+        payload.insert(QStringLiteral("pc_ip"), QStringLiteral("not an address"));
     if (book.rotatedTokenLength != 64) {
         return QJsonObject{
             {QStringLiteral("ok"), true},

@@ -61,6 +61,9 @@ public:
     // Any other length answers resumes with a rotated token the client must refuse; the
     // service then keeps the seat's current token.
     int rotatedTokenLength = 64;
+    // The seat is reopened and its token rotated, but the reopen payload names no
+    // usable seat address.
+    bool unusableReopenPayload = false;
 
     // Asked before a kept seat is probed or resumed: a refusal when the request does not
     // come from the computer that owns the seat now. None lets every owner through.

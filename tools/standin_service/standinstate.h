@@ -129,6 +129,8 @@ public:
     double minutesPerSecond() const { return m_minutesPerSecond; }
     void setBillingAfterHeartbeats(int heartbeats) { m_billingAfterHeartbeats = heartbeats; }
     void refuseNext(const QString &op, const QString &code, int times = 1);
+    // Forgets the refusals still waiting for the op.
+    void clearRefusals(const QString &op) { m_refusals.remove(op); }
     std::optional<QString> takeRefusal(const QString &op);
 
     // The service's own verdicts on a session, as later replies report them.

@@ -3,13 +3,17 @@
 #include "platform/posix/posixfilesystem.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <utility>
+
+#include <fcntl.h>
 
 namespace kavnir::platform {
 
@@ -130,19 +134,43 @@ std::optional<HiveLine> parseLine(const std::string &line)
 }
 
 // Unique per second and, should that name be taken, per attempt.
-std::string setAsideName(const std::string &filePath)
+std::string setAsideBase(const std::string &filePath)
 {
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
     gmtime_r(&now, &parts);
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
-    const std::string base = filePath + ".unreadable-" + stamp;
-    std::string candidate = base;
+    return filePath + ".unreadable-" + stamp;
+}
+
+std::string setAsideCandidate(const std::string &base, int attempt)
+{
+    return attempt < 2 ? base : base + "-" + std::to_string(attempt);
+}
+
+// Moves `from` to `to` only when nothing stands at `to`: a name another hive was set
+// aside under is never taken over. Where the file system cannot refuse a rename itself,
+// the name is looked at first.
+enum class MoveOutcome
+{
+    moved,
+    nameTaken,
+    failed
+};
+MoveOutcome moveWithoutReplacing(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return MoveOutcome::moved;
+    if (errno == EEXIST)
+        return MoveOutcome::nameTaken;
+    if (errno != EINVAL && errno != ENOSYS)
+        return MoveOutcome::failed;
     std::error_code error;
-    for (int attempt = 2; std::filesystem::exists(candidate, error) && attempt < 100; ++attempt)
-        candidate = base + "-" + std::to_string(attempt);
-    return candidate;
+    if (std::filesystem::exists(std::filesystem::symlink_status(to, error)))
+        return MoveOutcome::nameTaken;
+    std::filesystem::rename(from, to, error);
+    return error ? MoveOutcome::failed : MoveOutcome::moved;
 }
 
 class FileRegistryKey : public RegistryKey
@@ -360,13 +388,20 @@ std::optional<FileRegistry::Hive> FileRegistry::load()
 // while the launcher carries on with an empty hive.
 std::optional<FileRegistry::Hive> FileRegistry::setAside()
 {
-    const std::string target = setAsideName(m_filePath);
-    std::error_code error;
-    std::filesystem::rename(m_filePath, target, error);
-    if (error)
-        return std::nullopt;
-    m_undeliveredRepair = RegistryRepair{m_filePath, target};
-    return Hive();
+    const std::string base = setAsideBase(m_filePath);
+    for (int attempt = 1; attempt < std::numeric_limits<int>::max(); ++attempt) {
+        const std::string target = setAsideCandidate(base, attempt);
+        switch (moveWithoutReplacing(m_filePath, target)) {
+        case MoveOutcome::moved:
+            m_undeliveredRepair = RegistryRepair{m_filePath, target};
+            return Hive();
+        case MoveOutcome::nameTaken:
+            continue;
+        case MoveOutcome::failed:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 bool FileRegistry::save(const Hive &hive) const
