@@ -4,8 +4,10 @@
 #include "standinnoticesite.h"
 #include "standinupdatesite.h"
 #include "system/launchersettings.h"
+#include "virtualdisplay.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,7 +31,8 @@ enum class ExitKind
     afterManualDownload,
 };
 
-// How often each way out is taken; KAVNIR_EXIT_RUNS asks for more by hand.
+// How often each way out is taken; KAVNIR_EXIT_RUNS asks for another number (more by
+// hand, fewer in the sanitizer build).
 int runsPerKind()
 {
     const int asked = qEnvironmentVariableIntValue("KAVNIR_EXIT_RUNS");
@@ -44,9 +47,9 @@ constexpr int exitLimitMs = 30000;
 Q_DECLARE_METATYPE(ExitKind)
 
 // The launcher program as a member runs it, from the folder the build makes (its qml
-// folder, so the notice tabs open the embedded browser), left by every way out while the
-// browser starts, loads or shows the notice pages: the process ends on its own with
-// status 0 each time.
+// folder, so the notice tabs open the embedded browser) and on an X display, left by every
+// way out while the browser starts, loads or shows the notice pages: the process ends on
+// its own with status 0 each time.
 class TestLauncherExits : public QObject
 {
     Q_OBJECT
@@ -55,6 +58,9 @@ private:
     std::unique_ptr<StandinFixture> m_service;
     std::unique_ptr<StandinNoticeSite> m_notices;
     QTemporaryDir m_pictures;
+    VirtualDisplay m_display;
+    // The version checks the stand-in answered so far.
+    int m_checks = 0;
 
     int loginRequests() const
     {
@@ -82,7 +88,7 @@ private:
     void takeScreenshot(LauncherProcess &launcher, int run)
     {
         const QString picture = m_pictures.filePath(u"run%1.png"_qs.arg(run));
-        launcher.start({u"--screenshot"_qs, picture});
+        launcher.start({u"--screenshot"_qs, picture}, m_display.environment());
         expectCleanExit(launcher);
         QVERIFY(QFileInfo(picture).size() > 0);
     }
@@ -91,7 +97,7 @@ private:
     {
         const qsizetype before = m_notices->requests().size();
         m_notices->setDelay(60s);
-        launcher.start();
+        launcher.start({}, m_display.environment());
         // Both tabs' browser views are waiting for their pages.
         QTRY_VERIFY_WITH_TIMEOUT(m_notices->requests().size() >= before + 2, startLimitMs);
         noticesCameFromTheBrowser(int(before) + 2);
@@ -106,20 +112,33 @@ private:
             deleteLauncherSetting(name);
     }
 
+    // A press while the start-up update check still runs only asks the member to wait; a
+    // press is taken at once, so its message tells whether the login started.
+    void pressLoginOnceTheCheckIsDone(LauncherProcess &launcher)
+    {
+        const QString waitMessage = u"프로그램 버전을 확인하고 있습니다. 잠시만 기다려 주세요."_qs;
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->updateSite()->count(u"version.txt"_qs) > m_checks,
+                                 startLimitMs);
+        m_checks = m_service->updateSite()->count(u"version.txt"_qs);
+        QDeadlineTimer deadline(startLimitMs);
+        for (;;) {
+            QVERIFY(launcher.click(u"login-start-button"_qs));
+            if (launcher.textOf(u"login-message-text"_qs) != waitMessage)
+                return;
+            QVERIFY2(!deadline.hasExpired(), "the start-up update check did not end");
+            QTest::qWait(100);
+        }
+    }
+
     void leaveFromTheLobby(LauncherProcess &launcher)
     {
         forgetLoginFields();
         const int logins = loginRequests();
-        launcher.start();
+        launcher.start({}, m_display.environment());
         QVERIFY(launcher.type(u"login-id-field"_qs, u"demo1234"_qs, startLimitMs));
         QVERIFY(launcher.type(u"login-password-field"_qs, u"demo5678"_qs));
-        // A press while the start-up update check still runs only asks to wait.
-        bool atLobby = false;
-        for (int press = 0; press < 5 && !atLobby; ++press) {
-            QVERIFY(launcher.click(u"login-start-button"_qs));
-            atLobby = launcher.waitUntilShown(u"login-lobby-remote-button"_qs, 5000);
-        }
-        QVERIFY(atLobby);
+        pressLoginOnceTheCheckIsDone(launcher);
+        QVERIFY(launcher.waitUntilShown(u"login-lobby-remote-button"_qs, startLimitMs));
         QCOMPARE(loginRequests(), logins + 1);
         noticesCameFromTheBrowser(2);
         QVERIFY(launcher.click(u"caption-close-button"_qs));
@@ -135,7 +154,7 @@ private:
         // A recent automatic attempt sends the launcher straight to the manual download.
         QVERIFY(writeLauncherSetting(QString::fromUtf16(lastAutoUpdateSettingName),
                                      QDateTime::currentDateTime().toString(Qt::ISODate)));
-        launcher.start();
+        launcher.start({}, m_display.environment());
         QVERIFY(launcher.click(u"update-notice-button"_qs, startLimitMs));
         expectCleanExit(launcher);
         QCOMPARE(launcher.openedAddresses(),
@@ -143,12 +162,15 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_display.start()); }
+
     void init()
     {
         m_service = std::make_unique<StandinFixture>(demoState(),
                                                      StandinPart::seat | StandinPart::updateSite);
         m_notices = std::make_unique<StandinNoticeSite>(*m_service);
         deleteLauncherSetting(QString::fromUtf16(lastAutoUpdateSettingName));
+        m_checks = 0;
     }
 
     void cleanup()

@@ -161,6 +161,14 @@ bool LauncherProcess::type(const QString &viewKey, const QString &text, int time
            ask(u"type\t"_qs + viewKey + u'\t' + text, timeoutMs) == u"ok";
 }
 
+std::optional<QString> LauncherProcess::textOf(const QString &viewKey, int timeoutMs)
+{
+    const std::optional<QString> answer = ask(u"text\t"_qs + viewKey, timeoutMs);
+    if (!answer || !answer->startsWith(u"text\t"))
+        return std::nullopt;
+    return answer->mid(5).replace(u"\\n"_qs, u"\n"_qs);
+}
+
 bool LauncherProcess::waitForExit(int timeoutMs)
 {
     return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);

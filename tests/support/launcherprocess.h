@@ -50,6 +50,8 @@ public:
     bool click(const QString &viewKey, int timeoutMs = 10000);
     // Waits until the field is shown, clicks it and types the text key by key.
     bool type(const QString &viewKey, const QString &text, int timeoutMs = 10000);
+    // The text of the control of the view key as it is shown now; none when it is not.
+    std::optional<QString> textOf(const QString &viewKey, int timeoutMs = 10000);
     // Waits until the process has ended; true when it did in time.
     bool waitForExit(int timeoutMs);
     // The addresses the launcher asked the member's browser to open, in order.

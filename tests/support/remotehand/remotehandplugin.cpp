@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopedValueRollback>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -34,15 +35,23 @@ QQuickItem *shownItem(const QString &viewKey)
     return item && item->isVisible() ? item : nullptr;
 }
 
-// Clicks the item's centre as a member would, once its positioners have placed it.
+// Clicks the item's centre as a member would, once its positioners have placed it. A
+// click into a window makes it the active one, as a desktop's window manager does; a
+// virtual display has none.
 bool click(QQuickItem *item)
 {
+    QQuickWindow *window = item->window();
+    if (!window->isActive()) {
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window, 2000))
+            return false;
+    }
     for (const QQuickItem *ancestor = item; ancestor; ancestor = ancestor->parentItem()) {
         if (!QQuickTest::qWaitForPolish(ancestor, 2000))
             return false;
     }
     const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     return true;
 }
 
@@ -54,19 +63,28 @@ bool click(QQuickItem *item)
 //   shown <view key>            "yes" or "no"
 //   click <view key>            "ok", or "missing" when the control is not shown
 //   type <view key> <text>      clicks the field and types the text key by key
+//   text <view key>             "text" and the control's text, its line breaks as "\n"
 // Fields are separated by tabs. Nothing of the launcher's own code knows of it.
 class RemoteHand : public QObject
 {
 public:
     explicit RemoteHand(const QString &serverName)
     {
-        connect(&m_socket, &QLocalSocket::readyRead, this, [this] { readCommands(); });
+        // Queued: a command waits with nested event loops, and inside the socket's own
+        // notification those leave the X display's events undelivered.
+        connect(
+            &m_socket, &QLocalSocket::readyRead, this, [this] { readCommands(); },
+            Qt::QueuedConnection);
         m_socket.connectToServer(serverName);
     }
 
 private:
     void readCommands()
     {
+        // A command's nested wait may deliver the next notification; this loop reads on.
+        if (m_reading)
+            return;
+        const QScopedValueRollback reading(m_reading, true);
         while (m_socket.canReadLine()) {
             const QString line = QString::fromUtf8(m_socket.readLine()).chopped(1);
             m_socket.write(answer(line.split(u'\t')).toUtf8() + '\n');
@@ -84,6 +102,10 @@ private:
             return u"missing"_qs;
         if (verb == u"click")
             return click(item) ? u"ok"_qs : u"missing"_qs;
+        if (verb == u"text") {
+            const QString text = item->property("text").toString();
+            return u"text\t"_qs + QString(text).replace(u'\n', u"\\n"_qs);
+        }
         if (verb == u"type") {
             if (!click(item) || !QTest::qWaitFor([item] { return item->hasActiveFocus(); }, 2000))
                 return u"missing"_qs;
@@ -95,6 +117,7 @@ private:
     }
 
     QLocalSocket m_socket;
+    bool m_reading = false;
 };
 
 class RemoteHandPlugin : public QGenericPlugin
