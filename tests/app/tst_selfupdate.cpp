@@ -300,6 +300,7 @@ private Q_SLOTS:
         QObject *bar = launcher.byKey(u"update-download-progress-bar"_qs);
         QCOMPARE(bar->property("value").toDouble(), 0.0);
         QVERIFY(!bar->property("indeterminate").toBool());
+        QVERIFY(bar->property("failed").toBool());
         QVERIFY(!launcher.noticeShown());
         // Neither the partial file nor an installer is left behind.
         const QStringList left = QDir(defaultInstallerFolder()).entryList(QDir::Files);
