@@ -165,6 +165,13 @@ QCoro::Task<> askService(MemberLogin *login, QString memberId, QString password)
 
 } // namespace
 
+void acceptLogin(MemberLogin &login, const QString &memberId, const QString &password,
+                 MemberProfile profile)
+{
+    keepAcceptedLogin(login, memberId, password, std::move(profile));
+    showLoggedIn(login, memberId);
+}
+
 QCoro::Task<> submitLogin(MemberLogin *login)
 {
     const QPointer<MemberLogin> guard(login);

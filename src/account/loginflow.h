@@ -1,6 +1,9 @@
 #pragma once
 
+#include "service/memberprofile.h"
+
 #include <QCoro/QCoroTask>
+#include <QString>
 
 namespace kavnir {
 
@@ -21,6 +24,12 @@ QCoro::Task<> submitLogin(MemberLogin *login);
 
 // Opens the sign-up page; a registered ID lands in the ID field, ready for the password.
 QCoro::Task<> openSignUpFromLogin(MemberLogin *login);
+
+// What an accepted login does once its answer is in, without the routing after it: the
+// member's profile and state are filled, the remembered credentials stored and the lobby
+// shown.
+void acceptLogin(MemberLogin &login, const QString &memberId, const QString &password,
+                 MemberProfile profile);
 
 // Holds the login button for `seconds`, replacing a running countdown.
 void startLoginRetryCountdown(MemberLogin &login, int seconds);

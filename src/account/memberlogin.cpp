@@ -77,6 +77,12 @@ void MemberLogin::rebuild()
     m_shell.loginChanged();
 }
 
+void MemberLogin::finishStartupVersionCheck()
+{
+    m_form.versionCheckPending = false;
+    rebuild();
+}
+
 void MemberLogin::focusPasswordField()
 {
     m_form.pendingFocus = LoginFocus::Password;

@@ -73,6 +73,8 @@ public:
 
     // Tells the page and the shell that the login changed.
     void rebuild();
+    // The start-up version check is over: a login no longer waits for it.
+    void finishStartupVersionCheck();
     void focusPasswordField();
 
     // --- What the flows ask of the features above ------------------------------------

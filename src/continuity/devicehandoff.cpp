@@ -70,7 +70,7 @@ bool DeviceHandoff::stillFor(const QString &memberId) const
 
 bool DeviceHandoff::blockWithToast(const QString &text, milliseconds duration)
 {
-    m_host.continuity().otherComputerStateUnsettled = true;
+    m_host.continuity().setOtherComputerUnsettled(true);
     m_host.showToast(text, duration);
     return true;
 }
@@ -88,17 +88,17 @@ QCoro::Task<bool> DeviceHandoff::checkHandoffAfterLogin(QString memberId)
 
 QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
 {
-    ContinuityState &continuity = m_host.continuity();
+    Continuity &continuity = m_host.continuity();
     HandoffArtifactRead read{PendingSessionHandoffArtifactStatus::unreadable, std::nullopt};
     try {
-        read = readHandoffArtifact(recoveryStore(continuity));
+        read = readHandoffArtifact(continuity.store());
     } catch (const std::exception &) {
     }
     if (!stillFor(memberId))
         co_return true;
 
     if (read.status != PendingSessionHandoffArtifactStatus::absent && !read.record) {
-        continuity.handoffArtifactUnreadable = true;
+        continuity.setHandoffRecordUnreadable(true);
         co_return blockWithToast(
             u"이전 장치 이어하기 보안표를 읽지 못했습니다.\n새 좌석을 배정하지 "
             u"말고 관리자에게 문의해 주세요."_qs,
@@ -106,8 +106,8 @@ QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
     }
     if (read.record) {
         m_record = read.record;
-        continuity.handoffArtifactUnreadable = false;
-        continuity.otherComputerStateUnsettled = true;
+        continuity.setHandoffRecordUnreadable(false);
+        continuity.setOtherComputerUnsettled(true);
         if (read.record->dealerCode != dealerCode || read.record->userId != memberId) {
             co_return blockWithToast(u"이 PC에 다른 계정의 장치 이어하기 정보가 있습니다.\n해당 "
                                      u"계정으로 로그인해 안전 복구해 주세요."_qs,
@@ -124,7 +124,7 @@ QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
     }
 
     m_record.reset();
-    continuity.handoffArtifactUnreadable = false;
+    continuity.setHandoffRecordUnreadable(false);
     auto session = std::make_shared<ServiceSession>(
         initServiceSession(memberId, m_host.loginPassword(), m_host.deviceId()));
     QPointer<DeviceHandoff> self(this);
@@ -140,7 +140,7 @@ QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
                     probe.available ? SessionEventLevel::warning : SessionEventLevel::info);
     if (!probe.available) {
         if (isNoTransferableHandoffCode(probe.code)) {
-            m_host.continuity().otherComputerStateUnsettled = false;
+            m_host.continuity().setOtherComputerUnsettled(false);
             co_return false;
         }
         co_return blockWithToast(
@@ -150,7 +150,7 @@ QCoro::Task<bool> DeviceHandoff::checkHandoff(QString memberId)
             timings().handoffHeldBackToast);
     }
 
-    m_host.continuity().otherComputerStateUnsettled = true;
+    m_host.continuity().setOtherComputerUnsettled(true);
     QCoro::Task<bool> confirmation = m_host.confirmHandoff(confirmationText(probe));
     const bool yes = co_await std::move(confirmation);
     if (!self || !stillFor(memberId))
@@ -176,9 +176,9 @@ std::optional<PendingHandoffRecord> DeviceHandoff::startNewHandoff(const QString
                                       newOwnerToken(), newOwnerToken(), newEventKey(),
                                       newEventKey(),   QString(),       expiresAt};
     try {
-        saveHandoffRecord(recoveryStore(m_host.continuity()), record);
+        saveHandoffRecord(m_host.continuity().store(), record);
     } catch (const std::exception &) {
-        m_host.continuity().handoffArtifactUnreadable = true;
+        m_host.continuity().setHandoffRecordUnreadable(true);
         m_host.showToast(u"장치 이어하기 보안표를 저장하지 못해 요청을 시작하지 않았습니다."_qs,
                          timings().handoffHeldBackToast);
         return std::nullopt;
@@ -196,7 +196,7 @@ QCoro::Task<bool> DeviceHandoff::runHandoff(PendingHandoffRecord record, QString
 QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QString maskedPhone)
 {
     if (!m_host.isLoggedInAs(record.userId) || record.dealerCode != dealerCode) {
-        m_host.continuity().otherComputerStateUnsettled = true;
+        m_host.continuity().setOtherComputerUnsettled(true);
         co_return true;
     }
     if (!handoffDeviceMatches(m_host.deviceId(), record)) {
@@ -242,7 +242,7 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
         begunRecord.requestId = begun.handoffId.toLower();
         begunRecord.expiresAt = begun.expiresAt.value_or(record.expiresAt);
         try {
-            saveHandoffRecord(recoveryStore(m_host.continuity()), begunRecord);
+            saveHandoffRecord(m_host.continuity().store(), begunRecord);
         } catch (const std::exception &) {
             m_host.showToast(
                 u"인증 요청은 전송되었지만 응답 보안표 갱신에 실패했습니다.\n프로그램을 "
@@ -334,7 +334,7 @@ QCoro::Task<bool> DeviceHandoff::runHandoffSteps(PendingHandoffRecord record, QS
             PendingHandoffRecord next = record;
             next.verifyRequestKey = newEventKey();
             try {
-                saveHandoffRecord(recoveryStore(m_host.continuity()), next);
+                saveHandoffRecord(m_host.continuity().store(), next);
             } catch (const std::exception &) {
                 m_host.showToast(u"다음 인증 시도 보안표를 저장하지 못했습니다.\n프로그램을 다시 "
                                  u"실행해 안전하게 확인해 주세요."_qs,
@@ -409,7 +409,7 @@ DeviceHandoff::waitForReleaseAck(std::shared_ptr<ServiceSession> session,
 bool DeviceHandoff::completeHandoff(std::shared_ptr<ServiceSession> session,
                                     PendingHandoffRecord record, HandoffStatusResult status)
 {
-    ContinuityState &continuity = m_host.continuity();
+    Continuity &continuity = m_host.continuity();
     if (!stillFor(record.userId))
         return true;
     if (!handoffDeviceMatches(m_host.deviceId(), record)) {
@@ -440,7 +440,7 @@ bool DeviceHandoff::completeHandoff(std::shared_ptr<ServiceSession> session,
     try {
         m_resumeTarget.saveHandedOverTicket(*session, ticket);
     } catch (const std::exception &failure) {
-        continuity.otherComputerStateUnsettled = true;
+        continuity.setOtherComputerUnsettled(true);
         logSessionEvent(transferCategory, u"새 컴퓨터 재연결 준비 지연"_qs,
                         failureTypeName(failure), std::nullopt, SessionEventLevel::error);
         m_host.showToast(
@@ -450,17 +450,17 @@ bool DeviceHandoff::completeHandoff(std::shared_ptr<ServiceSession> session,
         return true;
     }
     try {
-        recoveryStore(continuity).deleteHandoffArtifact();
+        continuity.store().deleteHandoffArtifact();
     } catch (const std::exception &) {
-        continuity.otherComputerStateUnsettled = true;
+        continuity.setOtherComputerUnsettled(true);
         m_host.showToast(u"새 장치 소유권은 확인했지만 이전 요청 보안표 정리가 지연되었습니다.\n"
                          u"프로그램을 다시 실행하면 저장된 재연결 표로 안전 복구합니다."_qs,
                          timings().unsettledEndToast);
         return true;
     }
     m_record.reset();
-    continuity.handoffArtifactUnreadable = false;
-    continuity.otherComputerStateUnsettled = false;
+    continuity.setHandoffRecordUnreadable(false);
+    continuity.setOtherComputerUnsettled(false);
     logSessionEvent(transferCategory, u"새 컴퓨터 소유권 이전 완료"_qs,
                     u"기존 장치 안전 해제 ACK 확인 · 재연결 보안표 저장 완료"_qs, std::nullopt,
                     SessionEventLevel::success);
@@ -472,18 +472,18 @@ bool DeviceHandoff::completeHandoff(std::shared_ptr<ServiceSession> session,
 bool DeviceHandoff::finishHandoffTerminal(bool allowsNewSeat, const QString &code,
                                           const QString &message)
 {
-    ContinuityState &continuity = m_host.continuity();
+    Continuity &continuity = m_host.continuity();
     try {
-        recoveryStore(continuity).deleteHandoffArtifact();
+        continuity.store().deleteHandoffArtifact();
     } catch (const std::exception &) {
-        continuity.handoffArtifactUnreadable = true;
+        continuity.setHandoffRecordUnreadable(true);
         return blockWithToast(u"완료된 장치 이전 보안표를 정리하지 못했습니다.\n새 좌석을 배정하지 "
                               u"말고 프로그램을 다시 실행해 주세요."_qs,
                               timings().unsettledEndToast);
     }
     m_record.reset();
-    continuity.handoffArtifactUnreadable = false;
-    continuity.otherComputerStateUnsettled = !allowsNewSeat;
+    continuity.setHandoffRecordUnreadable(false);
+    continuity.setOtherComputerUnsettled(!allowsNewSeat);
     logSessionEvent(transferCategory, u"다른 컴퓨터 이어하기 요청 종료 확인"_qs,
                     code.trimmed().isEmpty() ? u"terminal"_qs : code.trimmed(), std::nullopt,
                     SessionEventLevel::warning);
@@ -494,9 +494,9 @@ bool DeviceHandoff::finishHandoffTerminal(bool allowsNewSeat, const QString &cod
 
 void DeviceHandoff::cleanUpCompletedHandoff(const ParkedSessionTicket &ticket)
 {
-    ContinuityState &continuity = m_host.continuity();
+    Continuity &continuity = m_host.continuity();
     try {
-        const RecoveryStore &store = recoveryStore(continuity);
+        const RecoveryStore &store = continuity.store();
         const HandoffArtifactRead read = readHandoffArtifact(store);
         if (!read.record)
             return;
@@ -509,7 +509,7 @@ void DeviceHandoff::cleanUpCompletedHandoff(const ParkedSessionTicket &ticket)
             return;
         store.deleteHandoffArtifact();
         m_record.reset();
-        continuity.handoffArtifactUnreadable = false;
+        continuity.setHandoffRecordUnreadable(false);
     } catch (const std::exception &) {
         logSessionEvent(transferCategory, u"완료된 장치 이전 보안표 정리 지연"_qs,
                         u"저장된 재연결 표를 우선 사용하고 다음 실행에서 다시 정리"_qs,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "continuity/continuitystate.h"
+#include "continuity/continuity.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -24,7 +24,7 @@ public:
     virtual bool isLoggedInAs(const QString &memberId) const = 0;
     virtual QString loginPassword() const = 0;
     virtual QString deviceId() const = 0;
-    virtual ContinuityState &continuity() = 0;
+    virtual Continuity &continuity() = 0;
     virtual void showToast(const QString &text, std::chrono::milliseconds duration) = 0;
 
     // The confirmation, with its full text; true only for "예, 안전하게 이어하기".

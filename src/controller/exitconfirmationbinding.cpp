@@ -43,6 +43,17 @@ QCoro::Task<bool> ExitConfirmationBinding::confirmParkExit()
                buildExitConfirmationView(ExitDialogVariant::parkExit, parkExitQuestion()));
 }
 
+QCoro::Task<bool> ExitConfirmationBinding::askExitQuestion(QString title, QString question,
+                                                           QString summary, QString yesLabel)
+{
+    ExitQuestion asked;
+    asked.title = std::move(title);
+    asked.question = std::move(question);
+    asked.summary = std::move(summary);
+    asked.yesLabel = std::move(yesLabel);
+    return showExitConfirmation(std::move(asked));
+}
+
 void ExitConfirmationBinding::answer(bool yes)
 {
     if (!m_open || m_answer)

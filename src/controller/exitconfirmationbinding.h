@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/exitquestionport.h"
 #include "ui/exitconfirmationview.h"
 #include "ui/exitquestion.h"
 
@@ -16,7 +17,7 @@ namespace kavnir {
 // The one modal exit question of the main window. A caller awaits the member's answer;
 // only the yes button answers yes. One question at a time: a second one asked while the
 // first is open is answered no at once and never shown.
-class ExitConfirmationBinding : public QObject
+class ExitConfirmationBinding : public QObject, public ExitQuestionPort
 {
     Q_OBJECT
     QML_ELEMENT
@@ -33,11 +34,14 @@ public:
 
     // The red dialog with the caller's question; true only for yes.
     QCoro::Task<bool> showExitConfirmation(ExitQuestion question);
-    QCoro::Task<bool> confirmPlainExit();
-    QCoro::Task<bool> confirmParkedExit();
-    QCoro::Task<bool> confirmFullExit();
-    // The orange dialog that parks the live seat.
-    QCoro::Task<bool> confirmParkExit();
+
+    // ExitQuestionPort.
+    QCoro::Task<bool> confirmPlainExit() override;
+    QCoro::Task<bool> confirmParkedExit() override;
+    QCoro::Task<bool> confirmFullExit() override;
+    QCoro::Task<bool> confirmParkExit() override;
+    QCoro::Task<bool> askExitQuestion(QString title, QString question, QString summary,
+                                      QString yesLabel) override;
 
     // The dialog's buttons; any way of closing it other than yes answers no.
     Q_INVOKABLE void answer(bool yes);

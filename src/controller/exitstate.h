@@ -5,7 +5,6 @@ namespace kavnir {
 struct ExitState
 {
     bool exiting = false;
-    bool exitDialogOpen = false;
 };
 
 } // namespace kavnir

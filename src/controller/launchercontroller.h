@@ -1,38 +1,39 @@
 #pragma once
 
+#include "account/chargebinding.h"
+#include "account/inquirybinding.h"
 #include "account/loginformstate.h"
 #include "account/loginshellport.h"
 #include "account/memberlogin.h"
 #include "account/memberstate.h"
-#include "continuity/continuitystate.h"
+#include "account/signupbinding.h"
+#include "account/updatebinding.h"
+#include "common/shellport.h"
+#include "continuity/continuity.h"
+#include "continuity/handoffbinding.h"
+#include "continuity/parkingbinding.h"
 #include "continuity/recoverystore.h"
-#include "controller/alternateseatbinding.h"
+#include "continuity/transferreleasebinding.h"
 #include "controller/busystate.h"
-#include "controller/chargebinding.h"
 #include "controller/controllerenvironment.h"
-#include "controller/controlsocketbinding.h"
 #include "controller/endreservationbinding.h"
 #include "controller/exitconfirmationbinding.h"
 #include "controller/exitstate.h"
-#include "controller/handoffbinding.h"
-#include "controller/inquirybinding.h"
 #include "controller/notifier.h"
-#include "controller/parkingbinding.h"
-#include "controller/programexitbinding.h"
 #include "controller/programexitstate.h"
-#include "controller/remotescreenbinding.h"
-#include "controller/sessionendbinding.h"
 #include "controller/sessionlogbinding.h"
 #include "controller/sessionpagebinding.h"
-#include "controller/signupbinding.h"
-#include "controller/transferreleasebinding.h"
-#include "controller/updatebinding.h"
 #include "controller/viewstate.h"
-#include "controller/waitqueuebinding.h"
-#include "controller/watchbinding.h"
+#include "seat/alternateseatbinding.h"
+#include "seat/controlsocketbinding.h"
+#include "seat/programexitbinding.h"
+#include "seat/remotescreenbinding.h"
 #include "seat/seatsession.h"
 #include "seat/seatshellport.h"
+#include "seat/sessionendbinding.h"
+#include "seat/waitqueuebinding.h"
 #include "ui/remainingtimeview.h"
+#include "watch/watchbinding.h"
 
 #include <QObject>
 #include <QPointer>
@@ -56,7 +57,8 @@ class MainWindowManager;
 class LauncherController : public QObject,
                            public QQmlParserStatus,
                            private SeatShellPort,
-                           private LoginShellPort
+                           private LoginShellPort,
+                           private ShellPort
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -120,13 +122,16 @@ public:
     Notifier *notifier() { return &m_notifier; }
     int viewIndex() const { return m_views.viewIndex; }
     int tabIndex() const { return m_views.tabIndex; }
-    int spectatingPageIndex() const { return m_views.spectatingPageIndex; }
-    bool isBusy() const { return m_busy.lockHeld; }
+    int spectatingPageIndex() const
+    {
+        return m_watch.isSpectating() ? LauncherView::Watch : LauncherView::Workspace;
+    }
+    bool isBusy() const override { return m_busy.lockHeld; }
     // An end of the member's session is on its way (a logout's, a close's or an exit's):
     // nothing may reopen, close or end that session beside it.
-    bool isEndingSession() const
+    bool isEndingSession() const override
     {
-        return m_programExit.sessionEndInProgress || m_busy.logoutInProgress || m_exit.exiting;
+        return m_sessionEnd.isEndRunning() || m_busy.logoutInProgress || m_exit.exiting;
     }
     bool isLoggedIn() const override { return m_memberLogin.isLoggedIn(); }
     MemberLogin *loginPage() { return &m_memberLogin; }
@@ -172,13 +177,8 @@ public:
 
     const LoginFormState &loginForm() const { return m_memberLogin.form(); }
     const MemberState &member() const override { return m_member; }
-    const ContinuityState &continuity() const { return m_continuity; }
+    const ContinuityState &continuity() const { return m_continuity.state(); }
 
-    // The flows that live beside the controller change its state through these and
-    // then call rebuild().
-    LoginFormState &mutableLoginForm() { return m_memberLogin.form(); }
-    MemberState &mutableMember() { return m_member; }
-    ContinuityState &mutableContinuity() { return m_continuity; }
     void rebuild();
     void setViewIndex(LauncherView::Page page) override;
     // Made on first use; throws when this computer offers no place for it.
@@ -190,7 +190,7 @@ public:
     Q_INVOKABLE void chooseGameMode(int mode);
     Q_INVOKABLE void chooseStreamingPreset(int presetId);
     // The lobby's connect button: the connect flow under the busy lock.
-    Q_INVOKABLE virtual void requestConnect();
+    Q_INVOKABLE void requestConnect() override;
     // The time-credit button's action.
     Q_INVOKABLE virtual void openTimeCredit();
     // Runs what waits for the first frame, in the order it was scheduled.
@@ -200,7 +200,7 @@ public:
 
     // Runs `action` only while mounted and while no other action holds the lock. A
     // second action meanwhile is dropped; an error releases the lock and is passed on.
-    QCoro::Task<void> runUnderBusyLock(std::function<QCoro::Task<void>()> action);
+    QCoro::Task<void> runUnderBusyLock(std::function<QCoro::Task<void>()> action) override;
 
     // Where a member goes after logging in; clears its running flag also on an error.
     QCoro::Task<void> routeAfterLogin();
@@ -208,8 +208,6 @@ public:
     void bringWindowToFront() override;
 
     void closeWatchViewer() override;
-
-    bool isResumeAttemptCurrent(quint64 attempt, const QString &memberId) const;
 
 Q_SIGNALS:
     void windowChanged();
@@ -227,23 +225,18 @@ Q_SIGNALS:
 protected:
     // The routing steps after login, each handed to the object that owns its flow;
     // virtual so a test can watch the order they run in.
-    virtual QCoro::Task<void> checkParkedSessionAfterLogin();
+    // True when a kept seat (or a resume to recover) was found.
+    virtual QCoro::Task<bool> checkParkedSessionAfterLogin();
     virtual QCoro::Task<bool> checkHandoffAfterLogin();
     virtual QCoro::Task<bool> recoverQueueClaim();
     virtual QCoro::Task<void> probeWaitQueueAfterLogin();
 
 private:
-    friend class SessionPageBinding;
-    friend class WaitQueueBinding;
-    friend class SessionEndBinding;
-    friend class WatchBinding;
-    friend class UpdateBinding;
-    friend class ProgramExitBinding;
-    friend class ParkingBinding;
-
     static QCoro::Task<void> routeAfterLoginSteps(QPointer<LauncherController> self,
                                                   QString memberId);
 
+    // What the reopen of the remote screen needs beyond the seat session.
+    ReopenContext reopenContext();
     void runAfterFirstFrame(std::function<void()> callback);
     MainWindowManager *windowManager() const;
     void attachWindowListener();
@@ -274,6 +267,23 @@ private:
     void closeViewerAndDropResume() override;
     void setLogoutInProgress(bool inProgress) override { m_busy.logoutInProgress = inProgress; }
 
+    // ShellPort.
+    void refresh() override { rebuild(); }
+    LauncherView::Page currentPage() const override { return m_views.viewIndex; }
+    void minimiseWindow() override;
+    void hideWindow() override;
+    void closeWindow() override;
+    void showToast(const QString &text, std::chrono::milliseconds duration) override;
+    QCoro::Task<> showTimedMessage(QString text, std::chrono::milliseconds duration,
+                                   QString title) override;
+    void setExiting(bool exiting) override;
+    void exitProgram() override;
+    bool isLogoutRunning() const override { return m_busy.logoutInProgress; }
+    bool isLoginInFlight() const override { return loginForm().loginInFlight; }
+    bool isSpectating() const override;
+    bool isWatchClosing() const override;
+    void startUnderBusyLock(std::function<QCoro::Task<>()> action) override;
+
     // What each change signal covers; rebuild() emits the signals of the groups that
     // changed.
     struct Snapshot
@@ -294,7 +304,7 @@ private:
         bool connectionStarting = false;
         bool lobbyBackEnabled = false;
         bool closeEnabled = false;
-        friend bool operator==(const Snapshot &, const Snapshot &) = default;
+        bool operator==(const Snapshot &) const = default;
     };
     Snapshot snapshot() const;
 
@@ -316,7 +326,7 @@ private:
     ProgramExitState m_programExit;
     ExitState m_exit;
     BusyState m_busy;
-    ContinuityState m_continuity;
+    Continuity m_continuity;
     Snapshot m_lastSnapshot;
     // Groups that join with their flows: the wait queue, the push control socket, the
     // engine, the end reservation, the notices and spectating.

@@ -15,7 +15,6 @@ struct ProgramExitState
     bool recordFound = false;
     bool checkRunning = true;
     bool confirmationRunning = false;
-    bool sessionEndInProgress = false;
 };
 
 } // namespace kavnir

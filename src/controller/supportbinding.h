@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/barmessage.h"
+#include "account/barmessage.h"
 
 #include <QObject>
 #include <QPointer>

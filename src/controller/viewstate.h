@@ -9,7 +9,6 @@ struct ViewState
     // The sidebar's tabs hand in plain numbers.
     int tabIndex = LauncherView::RemoteAccessTab;
     LauncherView::Page viewIndex = LauncherView::Login;
-    LauncherView::SpectatingPage spectatingPageIndex = LauncherView::Workspace;
 };
 
 } // namespace kavnir

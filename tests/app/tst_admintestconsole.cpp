@@ -1,5 +1,5 @@
+#include "account/admintestconsole.h"
 #include "connectorfolder.h"
-#include "controller/admintestconsole.h"
 #include "platform/platformservices.h"
 #include "platform/settingsstore.h"
 #include "qmltestsupport.h"

@@ -1,7 +1,7 @@
 #include "account/memberlogin.h"
+#include "account/signupbinding.h"
 #include "controller/launchercontroller.h"
 #include "controller/notifier.h"
-#include "controller/signupbinding.h"
 #include "qmltestsupport.h"
 #include "standinfixture.h"
 #include "testenvironment.h"

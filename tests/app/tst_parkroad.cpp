@@ -1,9 +1,9 @@
 #include "common/timings.h"
 #include "connectorfolder.h"
 #include "continuity/parkedsessionticket.h"
+#include "continuity/parkingbinding.h"
 #include "continuity/recoverystore.h"
 #include "controller/launchercontroller.h"
-#include "controller/parkingbinding.h"
 #include "engine/enginesupervisor.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
@@ -271,7 +271,10 @@ private Q_SLOTS:
             return; // it talks to its parent's stand-in, in its parent's user folder
         m_service =
             std::make_unique<StandinFixture>(demoState(), StandinPart::seat | StandinPart::parking);
-        m_service->state().setMinutesPerSecond(60.0);
+        // One billed minute a real second: a wait of a second shows the seat billing on, and
+        // the member's 600 minutes outlast the slowest run, where a faster clock once ran
+        // them out between a refused park and its retry.
+        m_service->state().setMinutesPerSecond(1.0);
         // The recovery store of this test alone: the member's user folder.
         m_userFolder.emplace();
     }
@@ -679,7 +682,7 @@ private Q_SLOTS:
             return;
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isResumeRunning(), 5000);
         // Whatever overtakes a resume raises its generation.
-        ++controller->mutableContinuity().resumeGeneration;
+        controller->parking()->dropResumeInFlight();
 
         QTRY_VERIFY_WITH_TIMEOUT(seatSession(sessionKey)->ended, 10000);
         QCOMPARE(billingRecord(m_service->state(), sessionKey)->endKind, u"resume_cancel"_qs);

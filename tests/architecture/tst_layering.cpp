@@ -7,7 +7,9 @@
 // The layers of the launcher, top to bottom: app/ and the QML, controller/, ui/, the
 // subsystems (seat/, engine/, account/, service/, continuity/, ledger/, watch/,
 // system/, common/), platform/. An include that points up this picture, or Qt inside
-// the platform layer, fails here.
+// the platform layer, fails here. The flows live in the subsystems and reach the
+// controller only through their ports: no subsystem includes controller/, and nothing
+// in controller/ lets another class into its private state with a friend declaration.
 
 namespace {
 
@@ -73,6 +75,27 @@ QStringList layerViolations(const QString &root)
     return violations;
 }
 
+// Every friend declaration in the controller's folder, as "file: line".
+QStringList controllerFriends(const QString &root)
+{
+    static const QRegularExpression friendDeclaration(u"^[^/\\n]*\\bfriend\\b"_qs,
+                                                      QRegularExpression::MultilineOption);
+    QStringList found;
+    QDirIterator files(root + u"/controller"_qs, {u"*.h"_qs, u"*.cpp"_qs}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        auto matches = friendDeclaration.globalMatch(QString::fromUtf8(file.readAll()));
+        while (matches.hasNext())
+            found.append(path.mid(root.size() + 1) + u": "_qs +
+                         matches.next().captured(0).trimmed());
+    }
+    return found;
+}
+
 void writeFile(const QString &path, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -91,6 +114,9 @@ private Q_SLOTS:
     void sourceTreeKeepsItsLayers();
     void forbiddenIncludeIsFound_data();
     void forbiddenIncludeIsFound();
+    void controllerHasNoFriends();
+    void friendDeclarationIsFound_data();
+    void friendDeclarationIsFound();
 };
 
 void TestLayering::sourceTreeKeepsItsLayers()
@@ -114,6 +140,18 @@ void TestLayering::forbiddenIncludeIsFound_data()
         << u"seat/flow.h"_qs << QByteArray("#include \"ui/connectionscreenview.h\"\n") << true;
     QTest::newRow("engine reaches the seat")
         << u"engine/x.cpp"_qs << QByteArray("  #  include \"seat/seatsession.h\"\n") << true;
+    QTest::newRow("continuity reaches the controller")
+        << u"continuity/parkingbinding.cpp"_qs
+        << QByteArray("#include \"controller/launchercontroller.h\"\n") << true;
+    QTest::newRow("account reaches the controller")
+        << u"account/updatebinding.h"_qs << QByteArray("#include \"controller/notifier.h\"\n")
+        << true;
+    QTest::newRow("watch reaches the controller")
+        << u"watch/watchbinding.cpp"_qs
+        << QByteArray("#include \"controller/mainwindowmanager.h\"\n") << true;
+    QTest::newRow("continuity uses the seat session")
+        << u"continuity/parkingbinding.cpp"_qs << QByteArray("#include \"seat/seatsession.h\"\n")
+        << false;
     QTest::newRow("ui reaches the controller")
         << u"ui/view.cpp"_qs << QByteArray("#include \"controller/notifier.h\"\n") << true;
     QTest::newRow("controller reaches the app")
@@ -140,6 +178,48 @@ void TestLayering::forbiddenIncludeIsFound()
     QVERIFY(root.isValid());
     writeFile(root.filePath(file), text);
     QCOMPARE(!layerViolations(root.path()).isEmpty(), violates);
+}
+
+void TestLayering::controllerHasNoFriends()
+{
+    const QString root = QStringLiteral(KAVNIR_SOURCE_DIR) + u"/src"_qs;
+    QVERIFY(QFileInfo::exists(root + u"/controller/launchercontroller.h"_qs));
+    const QStringList friends = controllerFriends(root);
+    QVERIFY2(friends.isEmpty(), qPrintable(friends.join(u'\n')));
+}
+
+void TestLayering::friendDeclarationIsFound_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("a friend class")
+        << u"controller/c.h"_qs << QByteArray("class C {\n    friend class ParkingBinding;\n};\n")
+        << true;
+    QTest::newRow("a friend operator")
+        << u"controller/c.h"_qs
+        << QByteArray(
+               "struct S {\n    friend bool operator==(const S &, const S &) = default;\n};\n")
+        << true;
+    QTest::newRow("a friend in a source file")
+        << u"controller/c.cpp"_qs << QByteArray("friend void touch(C &);\n") << true;
+    QTest::newRow("the word in a comment")
+        << u"controller/c.h"_qs << QByteArray("// A friend of the member sees this.\n") << false;
+    QTest::newRow("a friend outside the controller")
+        << u"ui/v.h"_qs << QByteArray("struct V {\n    friend bool operator==(V, V);\n};\n")
+        << false;
+}
+
+void TestLayering::friendDeclarationIsFound()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, found);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    writeFile(root.filePath(file), text);
+    QCOMPARE(!controllerFriends(root.path()).isEmpty(), found);
 }
 
 QTEST_GUILESS_MAIN(TestLayering)

@@ -37,7 +37,7 @@ const QString wrongCodeToast = u"인증번호가 일치하지 않습니다. 다�
 class FakeHandoffHost : public HandoffHost
 {
 public:
-    ContinuityState state;
+    Continuity state;
     QString device = computerB;
     bool confirms = true;
     std::function<std::optional<QString>()> typeCode;
@@ -52,7 +52,7 @@ public:
     bool isLoggedInAs(const QString &memberId) const override { return memberId == member; }
     QString loginPassword() const override { return u"demo5678"_qs; }
     QString deviceId() const override { return device; }
-    ContinuityState &continuity() override { return state; }
+    Continuity &continuity() override { return state; }
     void showToast(const QString &text, std::chrono::milliseconds) override { toasts.append(text); }
     QCoro::Task<bool> confirmHandoff(QString text) override
     {
@@ -109,7 +109,7 @@ class TestDeviceHandoff : public QObject
     std::unique_ptr<FakeResumeTarget> m_target;
     std::unique_ptr<DeviceHandoff> m_handoff;
 
-    const RecoveryStore &store() { return *m_host->state.recoveryStore; }
+    const RecoveryStore &store() { return m_host->state.store(); }
 
     bool check() { return test::waitForTask(m_handoff->checkHandoffAfterLogin(member)); }
 
@@ -154,7 +154,7 @@ private Q_SLOTS:
             std::make_shared<ServiceSession>(initServiceSession(member, u"demo5678"_qs, computerA));
         QVERIFY(test::waitForTask(sendSeatStart(m_a, std::nullopt, QString())).ok);
         m_host = std::make_unique<FakeHandoffHost>();
-        m_host->state.recoveryStore.emplace(m_folder->path());
+        m_host->state.useStore(RecoveryStore(m_folder->path()));
         m_target = std::make_unique<FakeResumeTarget>();
         m_handoff = std::make_unique<DeviceHandoff>(*m_host, *m_target);
         typeTheSentCode();
@@ -183,7 +183,7 @@ private Q_SLOTS:
                  u"다른 컴퓨터에서 사용하던 동일 원격 PC를 안전하게 이어갑니다."_qs);
         QCOMPARE(readHandoffArtifact(store()).status, PendingSessionHandoffArtifactStatus::absent);
         QVERIFY(!m_handoff->handoffRecord());
-        QVERIFY(!m_host->state.otherComputerStateUnsettled);
+        QVERIFY(!m_host->state.state().otherComputerStateUnsettled);
         QVERIFY(m_host->confirmations.constFirst().contains(u"데모 · 127.0.0.1\n"_qs));
         // The seat went on billing on the service the whole time.
         QVERIFY(m_service->requestsOf(u"end"_qs).isEmpty());
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QFETCH(bool, unsettled);
         m_service->state().refuseNext(u"handoff_probe"_qs, refusal);
         QCOMPARE(check(), stops);
-        QCOMPARE(m_host->state.otherComputerStateUnsettled, unsettled);
+        QCOMPARE(m_host->state.state().otherComputerStateUnsettled, unsettled);
         QVERIFY(m_host->confirmations.isEmpty());
         QVERIFY(m_service->requestsOf(u"handoff_begin"_qs).isEmpty());
     }
@@ -297,7 +297,7 @@ private Q_SLOTS:
         m_host->device.clear();
         QVERIFY(check());
         QVERIFY(m_service->requestsOf(u"handoff_probe"_qs).isEmpty());
-        QVERIFY(m_host->state.otherComputerStateUnsettled);
+        QVERIFY(m_host->state.state().otherComputerStateUnsettled);
         QCOMPARE(
             m_host->toasts,
             QStringList{u"이 컴퓨터의 보안 장치표를 준비하지 못했습니다.\n확인 전에는 새 좌석을 "
@@ -375,7 +375,7 @@ private Q_SLOTS:
         QVERIFY(check());
         QCOMPARE(m_host->codeDialogs, 5);
         QCOMPARE(readHandoffArtifact(store()).status, PendingSessionHandoffArtifactStatus::absent);
-        QVERIFY(m_host->state.otherComputerStateUnsettled);
+        QVERIFY(m_host->state.state().otherComputerStateUnsettled);
     }
 };
 

@@ -1,8 +1,9 @@
+#include "account/loginflow.h"
 #include "buildsettings.h"
 #include "common/launchererror.h"
 #include "common/timings.h"
 #include "controller/launchercontroller.h"
-#include "controller/sessionchecks.h"
+#include "seat/sessionchecks.h"
 #include "service/memberprofile.h"
 #include "service/valuescramblers.h"
 #include "system/launchersettings.h"
@@ -62,15 +63,15 @@ public:
     bool claimRan = false;
 
 protected:
-    QCoro::Task<void> checkParkedSessionAfterLogin() override
+    QCoro::Task<bool> checkParkedSessionAfterLogin() override
     {
         calls << u"parked"_qs;
         co_await laterTurn();
         if (parkedCheckFails)
             throw LauncherError(u"보존 세션 확인 실패"_qs);
-        mutableContinuity().parkedCheckFoundSession = parkedFound;
         if (logOutDuringParkedCheck)
-            mutableLoginForm().loggedIn = false;
+            loginPage()->form().loggedIn = false;
+        co_return parkedFound;
     }
     QCoro::Task<bool> checkHandoffAfterLogin() override
     {
@@ -90,6 +91,14 @@ protected:
         co_await laterTurn();
     }
 };
+
+// The member as an accepted login leaves them, with `minutes` left.
+void logIn(LauncherController &controller, qint64 minutes)
+{
+    MemberProfile profile;
+    profile.remainingMinutes = minutes;
+    acceptLogin(*controller.loginPage(), u"member01"_qs, u"secret"_qs, profile);
+}
 
 } // namespace
 
@@ -345,9 +354,7 @@ void TestLauncherController::routesAfterLogin()
 
     RoutingController controller(environment());
     controller.componentComplete();
-    controller.mutableLoginForm().loggedIn = true;
-    controller.mutableMember().memberId = u"member01"_qs;
-    controller.mutableMember().remainingMinutes = minutes;
+    logIn(controller, minutes);
     controller.parkedFound = parkedFound;
     controller.logOutDuringParkedCheck = logOutDuringParkedCheck;
     controller.handoffTakesOver = handoffTakesOver;
@@ -374,8 +381,7 @@ void TestLauncherController::noMinutesShowsTimedMessageForItsTime()
     timings().noMinutesMessage = 120ms;
     RoutingController controller(environment());
     controller.componentComplete();
-    controller.mutableLoginForm().loggedIn = true;
-    controller.mutableMember().memberId = u"member01"_qs;
+    logIn(controller, 0);
 
     test::waitForTask(controller.routeAfterLogin());
     NotificationListModel *messages = controller.notifier()->timedMessages();
@@ -392,9 +398,7 @@ void TestLauncherController::routingFlagClearedWhenAStepFails()
 {
     RoutingController controller(environment());
     controller.componentComplete();
-    controller.mutableLoginForm().loggedIn = true;
-    controller.mutableMember().memberId = u"member01"_qs;
-    controller.mutableMember().remainingMinutes = 30;
+    logIn(controller, 30);
     controller.parkedCheckFails = true;
 
     const std::exception_ptr failure = test::waitForFailure(controller.routeAfterLogin());
@@ -565,8 +569,10 @@ void TestLauncherController::gameModeChoiceTakesOnlyAllowedModes()
     QFETCH(int, mode);
     LauncherController controller(environment());
     controller.componentComplete();
-    controller.mutableMember().profile.allowedGameModes = {11, 21};
-    controller.mutableMember().profile.modeLock = locked;
+    MemberProfile profile;
+    profile.allowedGameModes = {11, 21};
+    profile.modeLock = locked;
+    acceptLogin(*controller.loginPage(), u"member01"_qs, u"secret"_qs, profile);
     controller.chooseGameMode(choice);
     QCOMPARE(controller.gameMode(), mode);
 }

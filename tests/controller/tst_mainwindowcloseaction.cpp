@@ -1,4 +1,4 @@
-#include "controller/mainwindowcloseaction.h"
+#include "seat/mainwindowcloseaction.h"
 
 #include <QTest>
 

@@ -22,7 +22,7 @@ public:
 
     bool isMounted() const override { return mounted; }
     bool isExiting() const override { return exiting; }
-    bool isLoggedIn() const override { return true; }
+    bool isLoggedIn() const override { return loggedIn; }
     const MemberState &member() const override { return memberState; }
     void setRemainingMinutes(qint64 minutes) override { memberState.remainingMinutes = minutes; }
     void setGameMode(int mode) override { memberState.gameMode = mode; }
@@ -41,6 +41,7 @@ public:
 
     bool mounted = true;
     bool exiting = false;
+    bool loggedIn = true;
     MemberState memberState;
     std::unique_ptr<EngineSupervisor> engine;
     int rebuilds = 0;
