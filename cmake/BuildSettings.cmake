@@ -18,6 +18,18 @@ set(KAVNIR_HOMEPAGE_URL "https://127.0.0.1:47443/" CACHE STRING "Homepage addres
 # An installer starts only when its code signature names this publisher exactly (the
 # signer certificate's display name).
 set(KAVNIR_INSTALLER_PUBLISHER "Ortelin Co., Ltd." CACHE STRING "Pinned publisher of the launcher's installer")
+# ... and only when the signer certificate's public key is this one: SHA-256 of its DER
+# SubjectPublicKeyInfo in lower-case hex. Empty takes the stand-in publisher's key, which
+# the build makes.
+set(KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256 "" CACHE STRING "Pinned public-key digest of the installer's publisher")
+if(NOT KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256 STREQUAL ""
+   AND NOT KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256 MATCHES "^[0-9a-f]+$")
+    message(FATAL_ERROR "KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256 must be lower-case hex")
+endif()
+string(LENGTH "${KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256}" kavnir_pin_length)
+if(NOT kavnir_pin_length EQUAL 0 AND NOT kavnir_pin_length EQUAL 64)
+    message(FATAL_ERROR "KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256 must be 64 hex digits")
+endif()
 # The remote-support program starts only when its code signature names this publisher.
 set(KAVNIR_REMOTE_SUPPORT_PUBLISHER "AnyDesk Software GmbH" CACHE STRING "Pinned publisher of the remote-support program")
 set(KAVNIR_REMOTE_SUPPORT_DOWNLOAD_URL "https://anydesk.com/ko/downloads/windows" CACHE STRING "Download page of the remote-support program")

@@ -1,6 +1,7 @@
 # The Linux stand-in of code signing: a throw-away root (the stand-in's trust store), the
-# pinned publisher's signing certificate and a second publisher's, all made at build time
-# so no key is ever checked in. The stand-in service signs its installer with them.
+# pinned publisher's signing certificate, a second publisher's and one in the pinned
+# publisher's name on another key, all made at build time so no key is ever checked in.
+# The stand-in service signs its installer with them.
 find_program(KAVNIR_OPENSSL openssl REQUIRED)
 set(KAVNIR_SIGNING_DIR ${CMAKE_BINARY_DIR}/standin_signing CACHE INTERNAL "")
 set(KAVNIR_SIGNING_ROOT_FILE ${KAVNIR_SIGNING_DIR}/root.pem CACHE INTERNAL "")
@@ -8,26 +9,66 @@ set(KAVNIR_SIGNING_PUBLISHER_CERT ${KAVNIR_SIGNING_DIR}/publisher.pem CACHE INTE
 set(KAVNIR_SIGNING_PUBLISHER_KEY ${KAVNIR_SIGNING_DIR}/publisher.key CACHE INTERNAL "")
 set(KAVNIR_SIGNING_OTHER_CERT ${KAVNIR_SIGNING_DIR}/other.pem CACHE INTERNAL "")
 set(KAVNIR_SIGNING_OTHER_KEY ${KAVNIR_SIGNING_DIR}/other.key CACHE INTERNAL "")
+# The pinned publisher's name on a key of its own: what a certificate obtained under the
+# publisher's name by someone else would look like.
+set(KAVNIR_SIGNING_IMPOSTOR_CERT ${KAVNIR_SIGNING_DIR}/impostor.pem CACHE INTERNAL "")
+set(KAVNIR_SIGNING_IMPOSTOR_KEY ${KAVNIR_SIGNING_DIR}/impostor.key CACHE INTERNAL "")
 set(kavnir_signing_ext ${CMAKE_CURRENT_LIST_DIR}/standin_signing/codesign.ext)
+# Every path is absolute and no command runs inside the signing folder: a generator
+# changes into a command's working folder before the first command could create it.
+set(kavnir_signing_root_key ${KAVNIR_SIGNING_DIR}/root.key)
+set(kavnir_signing_publisher_csr ${KAVNIR_SIGNING_DIR}/publisher.csr)
+set(kavnir_signing_other_csr ${KAVNIR_SIGNING_DIR}/other.csr)
+set(kavnir_signing_impostor_csr ${KAVNIR_SIGNING_DIR}/impostor.csr)
+# The installer publisher's key pin: the release's own, written now, or else the stand-in
+# publisher's, read by the same command that makes its certificate. One command and one
+# target own every file here: with Makefiles, an output that two targets list is made
+# twice at once.
+include(${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake)
+set(KAVNIR_PUBLISHER_PIN_HEADER ${KAVNIR_GENERATED_DIR}/publisherkeypin.h)
+set(kavnir_signing_outputs ${KAVNIR_SIGNING_ROOT_FILE} ${KAVNIR_SIGNING_PUBLISHER_CERT}
+    ${KAVNIR_SIGNING_PUBLISHER_KEY} ${KAVNIR_SIGNING_OTHER_CERT} ${KAVNIR_SIGNING_OTHER_KEY}
+    ${KAVNIR_SIGNING_IMPOSTOR_CERT} ${KAVNIR_SIGNING_IMPOSTOR_KEY})
+set(kavnir_signing_pin_command)
+if(KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256)
+    kavnir_write_publisher_key_header(${KAVNIR_INSTALLER_PUBLISHER_KEY_SHA256}
+                                      ${KAVNIR_PUBLISHER_PIN_HEADER})
+else()
+    list(APPEND kavnir_signing_outputs ${KAVNIR_PUBLISHER_PIN_HEADER})
+    set(kavnir_signing_pin_command
+        COMMAND ${CMAKE_COMMAND} -DKAVNIR_PIN_OPENSSL=${KAVNIR_OPENSSL}
+            -DKAVNIR_PIN_PEM=${KAVNIR_SIGNING_PUBLISHER_CERT}
+            -DKAVNIR_PIN_HEADER=${KAVNIR_PUBLISHER_PIN_HEADER}
+            -P ${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake)
+endif()
 add_custom_command(
-    OUTPUT ${KAVNIR_SIGNING_ROOT_FILE} ${KAVNIR_SIGNING_PUBLISHER_CERT} ${KAVNIR_SIGNING_PUBLISHER_KEY}
-           ${KAVNIR_SIGNING_OTHER_CERT} ${KAVNIR_SIGNING_OTHER_KEY}
+    OUTPUT ${kavnir_signing_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KAVNIR_SIGNING_DIR}
     COMMAND ${KAVNIR_OPENSSL} req -x509 -newkey rsa:2048 -nodes -days 3650
-        -subj "/CN=KAVNIR stand-in code signing root" -keyout root.key -out root.pem
+        -subj "/CN=KAVNIR stand-in code signing root" -keyout ${kavnir_signing_root_key}
+        -out ${KAVNIR_SIGNING_ROOT_FILE}
         -addext "basicConstraints=critical,CA:TRUE"
         -addext "keyUsage=critical,keyCertSign,cRLSign"
     COMMAND ${KAVNIR_OPENSSL} req -new -newkey rsa:2048 -nodes
-        -subj "/CN=${KAVNIR_INSTALLER_PUBLISHER}" -keyout publisher.key -out publisher.csr
-    COMMAND ${KAVNIR_OPENSSL} x509 -req -in publisher.csr -CA root.pem -CAkey root.key
-        -set_serial 2 -days 825 -extfile ${kavnir_signing_ext} -out publisher.pem
+        -subj "/CN=${KAVNIR_INSTALLER_PUBLISHER}" -keyout ${KAVNIR_SIGNING_PUBLISHER_KEY}
+        -out ${kavnir_signing_publisher_csr}
+    COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${kavnir_signing_publisher_csr}
+        -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
+        -set_serial 2 -days 825 -extfile ${kavnir_signing_ext} -out ${KAVNIR_SIGNING_PUBLISHER_CERT}
     COMMAND ${KAVNIR_OPENSSL} req -new -newkey rsa:2048 -nodes
-        -subj "/CN=Some Other Software Publisher" -keyout other.key -out other.csr
-    COMMAND ${KAVNIR_OPENSSL} x509 -req -in other.csr -CA root.pem -CAkey root.key
-        -set_serial 3 -days 825 -extfile ${kavnir_signing_ext} -out other.pem
-    WORKING_DIRECTORY ${KAVNIR_SIGNING_DIR}
-    DEPENDS ${kavnir_signing_ext}
+        -subj "/CN=Some Other Software Publisher" -keyout ${KAVNIR_SIGNING_OTHER_KEY}
+        -out ${kavnir_signing_other_csr}
+    COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${kavnir_signing_other_csr}
+        -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
+        -set_serial 3 -days 825 -extfile ${kavnir_signing_ext} -out ${KAVNIR_SIGNING_OTHER_CERT}
+    COMMAND ${KAVNIR_OPENSSL} req -new -newkey rsa:2048 -nodes
+        -subj "/CN=${KAVNIR_INSTALLER_PUBLISHER}" -keyout ${KAVNIR_SIGNING_IMPOSTOR_KEY}
+        -out ${kavnir_signing_impostor_csr}
+    COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${kavnir_signing_impostor_csr}
+        -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
+        -set_serial 4 -days 825 -extfile ${kavnir_signing_ext} -out ${KAVNIR_SIGNING_IMPOSTOR_CERT}
+    ${kavnir_signing_pin_command}
+    DEPENDS ${kavnir_signing_ext} ${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake
     COMMENT "Making the stand-in code signing root and publisher certificates"
     VERBATIM)
-add_custom_target(kavnir_standin_signing
-    DEPENDS ${KAVNIR_SIGNING_ROOT_FILE} ${KAVNIR_SIGNING_PUBLISHER_CERT} ${KAVNIR_SIGNING_OTHER_CERT})
+add_custom_target(kavnir_standin_signing DEPENDS ${kavnir_signing_outputs})

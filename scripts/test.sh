@@ -20,3 +20,11 @@ bash scripts/build.sh asan
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --preset asan -j "$jobs" -L 'unit|ui|e2e'
+
+echo "== release build with the default generator: the launcher and the stand-ins"
+# A member's own configuration: Release with CMake's default generator and no preset.
+# It builds only the programs, so a fault that only this configuration shows (a custom
+# command's folder, code that builds only with the presets' flags) cannot come back unseen.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$jobs" --target kavnir_launcher kavnir_standin_service \
+    kavnir_standin_connector kavnir_standin_installer

@@ -57,32 +57,33 @@ QCoro::Task<> awaitManualChoice(QPointer<AutoUpdatePort> port,
     QObject::disconnect(connection);
 }
 
-// The dialog's part: the installer file, or none when it did not come.
+// The dialog's part: the installer file, or none when it did not come. The dialog stays
+// open with its full bar on success; the flow closes it or the window goes with it.
 QCoro::Task<std::optional<QString>> downloadWithDialog(QPointer<AutoUpdatePort> port,
-                                                       VersionInfo info, QString installerFolder)
+                                                       VersionInfo info, QString installerFolder,
+                                                       QPointer<InstallerDownloadProgress> progress)
 {
-    auto progress = std::make_unique<InstallerDownloadProgress>(info.newver);
-    QPointer<InstallerDownloadProgress> watched = progress.get();
-    QCoro::Task<> opening = port->openDownloadDialog(info, progress.get());
+    QCoro::Task<> opening = port->openDownloadDialog(info, progress.data());
     co_await std::move(opening);
-    if (!canGoOn(port))
+    if (!canGoOn(port) || !progress)
         co_return std::nullopt;
-    InstallerProgress report = [watched](qint64 received, std::optional<qint64> total) {
-        if (watched)
-            watched->report(received, total);
+    InstallerProgress report = [progress](qint64 received, std::optional<qint64> total) {
+        if (progress)
+            progress->report(received, total);
     };
     QCoro::Task<InstallerDownload> downloading =
         downloadInstaller(QUrl(info.newlink), std::move(report), installerFolder);
     const InstallerDownload download = co_await std::move(downloading);
-    if (!canGoOn(port))
+    if (!canGoOn(port) || !progress)
         co_return std::nullopt;
     if (download.file) {
-        port->closeDownloadDialog();
+        QCoro::Task<> drawing = port->awaitDownloadDialogDrawn();
+        co_await std::move(drawing);
         co_return download.file;
     }
     qCWarning(lcUpdate) << "automatic download failed:" << download.errorMessage;
     progress->fail(download.errorMessage);
-    QCoro::Task<> choosing = awaitManualChoice(port, watched);
+    QCoro::Task<> choosing = awaitManualChoice(port, progress);
     co_await std::move(choosing);
     if (port)
         port->closeDownloadDialog();
@@ -107,8 +108,11 @@ std::optional<QString> refuseRepeatedAttempt()
 QCoro::Task<> handOffToInstaller(QPointer<AutoUpdatePort> port, VersionInfo info,
                                  QString installerFolder)
 {
+    // Lives until the window goes or the flow gives up on the installer, so that the
+    // dialog shows the finished download while the installer starts.
+    const auto progress = std::make_unique<InstallerDownloadProgress>(info.newver);
     QCoro::Task<std::optional<QString>> downloading =
-        downloadWithDialog(port, info, installerFolder);
+        downloadWithDialog(port, info, installerFolder, progress.get());
     const std::optional<QString> installer = co_await std::move(downloading);
     if (!canGoOn(port))
         co_return;
@@ -120,6 +124,7 @@ QCoro::Task<> handOffToInstaller(QPointer<AutoUpdatePort> port, VersionInfo info
         co_return;
     }
     if (!launchInstallerElevated(*installer)) {
+        port->closeDownloadDialog();
         QCoro::Task<> manual =
             runManualDownload(port.data(), info.newlink,
                               u"다운로드는 완료됐지만 설치기를 실행하지 못했습니다.\n"

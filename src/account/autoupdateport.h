@@ -26,6 +26,9 @@ public:
     // dialog's manual-download button calls progress->chooseManualDownload().
     virtual QCoro::Task<> openDownloadDialog(VersionInfo info,
                                              InstallerDownloadProgress *progress) = 0;
+    // Returns once the open download dialog has drawn what it shows now, or at once when
+    // it cannot draw.
+    virtual QCoro::Task<> awaitDownloadDialogDrawn() = 0;
     virtual void closeDownloadDialog() = 0;
 };
 

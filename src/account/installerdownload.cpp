@@ -26,8 +26,6 @@ using std::chrono::milliseconds;
 constexpr qint64 chunkSize = 64 * 1024;
 const QString fallbackName = u"kavnir_setup.exe"_qs;
 
-using ReplyPointer = AbortingReplyPointer;
-
 // A download failure carrying the member's message.
 struct Failure
 {
@@ -78,25 +76,6 @@ std::optional<qint64> statedLength(const QNetworkReply &reply)
     if (!length.isValid())
         return std::nullopt;
     return length.toLongLong();
-}
-
-// Waits for the status line and headers; none when they did not come in time.
-QCoro::Task<std::optional<int>> awaitStatus(QNetworkReply *reply, milliseconds limit)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const auto status = [reply]() -> std::optional<int> {
-        const QVariant value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        return value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;
-    };
-    while (!status() && !reply->isFinished()) {
-        const milliseconds left = limit - milliseconds(elapsed.elapsed());
-        if (left <= milliseconds::zero())
-            co_return std::nullopt;
-        co_await waitForAnySignal(reply, left, &QNetworkReply::metaDataChanged,
-                                  &QNetworkReply::finished);
-    }
-    co_return status();
 }
 
 std::optional<Failure> checkHeaders(std::optional<int> status, std::optional<qint64> length)
@@ -230,17 +209,18 @@ QCoro::Task<InstallerDownload> downloadInstaller(QUrl address, InstallerProgress
     if (QFile::exists(partial.file().fileName()) && !QFile::remove(partial.file().fileName()))
         co_return failed({genericFailure()});
 
-    const ReplyPointer reply(serviceNetworkAccess()->get(installerRequest(address)));
-    const std::optional<int> status = co_await awaitStatus(reply.get(), limits.headers);
-    const std::optional<qint64> total = status ? statedLength(*reply) : std::nullopt;
-    if (const auto failure = checkHeaders(status, total))
+    QCoro::Task<UpdateResponse> sending =
+        sendUpdateRequest(installerRequest(address), limits.headers, 4 * chunkSize);
+    const UpdateResponse response = co_await std::move(sending);
+    QNetworkReply *reply = response.reply.get();
+    const std::optional<qint64> total = response.status ? statedLength(*reply) : std::nullopt;
+    if (const auto failure = checkHeaders(response.status, total))
         co_return failed(*failure);
     if (!partial.file().open(QIODevice::WriteOnly | QIODevice::Truncate))
         co_return failed({genericFailure()});
 
-    reply->setReadBufferSize(4 * chunkSize);
     QCoro::Task<std::variant<qint64, Failure>> copying =
-        copyBody(BodyCopy{reply.get(), &partial.file(), std::move(progress), total, limits});
+        copyBody(BodyCopy{reply, &partial.file(), std::move(progress), total, limits});
     const auto copied = co_await std::move(copying);
     if (const auto *failure = std::get_if<Failure>(&copied))
         co_return failed(*failure);

@@ -4,6 +4,7 @@
 #include "buildsettings.h"
 #include "common/clock.h"
 #include "platform/platformservices.h"
+#include "publisherkeypin.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,8 +59,8 @@ bool launchInstallerElevated(const QString &installerFile)
         return false;
     const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
-    platform::SignatureCheck check =
-        services.codeSignature->openVerified(path.toStdString(), build::installerPublisher);
+    platform::SignatureCheck check = services.codeSignature->openVerified(
+        path.toStdString(), {build::installerPublisher, build::installerPublisherKeySha256});
     if (check.verdict != platform::SignatureVerdict::trusted || !check.program) {
         qCWarning(lcUpdate) << "installer not started, signature" << verdictText(check.verdict);
         return false;

@@ -11,9 +11,9 @@ QString installerParameters(const QString &installerFolder);
 // `installerFolder`; a failure to write is ignored.
 void appendHandoffLog(const QString &installerFolder, const QString &text);
 
-// Starts the installer elevated and silent when its code signature is valid and names the
-// pinned publisher; the file that was checked is the file that starts. True when the
-// system accepted the start.
+// Starts the installer elevated and silent when its code signature is valid and made by the
+// pinned publisher with its pinned key; the file that was checked is the file that starts. True
+// when the system accepted the start.
 bool launchInstallerElevated(const QString &installerFile);
 
 } // namespace kavnir

@@ -5,16 +5,16 @@
 
 namespace kavnir {
 
-void openUrlExternally(const QUrl &address)
+bool openUrlExternally(const QUrl &address)
 {
     platform::ShellOpener *shell = platform::services().shellOpener;
     if (!shell || !address.isValid())
-        return;
+        return false;
     const std::string text = address.toString(QUrl::FullyEncoded).toStdString();
-    if (shell->openExternally(text))
-        return;
-    if (!shell->openWithFileBrowser(text))
-        qCWarning(lcUpdate) << "could not open an address in the browser";
+    if (shell->openExternally(text) || shell->openWithFileBrowser(text))
+        return true;
+    qCWarning(lcUpdate) << "could not open an address in the browser";
+    return false;
 }
 
 } // namespace kavnir

@@ -5,7 +5,7 @@
 namespace kavnir {
 
 // Opens `address` in the member's default browser; when the system refuses, hands it to
-// the file browser instead. A failure of both is ignored.
-void openUrlExternally(const QUrl &address);
+// the file browser instead. False when neither took it.
+bool openUrlExternally(const QUrl &address);
 
 } // namespace kavnir

@@ -37,7 +37,7 @@ bool startVerified(const RemoteSupportPlatform &platform, const QString &candida
                    const QString &publisher)
 {
     const platform::SignatureCheck check =
-        platform.signatures->openVerified(candidate.toStdString(), publisher.toStdString());
+        platform.signatures->openVerified(candidate.toStdString(), {publisher.toStdString(), {}});
     if (check.verdict != platform::SignatureVerdict::trusted || !check.program) {
         qCWarning(lcAccount) << "remote-support candidate passed over, signature"
                              << int(check.verdict);

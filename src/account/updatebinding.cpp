@@ -4,10 +4,10 @@
 #include "account/memberlogin.h"
 #include "account/versiontext.h"
 #include "common/logcategories.h"
+#include "common/programexit.h"
 #include "common/shellport.h"
 #include "common/signalwait.h"
 
-#include <QCoreApplication>
 #include <QQuickWindow>
 
 namespace kavnir {
@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 
 // How often a notice that waits for its button looks whether the window is still there.
 constexpr std::chrono::milliseconds noticePoll = 1000ms;
-// The download starts after the dialog's first frame, or after this when no frame comes.
+// The download starts after the dialog's first frame, and the installer after the frame
+// of the full bar, or after this when no frame comes.
 constexpr std::chrono::milliseconds dialogFrameLimit = 1000ms;
 
 // Nobody awaits the update flows: a failure is logged rather than lost.
@@ -44,7 +45,7 @@ UpdateBinding::UpdateBinding(ShellPort &shell, MemberLogin &login,
     , m_shell(shell)
     , m_login(login)
     , m_window(std::move(window))
-    , m_exitHandler([](int code) { QCoreApplication::exit(code); })
+    , m_exitHandler([](int code) { requestProgramExit(code); })
 {}
 
 void UpdateBinding::closeNotice()
@@ -140,9 +141,15 @@ QCoro::Task<> UpdateBinding::openDownloadDialog(VersionInfo, InstallerDownloadPr
         co_return;
     m_download = progress;
     Q_EMIT downloadChanged();
+    co_await awaitDownloadDialogDrawn();
+}
+
+QCoro::Task<> UpdateBinding::awaitDownloadDialogDrawn()
+{
     const QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(m_window());
-    if (!window)
+    if (!window || !m_download)
         co_return;
+    window->update();
     QCoro::Task<> drawn = waitForAnySignal(window.data(), dialogFrameLimit,
                                            &QQuickWindow::frameSwapped, &QObject::destroyed);
     co_await std::move(drawn);

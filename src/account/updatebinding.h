@@ -59,7 +59,7 @@ public:
     void runUpdateRequired();
     void runUpdateRequired(const QString &) override { runUpdateRequired(); }
 
-    // Ends the program once the window is gone; QCoreApplication::exit unless replaced.
+    // Ends the program once the window is gone; the program's way out unless replaced.
     void setExitHandler(ExitHandler handler);
 
     // AutoUpdatePort.
@@ -72,6 +72,7 @@ public:
     void rememberDownloadLink(const QString &link) override;
     QCoro::Task<> openDownloadDialog(VersionInfo info,
                                      InstallerDownloadProgress *progress) override;
+    QCoro::Task<> awaitDownloadDialogDrawn() override;
     void closeDownloadDialog() override;
 
 Q_SIGNALS:

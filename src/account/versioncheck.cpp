@@ -19,8 +19,6 @@ namespace kavnir {
 
 namespace {
 
-using ReplyPointer = AbortingReplyPointer;
-
 bool statesTooLarge(const QNetworkReply &reply)
 {
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
@@ -60,14 +58,23 @@ QCoro::Task<std::optional<VersionInfo>> fetchVersionInfo(QUrl versionUrl,
     QNetworkRequest request = buildNoCacheRequest(versionUrl, noCacheStamp());
     // The service's connection is not kept for later: each check stands alone.
     request.setRawHeader("Connection", "close");
-    const ReplyPointer reply(serviceNetworkAccess()->get(request));
-    reply->setReadBufferSize(versionFileLimit + 1);
-    const std::optional<QByteArray> body = co_await readLimitedBody(reply.get(), timeout);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCoro::Task<UpdateResponse> sending = sendUpdateRequest(request, timeout, versionFileLimit + 1);
+    const UpdateResponse response = co_await std::move(sending);
+    const auto left = timeout - std::chrono::milliseconds(elapsed.elapsed());
+    std::optional<QByteArray> body;
+    if (response.status) {
+        QCoro::Task<std::optional<QByteArray>> reading =
+            readLimitedBody(response.reply.get(), left);
+        body = co_await std::move(reading);
+    }
     if (!body) {
         qCInfo(lcUpdate) << "no usable version file";
         co_return std::nullopt;
     }
-    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    const QString contentType =
+        response.reply->header(QNetworkRequest::ContentTypeHeader).toString();
     co_return parseVersionFile(decodeReplyBody(contentType.toLatin1(), *body));
 }
 

@@ -13,6 +13,7 @@ Item {
 
     NoticeBinding {
         id: notices
+        notifier: root.controller.notifier
     }
     AdminTestConsole {
         id: adminConsole

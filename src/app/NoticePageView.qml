@@ -26,7 +26,7 @@ Rectangle {
         id: browser
         objectName: root.viewKey + "-web"
         anchors.fill: parent
-        active: root.page.started && !root.page.htmlFallback
+        active: root.page.webActive
         visible: root.page.webReady
         source: active ? "NoticeWebView.qml" : ""
         // Told on the next turn: the answer changes what `active` reads, which is being
@@ -34,6 +34,7 @@ Rectangle {
         onStatusChanged: {
             if (status === Loader.Ready) {
                 item.page = root.page
+                root.page.watchEmbeddedView(item)
                 Qt.callLater(root.page.embeddedViewCreated)
             } else if (status === Loader.Error) {
                 Qt.callLater(root.page.embeddedViewFailed)

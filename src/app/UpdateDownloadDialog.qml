@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Basic
 import Kavnir
 
 // The installer download with its progress: modal, never closed by a click beside it,
@@ -69,47 +67,12 @@ ModalDialog {
             font.weight: Font.Bold
         }
 
-        ProgressBar {
-            id: bar
+        ThemedProgressBar {
             objectName: "update-download-progress-bar"
             width: dialog.availableWidth
-            from: 0
-            to: 1
             value: dialog.progress ? dialog.progress.fraction : 0
             indeterminate: dialog.progress ? dialog.progress.indeterminate : true
-            property bool failed: dialog.progress ? dialog.progress.failed : false
-
-            background: Rectangle {
-                implicitHeight: 8
-                color: bar.failed ? Theme.error : Theme.inputFill
-                opacity: bar.failed ? 0.35 : 1
-            }
-            contentItem: Item {
-                implicitHeight: 8
-                clip: true
-
-                Rectangle {
-                    visible: !bar.indeterminate
-                    width: bar.visualPosition * parent.width
-                    height: parent.height
-                    color: Theme.accent
-                }
-                Rectangle {
-                    id: sweep
-                    visible: bar.indeterminate && bar.visible
-                    width: parent.width / 4
-                    height: parent.height
-                    color: Theme.accent
-
-                    NumberAnimation on x {
-                        running: sweep.visible
-                        from: -sweep.width
-                        to: bar.width
-                        duration: 1200
-                        loops: Animation.Infinite
-                    }
-                }
-            }
+            failed: dialog.progress ? dialog.progress.failed : false
         }
 
         Text {

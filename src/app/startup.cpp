@@ -1,14 +1,18 @@
 #include "app/startup.h"
 
 #include "app/launchcounter.h"
+#include "app/launchershutdown.h"
 #include "app/qmlengine.h"
 #include "app/tlsgate.h"
 #include "common/logcategories.h"
+#include "common/programexit.h"
 #include "controller/mainwindowmanager.h"
 #include "ledger/registryrepairreport.h"
 #include "platform/platformservices.h"
+#include "service/serviceendpoint.h"
 #include "system/nativesoundhandler.h"
 #include "system/stafflevel.h"
+#include "ui/embeddedbrowserlifetime.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -47,7 +51,7 @@ void saveScreenshotAfterFirstFrame(QQuickWindow *window, const QString &file)
                 const bool saved = window->grabWindow().save(file, "PNG");
                 if (!saved)
                     qCWarning(lcApp) << "could not save the screenshot to" << file;
-                QCoreApplication::exit(saved ? 0 : 1);
+                requestProgramExit(saved ? 0 : 1);
             });
         });
 }
@@ -63,7 +67,7 @@ void reportFirstFrameAndQuit(QQuickWindow *window)
             std::printf("first-frame-epoch-ns %lld\n",
                         static_cast<long long>(std::chrono::nanoseconds(now).count()));
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            requestProgramExit(0);
         },
         Qt::SingleShotConnection);
 }
@@ -111,12 +115,17 @@ StartedLauncher startLauncher(QGuiApplication &app, const StartupOptions &option
     if (isTlsHardeningLaunch(launchCount))
         hardenDefaultTls();
 
+    // A picture of the window shows its first page; the notice pages' browser would only
+    // start loading in the tabs behind it while the program is already leaving.
+    if (!options.screenshotFile.isEmpty())
+        EmbeddedBrowserLifetime::instance()->release();
+
     StartedLauncher started;
     started.engine = std::make_unique<QQmlApplicationEngine>();
     prepareQmlEngine(*started.engine);
     QObject::connect(
         started.engine.get(), &QQmlApplicationEngine::objectCreationFailed, &app,
-        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        [] { requestProgramExit(1); }, Qt::QueuedConnection);
     started.engine->load(mainWindowUrl());
 
     const QList<QObject *> roots = started.engine->rootObjects();
@@ -133,10 +142,19 @@ StartedLauncher startLauncher(QGuiApplication &app, const StartupOptions &option
 
 int runLauncher(QGuiApplication &app, const StartupOptions &options)
 {
-    const StartedLauncher started = startLauncher(app, options);
+    LauncherShutdown shutdown(app);
+    StartedLauncher started = startLauncher(app, options);
     if (!started.window)
-        return 1;
-    return app.exec();
+        requestProgramExit(1);
+    int code = app.exec();
+    if (!shutdown.isDone())
+        code = shutdown.finishAfterLoop(code);
+    // Last, once nothing it made can call into it any more; then what its objects left
+    // for later.
+    started.engine.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeServiceNetworkAccess();
+    return code;
 }
 
 } // namespace kavnir

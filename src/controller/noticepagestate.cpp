@@ -1,10 +1,14 @@
 #include "controller/noticepagestate.h"
 
+#include "account/noticenavigation.h"
 #include "account/noticepage.h"
+#include "account/openurlexternally.h"
 #include "common/detachedtask.h"
 #include "common/logcategories.h"
+#include "controller/notifier.h"
 #include "service/loopbackcertificate.h"
 #include "ui/embeddedbrowser.h"
+#include "ui/embeddedbrowserlifetime.h"
 
 namespace kavnir {
 
@@ -32,7 +36,15 @@ bool setUpWebEnvironment()
 NoticePageState::NoticePageState(QUrl pageAddress, QObject *parent)
     : QObject(parent)
     , m_pageAddress(std::move(pageAddress))
-{}
+{
+    connect(EmbeddedBrowserLifetime::instance(), &EmbeddedBrowserLifetime::released, this,
+            &NoticePageState::changed);
+}
+
+bool NoticePageState::isWebActive() const
+{
+    return m_started && !m_htmlFallback && !EmbeddedBrowserLifetime::instance()->isReleased();
+}
 
 bool NoticePageState::isWebEnvironmentReady()
 {
@@ -41,7 +53,9 @@ bool NoticePageState::isWebEnvironmentReady()
 
 void NoticePageState::start()
 {
-    if (m_started)
+    // On the way out nothing new starts: a page that would load now would only hold the
+    // exit up.
+    if (m_started || EmbeddedBrowserLifetime::instance()->isReleased())
         return;
     m_started = true;
     if (!setUpWebEnvironment()) {
@@ -49,6 +63,11 @@ void NoticePageState::start()
         return;
     }
     Q_EMIT changed();
+}
+
+void NoticePageState::watchEmbeddedView(QObject *view)
+{
+    EmbeddedBrowserLifetime::instance()->watch(view);
 }
 
 void NoticePageState::embeddedViewCreated()
@@ -63,7 +82,8 @@ void NoticePageState::embeddedViewCreated()
 
 void NoticePageState::embeddedViewFailed()
 {
-    if (m_htmlFallback)
+    // A view that goes down with the program's exit did not fail.
+    if (m_htmlFallback || EmbeddedBrowserLifetime::instance()->isReleased())
         return;
     m_htmlFallback = true;
     m_webReady = false;
@@ -76,6 +96,28 @@ bool NoticePageState::trustsRejectedChain(const QUrl &address, const QStringList
     for (const QString &pem : chainPem)
         chain += QSslCertificate::fromData(pem.toLatin1(), QSsl::Pem);
     return isTrustedLoopbackCertificate(address, chain);
+}
+
+bool NoticePageState::allowsNavigation(const QUrl &target, bool topFrame, bool clickedLink)
+{
+    switch (decideNoticeNavigation(m_pageAddress, target, topFrame, clickedLink)) {
+    case NoticeNavigation::allow:
+        return true;
+    case NoticeNavigation::openExternally:
+        openInMemberBrowser(target);
+        return false;
+    case NoticeNavigation::refuse:
+        break;
+    }
+    qCInfo(lcAccount) << "notice page navigation refused, scheme" << target.scheme();
+    return false;
+}
+
+void NoticePageState::openInMemberBrowser(const QUrl &target)
+{
+    if (openUrlExternally(target) || !m_notifier)
+        return;
+    m_notifier->showToast(u"링크를 브라우저에서 열지 못했습니다.|잠시 후 다시 시도해 주세요."_qs);
 }
 
 void NoticePageState::setPageAddress(const QUrl &address)

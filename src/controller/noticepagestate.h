@@ -12,6 +12,8 @@
 
 namespace kavnir {
 
+class Notifier;
+
 // One notice tab's page: shown by the embedded browser, or, when that cannot be set up,
 // fetched here and shown as HTML. The view draws what this holds; the browser view itself
 // lives in the QML and reports back whether it came up.
@@ -23,6 +25,9 @@ class NoticePageState : public QObject
     Q_PROPERTY(QUrl pageAddress READ pageAddress NOTIFY changed)
     Q_PROPERTY(QUrl webAddress READ webAddress NOTIFY changed)
     Q_PROPERTY(bool started READ isStarted NOTIFY changed)
+    // Whether the embedded view is to exist now: started, not fallen back, and the
+    // program is not on its way out.
+    Q_PROPERTY(bool webActive READ isWebActive NOTIFY changed)
     Q_PROPERTY(bool webReady READ isWebReady NOTIFY changed)
     Q_PROPERTY(bool htmlFallback READ isHtmlFallback NOTIFY changed)
     Q_PROPERTY(bool htmlLoading READ isHtmlLoading NOTIFY changed)
@@ -32,9 +37,13 @@ class NoticePageState : public QObject
 public:
     NoticePageState(QUrl pageAddress, QObject *parent);
 
+    // Where a link that the member's browser could not open is told.
+    void setNotifier(Notifier *notifier) { m_notifier = notifier; }
+
     QUrl pageAddress() const { return m_pageAddress; }
     QUrl webAddress() const { return m_webAddress; }
     bool isStarted() const { return m_started; }
+    bool isWebActive() const;
     bool isWebReady() const { return m_webReady; }
     bool isHtmlFallback() const { return m_htmlFallback; }
     bool isHtmlLoading() const { return m_htmlLoading; }
@@ -44,6 +53,8 @@ public:
     // The start of the view, once the window's first frame is out: the browser's set-up
     // never holds that frame back.
     Q_INVOKABLE void start();
+    // The embedded view was made; the program's exit waits until it is gone.
+    Q_INVOKABLE void watchEmbeddedView(QObject *view);
     // The embedded view was made; it is told to load a fresh address of the page.
     Q_INVOKABLE void embeddedViewCreated();
     // The embedded view could not be made or broke down: the page is fetched as HTML.
@@ -51,6 +62,10 @@ public:
     // Whether a certificate chain (PEM, leaf first) that the browser rejected for its
     // unknown issuer is one the service client itself would trust at that address.
     Q_INVOKABLE bool trustsRejectedChain(const QUrl &address, const QStringList &chainPem) const;
+    // The embedded view asks before it goes anywhere: true lets it go. A clicked https
+    // link to another site goes to the member's browser instead, with a toast when that
+    // fails; anything else away from the service's site is refused.
+    Q_INVOKABLE bool allowsNavigation(const QUrl &target, bool topFrame, bool clickedLink);
     // A new address for the page; the same one changes nothing.
     void setPageAddress(const QUrl &address);
 
@@ -64,7 +79,9 @@ private:
     static QCoro::Task<> loadHtml(QPointer<NoticePageState> self, quint64 generation, QUrl page);
     void startHtmlLoad();
     void loadInEmbeddedView();
+    void openInMemberBrowser(const QUrl &target);
 
+    QPointer<Notifier> m_notifier;
     QUrl m_pageAddress;
     QUrl m_webAddress;
     bool m_started = false;

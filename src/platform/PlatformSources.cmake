@@ -14,6 +14,7 @@ set(kavnir_platform_posix_sources
     ${CMAKE_CURRENT_LIST_DIR}/posix/posixfilesystem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/posixnetworkadapters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/posixprocesscontrol.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/posix/posixquitrequests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/posixshellopener.cpp)
 set(kavnir_platform_win32_sources
     ${CMAKE_CURRENT_LIST_DIR}/win32/nativeservices.cpp
@@ -25,6 +26,7 @@ set(kavnir_platform_win32_sources
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32filesystem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32networkadapters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32processcontrol.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win32/win32quitrequests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32registry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32shellopener.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/win32soundplayer.cpp)

@@ -11,7 +11,8 @@ enum class SignatureVerdict
     trusted,
     // No signature, a broken one, or one that does not chain to a trusted root.
     untrusted,
-    // A valid signature by someone other than the expected publisher.
+    // A valid signature by someone other than the expected publisher, or by a key other
+    // than the pinned one.
     wrongPublisher,
     // The file could not be opened or read.
     unreadable,
@@ -26,6 +27,16 @@ public:
     virtual std::string startPath() const = 0;
 };
 
+// Who must have signed a program: the signer certificate's display name, and, where one
+// is given, the SHA-256 digest (lower-case hex) of its public key as DER
+// SubjectPublicKeyInfo. A name alone is matched by any certificate a trusted authority
+// issued under that name; the key is the publisher's own.
+struct PublisherPin
+{
+    std::string name;
+    std::string keySha256;
+};
+
 struct SignatureCheck
 {
     SignatureVerdict verdict = SignatureVerdict::unreadable;
@@ -38,9 +49,9 @@ class CodeSignatureVerifier
 {
 public:
     virtual ~CodeSignatureVerifier() = default;
-    // Opens `path` once, checks its signature and that the signer's name is exactly
-    // `publisher`, and on success keeps that one opened file for the start.
-    virtual SignatureCheck openVerified(const std::string &path, const std::string &publisher) = 0;
+    // Opens `path` once, checks its signature and that the signer is exactly `publisher`,
+    // and on success keeps that one opened file for the start.
+    virtual SignatureCheck openVerified(const std::string &path, const PublisherPin &publisher) = 0;
 };
 
 } // namespace kavnir::platform

@@ -2,6 +2,7 @@
 
 #include "common/exitquestionport.h"
 #include "common/logcategories.h"
+#include "common/programexit.h"
 #include "common/shellport.h"
 #include "continuity/continuity.h"
 #include "continuity/exitintentstartresend.h"
@@ -10,7 +11,6 @@
 #include "seat/exitfailuretexts.h"
 #include "seat/seatsession.h"
 
-#include <QCoreApplication>
 
 namespace kavnir {
 
@@ -42,7 +42,7 @@ SessionEndBinding::SessionEndBinding(Ports ports, QObject *parent)
     , m_cleanUpParkedBeforeConnect(std::move(ports.cleanUpParkedBeforeConnect))
     , m_forgetWaitQueue(std::move(ports.forgetWaitQueue))
     , m_resender([this]() -> RecoveryStore & { return store(); }, [this] { m_shell.refresh(); })
-    , m_processExit([](int code) { QCoreApplication::exit(code); })
+    , m_processExit([](int code) { requestProgramExit(code); })
 {
     m_seat.setExitIntentResender(&m_resender);
 }

@@ -22,6 +22,12 @@ std::optional<QUrl> acceptableHost(const QString &text)
     return url;
 }
 
+QPointer<QNetworkAccessManager> &serviceManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    return manager;
+}
+
 } // namespace
 
 bool isLoopbackHost(const QString &host)
@@ -76,13 +82,18 @@ QSslConfiguration serviceSslConfiguration(const QUrl &url)
 
 QNetworkAccessManager *serviceNetworkAccess()
 {
-    static QPointer<QNetworkAccessManager> manager;
+    QPointer<QNetworkAccessManager> &manager = serviceManager();
     if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
         // Redirects would move the member's credentials to a place nobody checked.
         manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return manager;
+}
+
+void closeServiceNetworkAccess()
+{
+    delete serviceManager().data();
 }
 
 } // namespace kavnir

@@ -35,5 +35,9 @@ QSslConfiguration serviceSslConfiguration(const QUrl &url);
 
 // The one network access manager of the service client, owned by the application.
 QNetworkAccessManager *serviceNetworkAccess();
+// Deletes it with its connections while the application still exists; the next use makes
+// a new one. Connections left to the end of the process are closed after the TLS
+// backend's own teardown.
+void closeServiceNetworkAccess();
 
 } // namespace kavnir

@@ -3,9 +3,12 @@ import QtQuick.Controls.Basic
 import Kavnir
 
 // A progress bar in the theme: an accent bar on a dark track, or an accent sweep while
-// the end is not known. The sweep rests while the bar is not seen.
+// the end is not known; a failed run shows a faded red track. The sweep rests while the
+// bar is not seen.
 ProgressBar {
     id: bar
+
+    property bool failed: false
 
     implicitHeight: 8
     from: 0
@@ -13,7 +16,8 @@ ProgressBar {
 
     background: Rectangle {
         implicitHeight: 8
-        color: Theme.inputFill
+        color: bar.failed ? Theme.error : Theme.inputFill
+        opacity: bar.failed ? 0.35 : 1
         border.width: 1
         border.color: Theme.divider
     }

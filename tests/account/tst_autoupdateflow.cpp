@@ -41,6 +41,7 @@ public:
     QCoro::Task<> showUpdateNotice(QString title, QString text, QString button) override
     {
         notices.append({title, text, button});
+        dialogOpenAtNotice = dialogOpen;
         co_await sleepAtLeast(1ms);
     }
 
@@ -50,6 +51,8 @@ public:
     {
         window = false;
         exitCode = code;
+        dialogOpenAtExit = dialogOpen;
+        fractionAtExit = progress ? progress->fraction() : -1.0;
     }
 
     void clearStartupCheckPending() override { startupCheckPending = false; }
@@ -72,6 +75,12 @@ public:
         co_await sleepAtLeast(1ms);
     }
 
+    QCoro::Task<> awaitDownloadDialogDrawn() override
+    {
+        ++drawWaits;
+        co_await sleepAtLeast(1ms);
+    }
+
     void closeDownloadDialog() override { dialogOpen = false; }
 
     bool window = true;
@@ -86,6 +95,10 @@ public:
     int progressReports = 0;
     QString failureText;
     std::optional<int> exitCode;
+    int drawWaits = 0;
+    bool dialogOpenAtNotice = false;
+    bool dialogOpenAtExit = false;
+    double fractionAtExit = -1.0;
 };
 
 const QString settingName = QString::fromUtf16(lastAutoUpdateSettingName);
@@ -198,7 +211,10 @@ private Q_SLOTS:
         QCOMPARE(port.dialogsOpened, 1);
         QCOMPARE(port.dialogVersion, u"v260916a"_qs);
         QVERIFY2(port.progressReports >= 3, "progress was not reported while downloading");
-        QVERIFY(!port.dialogOpen);
+        // The finished download stays on screen until the window goes with the hand-off.
+        QCOMPARE(port.drawWaits, 1);
+        QVERIFY(port.dialogOpenAtExit);
+        QCOMPARE(port.fractionAtExit, 1.0);
         QVERIFY(port.notices.isEmpty());
         QVERIFY(m_shell.opened.empty());
         QVERIFY(port.exiting);
@@ -226,6 +242,7 @@ private Q_SLOTS:
         QTest::addColumn<Installer>("installer");
         QTest::newRow("changed after signing") << Installer::tampered;
         QTest::newRow("signed by another publisher") << Installer::signedByOther;
+        QTest::newRow("the publisher's name on another key") << Installer::signedByImpostor;
         QTest::newRow("not signed") << Installer::unsigned_;
     }
 
@@ -252,6 +269,7 @@ private Q_SLOTS:
         QVERIFY(
             runner.parameters.starts_with("/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /SP- /LOG="));
         checkManualDownload(port, refusedStartText);
+        QVERIFY(!port.dialogOpenAtNotice);
         QVERIFY2(readText(handoffLog()).contains(u"SHELLEXECUTE result=5 accepted=false\r\n"_qs),
                  qPrintable(readText(handoffLog())));
     }

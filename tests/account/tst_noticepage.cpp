@@ -1,9 +1,12 @@
+#include "account/noticenavigation.h"
 #include "account/noticepage.h"
 
 #include <QTest>
 #include <QUrlQuery>
 
 using namespace kavnir;
+
+Q_DECLARE_METATYPE(kavnir::NoticeNavigation)
 
 class TestNoticePage : public QObject
 {
@@ -47,6 +50,68 @@ private Q_SLOTS:
             values.insert(value);
         }
         QCOMPARE(values.size(), 50);
+    }
+
+    void navigationStaysOnTheServiceSite_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("topFrame");
+        QTest::addColumn<bool>("clicked");
+        QTest::addColumn<NoticeNavigation>("expected");
+        const QString page = u"https://svc.example/client/notice111.html?_kavnir_notice=1"_qs;
+        const QString loopback = u"http://127.0.0.1:47443/client/notice111.html"_qs;
+        using N = NoticeNavigation;
+        QTest::newRow("the page itself") << page << page << true << false << N::allow;
+        QTest::newRow("another page of the site")
+            << page << u"https://SVC.example:443/client/notice222.html"_qs << true << true
+            << N::allow;
+        QTest::newRow("loopback stand-in on plain http")
+            << loopback << u"http://127.0.0.1:47443/client/notice222.html"_qs << true << true
+            << N::allow;
+        QTest::newRow("same host, other port")
+            << page << u"https://svc.example:8443/client/x.html"_qs << true << true
+            << N::openExternally;
+        QTest::newRow("same host, plain http")
+            << page << u"http://svc.example/client/x.html"_qs << true << true << N::refuse;
+        QTest::newRow("site with user information")
+            << page << u"https://evil@svc.example/client/x.html"_qs << true << false << N::refuse;
+        QTest::newRow("clicked https elsewhere")
+            << page << u"https://elsewhere.example/news"_qs << true << true << N::openExternally;
+        QTest::newRow("clicked https with user information")
+            << page << u"https://svc.example@elsewhere.example/"_qs << true << true << N::refuse;
+        QTest::newRow("unclicked https elsewhere")
+            << page << u"https://elsewhere.example/news"_qs << true << false << N::refuse;
+        QTest::newRow("clicked plain http elsewhere")
+            << page << u"http://elsewhere.example/"_qs << true << true << N::refuse;
+        QTest::newRow("file") << page << u"file:///C:/Windows/notepad.exe"_qs << true << true
+                              << N::refuse;
+        QTest::newRow("data") << page << u"data:text/html,<h1>x</h1>"_qs << true << true
+                              << N::refuse;
+        QTest::newRow("javascript")
+            << page << u"javascript:alert(1)"_qs << true << true << N::refuse;
+        QTest::newRow("registered protocol")
+            << page << u"ms-settings:privacy"_qs << true << true << N::refuse;
+        QTest::newRow("sub-frame on https elsewhere")
+            << page << u"https://video.example/embed/1"_qs << false << false << N::allow;
+        QTest::newRow("sub-frame left empty")
+            << page << u"about:blank"_qs << false << false << N::allow;
+        QTest::newRow("sub-frame on plain http elsewhere")
+            << page << u"http://video.example/embed/1"_qs << false << false << N::refuse;
+        QTest::newRow("sub-frame on a registered protocol")
+            << page << u"steam://run/1"_qs << false << true << N::refuse;
+        QTest::newRow("sub-frame on a file")
+            << page << u"file:///etc/passwd"_qs << false << false << N::refuse;
+    }
+
+    void navigationStaysOnTheServiceSite()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, target);
+        QFETCH(bool, topFrame);
+        QFETCH(bool, clicked);
+        QFETCH(NoticeNavigation, expected);
+        QCOMPARE(decideNoticeNavigation(QUrl(page), QUrl(target), topFrame, clicked), expected);
     }
 
     void pagesLieUnderTheClientPath()

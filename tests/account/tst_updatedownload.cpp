@@ -95,6 +95,40 @@ private Q_SLOTS:
         QCOMPARE(QUrl(info->newlink), m_site->installerUrl());
     }
 
+    // A service that moved its files answers with redirects: up to five https hops are
+    // followed to the file, a sixth or one to another scheme is not.
+    void redirectsAreFollowedOverHttpsOnly_data()
+    {
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("one https hop") << 1 << u"https"_qs << true;
+        QTest::newRow("five https hops") << 5 << u"https"_qs << true;
+        QTest::newRow("six https hops") << 6 << u"https"_qs << false;
+        QTest::newRow("a hop to plain http") << 1 << u"http"_qs << false;
+    }
+
+    void redirectsAreFollowedOverHttpsOnly()
+    {
+        QFETCH(int, hops);
+        QFETCH(QString, scheme);
+        QFETCH(bool, read);
+        m_site->publishNewerVersion();
+        m_site->config().redirectHops = hops;
+        m_site->config().redirectScheme = scheme;
+        const auto info = test::waitForTask(fetchVersionInfo(versionUrl(), 5s));
+        QCOMPARE(info.has_value(), read);
+        if (read)
+            QCOMPARE(info->newver, u"v260916a"_qs);
+
+        const InstallerDownload result = download();
+        QCOMPARE(result.file.has_value(), read);
+        if (read) {
+            QCOMPARE(QFileInfo(*result.file).fileName(), u"kavnir_setup.exe"_qs);
+            QCOMPARE(QFileInfo(*result.file).size(), qint64(m_site->installerBytes().size()));
+        }
+    }
+
     void versionRequestDefeatsCaches()
     {
         const auto before = test::waitForTask(fetchVersionInfo(versionUrl(), 5s));
@@ -128,6 +162,8 @@ private Q_SLOTS:
         body.append(QByteArray(size - body.size(), ' '));
         m_site->config().versionBody = body;
         const auto info = test::waitForTask(fetchVersionInfo(versionUrl(), 5s));
+        for (const StandinGet &get : m_site->gets())
+            qDebug() << "DEBUG" << get.file << get.query.toString();
         QCOMPARE(info.has_value(), read);
     }
 
@@ -217,10 +253,15 @@ private Q_SLOTS:
         notFound.installerStatus = 404;
         QTest::newRow("status 404")
             << notFound << u"설치파일 서버 응답이 정상이 아닙니다. (404)"_qs;
-        StandinUpdateConfig redirect;
-        redirect.installerStatus = 302;
-        QTest::newRow("redirect is not followed")
-            << redirect << u"설치파일 서버 응답이 정상이 아닙니다. (302)"_qs;
+        // A redirect that is not followed is the answer, and its status tells why.
+        const QString redirected = u"설치파일 서버 응답이 정상이 아닙니다. (302)"_qs;
+        StandinUpdateConfig tooManyHops;
+        tooManyHops.redirectHops = 6;
+        QTest::newRow("six redirects") << tooManyHops << redirected;
+        StandinUpdateConfig toPlainHttp;
+        toPlainHttp.redirectHops = 1;
+        toPlainHttp.redirectScheme = u"http"_qs;
+        QTest::newRow("redirect to plain http") << toPlainHttp << redirected;
         StandinUpdateConfig cut;
         cut.cutAfter = 200000;
         QTest::newRow("connection cut mid-way") << cut << generic;

@@ -162,8 +162,10 @@ private Q_SLOTS:
     void newerVersionIsDownloadedInstalledAndTheLauncherExits()
     {
         m_site->publishNewerVersion();
-        // Slow slices, so that the bar is seen part-way.
+        // Slow slices, so that the bar is seen part-way, and a hand-off long enough to see
+        // the full bar while the installer starts.
         m_site->config().sliceInterval = 80ms;
+        timings().installerHandOff = 1500ms;
         RunningLauncher launcher;
         QVERIFY(launcher.controller);
 
@@ -185,6 +187,15 @@ private Q_SLOTS:
         // No login starts while a newer version is being handled.
         QVERIFY(launcher.controller->loginForm().versionCheckPending);
 
+        // The finished download stays on screen while the installer starts; the window
+        // goes only after that.
+        QTRY_COMPARE_WITH_TIMEOUT(bar->property("value").toDouble(), 1.0, 10000);
+        QVERIFY(isShown(bar));
+        QVERIFY(launcher.window && launcher.window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(readText(handoffLog()).contains(u"accepted=true\r\n"_qs), 5000);
+        QVERIFY(isShown(bar));
+        QVERIFY(!*launcher.exitCode);
+
         checkWindowGoneWithExitCodeZero(launcher);
         QTRY_VERIFY_WITH_TIMEOUT(readText(installLog()).contains(u'\n'), 10000);
         QVERIFY2(readText(installLog()).startsWith(u"ran elevated=yes silent=yes"_qs),
@@ -194,12 +205,30 @@ private Q_SLOTS:
         QVERIFY(m_shell.opened.empty());
     }
 
+    // A service that moved its version file answers with a redirect: the update is still
+    // found and installed.
+    void redirectedVersionFileOffersTheUpdate()
+    {
+        m_site->publishNewerVersion();
+        m_site->config().redirectHops = 2;
+        RunningLauncher launcher;
+        QVERIFY(launcher.controller);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(launcher.byKey(u"update-download-progress-bar"_qs)),
+                                 10000);
+        QCOMPARE(launcher.text(u"update-download-version"_qs), u"v260916a"_qs);
+        QCOMPARE(m_site->count(u"version.txt"_qs), 3);
+        checkWindowGoneWithExitCodeZero(launcher);
+        QTRY_VERIFY_WITH_TIMEOUT(readText(installLog()).contains(u'\n'), 10000);
+        QVERIFY(m_shell.opened.empty());
+    }
+
     void untrustedInstallerLeadsToTheManualDownload_data()
     {
         using Installer = StandinUpdateConfig::Installer;
         QTest::addColumn<Installer>("installer");
         QTest::newRow("changed after signing") << Installer::tampered;
         QTest::newRow("signed by another publisher") << Installer::signedByOther;
+        QTest::newRow("the publisher's name on another key") << Installer::signedByImpostor;
     }
 
     void untrustedInstallerLeadsToTheManualDownload()
@@ -271,6 +300,7 @@ private Q_SLOTS:
         QObject *bar = launcher.byKey(u"update-download-progress-bar"_qs);
         QCOMPARE(bar->property("value").toDouble(), 0.0);
         QVERIFY(!bar->property("indeterminate").toBool());
+        QVERIFY(bar->property("failed").toBool());
         QVERIFY(!launcher.noticeShown());
         // Neither the partial file nor an installer is left behind.
         const QStringList left = QDir(defaultInstallerFolder()).entryList(QDir::Files);
@@ -342,8 +372,20 @@ private Q_SLOTS:
         QCOMPARE(launcher.controller->viewIndex(), 0);
         QVERIFY(!*launcher.exitCode);
 
-        click(itemOf(launcher.byKey(u"update-notice-button"_qs)));
+        // The notice holds the keyboard: typing reaches neither field behind it, Escape
+        // does not close it, and Enter presses its button.
+        const QString idBefore = idField->property("text").toString();
+        for (const char key : {'x', 'y', 'z'})
+            QTest::keyClick(launcher.window, key);
+        QTest::keyClick(launcher.window, Qt::Key_Escape);
+        QTest::qWait(100);
+        QCOMPARE(idField->property("text").toString(), idBefore);
+        QCOMPARE(passwordField->property("text").toString(), u"demo5678"_qs);
+        QVERIFY(launcher.noticeShown());
+        QVERIFY(!*launcher.exitCode);
+        QTest::keyClick(launcher.window, Qt::Key_Return);
         checkWindowGoneWithExitCodeZero(launcher);
+        QCOMPARE(m_site->count(u"version.txt"_qs), checks + 1);
         QCOMPARE(m_shell.opened, std::vector<std::string>{build::homepageUrl});
     }
 };

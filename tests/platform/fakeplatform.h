@@ -59,10 +59,11 @@ public:
     bool openWithFileBrowser(const std::string &address) override
     {
         browsed.push_back(address);
-        return true;
+        return browses;
     }
 
     bool opens = true;
+    bool browses = true;
     std::vector<std::string> opened;
     std::vector<std::string> browsed;
 };

@@ -79,13 +79,13 @@ public:
     };
 
     platform::SignatureCheck openVerified(const std::string &path,
-                                          const std::string &publisher) override
+                                          const platform::PublisherPin &publisher) override
     {
         checked.push_back(path);
         const auto signer = signedBy.find(path);
         if (signer == signedBy.end())
             return {platform::SignatureVerdict::untrusted, nullptr};
-        if (signer->second != publisher)
+        if (signer->second != publisher.name)
             return {platform::SignatureVerdict::wrongPublisher, nullptr};
         return {platform::SignatureVerdict::trusted, std::make_unique<Program>(path)};
     }

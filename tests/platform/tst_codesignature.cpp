@@ -1,5 +1,6 @@
 #include "platform/posix/posixcodesignature.h"
 #include "platform/posix/posixelevatedrunner.h"
+#include "publisherkeypin.h"
 #include "standininstallersigner.h"
 
 #include <QDir>
@@ -16,10 +17,12 @@ enum class Signer
 {
     publisher,
     other,
+    // The publisher's name on another key.
+    impostor,
     none,
 };
 
-const std::string publisher = "Ortelin Co., Ltd.";
+const PublisherPin publisher{"Ortelin Co., Ltd.", kavnir::build::installerPublisherKeySha256};
 
 QByteArray program()
 {
@@ -38,6 +41,9 @@ QByteArray signedBy(Signer signer, const QByteArray &bytes)
     case Signer::other:
         return standin::signInstaller(bytes, QStringLiteral(KAVNIR_SIGNING_OTHER_CERT),
                                       QStringLiteral(KAVNIR_SIGNING_OTHER_KEY));
+    case Signer::impostor:
+        return standin::signInstaller(bytes, QStringLiteral(KAVNIR_SIGNING_IMPOSTOR_CERT),
+                                      QStringLiteral(KAVNIR_SIGNING_IMPOSTOR_KEY));
     case Signer::none:
         break;
     }
@@ -60,6 +66,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 } // namespace
 
 Q_DECLARE_METATYPE(Signer)
+Q_DECLARE_METATYPE(kavnir::platform::PublisherPin)
 Q_DECLARE_METATYPE(kavnir::platform::SignatureVerdict)
 
 class TestCodeSignature : public QObject
@@ -77,17 +84,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<Signer>("signer");
         QTest::addColumn<int>("flipAt");
-        QTest::addColumn<std::string>("expected");
+        QTest::addColumn<PublisherPin>("expected");
         QTest::addColumn<SignatureVerdict>("verdict");
+        const PublisherPin nameOnly{publisher.name, {}};
         QTest::newRow("pinned publisher")
             << Signer::publisher << -1 << publisher << SignatureVerdict::trusted;
+        QTest::newRow("pinned name without a key pin")
+            << Signer::publisher << -1 << nameOnly << SignatureVerdict::trusted;
         QTest::newRow("another publisher of the same root")
             << Signer::other << -1 << publisher << SignatureVerdict::wrongPublisher;
+        QTest::newRow("the publisher's name on another key")
+            << Signer::impostor << -1 << publisher << SignatureVerdict::wrongPublisher;
+        QTest::newRow("the publisher's name on another key, name pinned alone")
+            << Signer::impostor << -1 << nameOnly << SignatureVerdict::trusted;
+        QTest::newRow("key pinned in capitals")
+            << Signer::publisher << -1
+            << PublisherPin{publisher.name,
+                            QByteArray::fromStdString(publisher.keySha256).toUpper().toStdString()}
+            << SignatureVerdict::wrongPublisher;
         QTest::newRow("pinned name differs in case")
-            << Signer::publisher << -1 << std::string("ortelin co., ltd.")
+            << Signer::publisher << -1 << PublisherPin{"ortelin co., ltd.", publisher.keySha256}
             << SignatureVerdict::wrongPublisher;
         QTest::newRow("empty pin")
-            << Signer::publisher << -1 << std::string() << SignatureVerdict::wrongPublisher;
+            << Signer::publisher << -1 << PublisherPin{} << SignatureVerdict::wrongPublisher;
         QTest::newRow("program byte changed")
             << Signer::publisher << 1000 << publisher << SignatureVerdict::untrusted;
         QTest::newRow("certificate byte changed")
@@ -103,7 +122,7 @@ private Q_SLOTS:
     {
         QFETCH(Signer, signer);
         QFETCH(int, flipAt);
-        QFETCH(std::string, expected);
+        QFETCH(PublisherPin, expected);
         QFETCH(SignatureVerdict, verdict);
         QByteArray bytes = signedBy(signer, program());
         QVERIFY(!bytes.isEmpty());

@@ -7,6 +7,7 @@
 #include "engine/enginesupervisor.h"
 #include "system/launchersettings.h"
 #include "taskwait.h"
+#include "viewkeysearch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,37 +47,15 @@ QQuickWindow *LoadedMainWindow::window() const
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
 }
 
-namespace {
-// Items made by repeaters and instantiators have a visual parent but no object parent,
-// so the search walks both trees.
-QObject *findInTree(QObject *node, const QString &viewKey)
-{
-    if (node->objectName() == viewKey)
-        return node;
-    QList<QObject *> next = node->children();
-    if (auto *item = qobject_cast<QQuickItem *>(node)) {
-        for (QQuickItem *child : item->childItems()) {
-            if (!next.contains(child))
-                next.append(child);
-        }
-    }
-    for (QObject *child : next) {
-        if (QObject *found = findInTree(child, viewKey))
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
-
 QObject *LoadedMainWindow::findByViewKey(const QString &viewKey) const
 {
     QQuickWindow *root = window();
     if (!root)
         return nullptr;
-    if (QObject *found = findInTree(root->contentItem(), viewKey))
+    if (QObject *found = findViewKeyInTree(root->contentItem(), viewKey))
         return found;
     // Objects that are not items (a controller, a popup) hang off the window itself.
-    return findInTree(root, viewKey);
+    return findViewKeyInTree(root, viewKey);
 }
 
 QQuickItem *itemOf(QObject *object)

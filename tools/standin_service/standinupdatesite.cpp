@@ -22,6 +22,7 @@ namespace {
 const QString versionFileName = QStringLiteral("version.txt");
 const QString downloadFolder = QStringLiteral("download/");
 const QString installerName = QStringLiteral("kavnir_setup.exe");
+const QString hopKey = QStringLiteral("standin_hop");
 // The program is padded to this size, so that the download passes the installer minimum
 // and takes several slices.
 constexpr qsizetype paddedProgramSize = 384 * 1024;
@@ -135,6 +136,9 @@ QByteArray StandinUpdateSite::installerBytes() const
     case Installer::signedByOther:
         return signInstaller(program, QStringLiteral(KAVNIR_SIGNING_OTHER_CERT),
                              QStringLiteral(KAVNIR_SIGNING_OTHER_KEY));
+    case Installer::signedByImpostor:
+        return signInstaller(program, QStringLiteral(KAVNIR_SIGNING_IMPOSTOR_CERT),
+                             QStringLiteral(KAVNIR_SIGNING_IMPOSTOR_KEY));
     case Installer::tampered: {
         QByteArray signedBytes =
             signInstaller(program, QStringLiteral(KAVNIR_SIGNING_PUBLISHER_CERT),
@@ -174,10 +178,30 @@ QByteArray StandinUpdateSite::versionFile() const
            "\r\nnewlink === " + installerUrl().toString(QUrl::FullyEncoded).toUtf8() + "\r\n";
 }
 
+bool StandinUpdateSite::redirected(const QString &file, const QHttpServerRequest &request,
+                                   QHttpServerResponder &responder) const
+{
+    const int hop = QUrlQuery(request.url()).queryItemValue(hopKey).toInt();
+    if (hop >= m_config.redirectHops)
+        return false;
+    QUrl next = m_service.baseUrl();
+    next.setScheme(m_config.redirectScheme);
+    next.setPath(QStringLiteral("/client/kavnirv4/") + file);
+    next.setQuery(hopKey + QLatin1Char('=') + QString::number(hop + 1));
+    responder.writeStatusLine(QHttpServerResponder::StatusCode::Found);
+    responder.writeHeader("Location", next.toString(QUrl::FullyEncoded).toLatin1());
+    responder.writeHeader("Content-Length", "0");
+    responder.writeHeader("Date", httpDate());
+    responder.writeBody(QByteArray());
+    return true;
+}
+
 void StandinUpdateSite::serveVersion(const QHttpServerRequest &request,
                                      QHttpServerResponder &&responder)
 {
     record(versionFileName, request);
+    if (redirected(versionFileName, request, responder))
+        return;
     if (m_config.versionDelay.count() <= 0) {
         writeVersion(responder);
         return;
@@ -205,15 +229,14 @@ void StandinUpdateSite::serveInstaller(const QHttpServerRequest &request,
                                        QHttpServerResponder &&responder)
 {
     record(downloadFolder + installerName, request);
+    if (redirected(downloadFolder + installerName, request, responder))
+        return;
     const QByteArray body = installerBytes();
     auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
     held->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(m_config.installerStatus));
     held->writeHeader("Content-Type", "application/octet-stream");
     held->writeHeader("Date", httpDate());
     held->writeHeader("Cache-Control", "no-store");
-    // A redirect points back at the installer itself, so a client that follows it succeeds.
-    if (m_config.installerStatus >= 300 && m_config.installerStatus < 400)
-        held->writeHeader("Location", installerUrl().toString(QUrl::FullyEncoded).toLatin1());
     if (m_config.statesLength)
         held->writeHeader("Content-Length", QByteArray::number(body.size()));
     else

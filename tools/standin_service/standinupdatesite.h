@@ -27,6 +27,8 @@ struct StandinUpdateConfig
         signedByPublisher,
         // The same program signed by a certificate of another publisher.
         signedByOther,
+        // Signed by a certificate in the publisher's name on a key that is not its own.
+        signedByImpostor,
         // Signed by the publisher, then one byte of the program changed.
         tampered,
         // The program with no signature at all.
@@ -43,6 +45,11 @@ struct StandinUpdateConfig
     // Served instead of the stand-in installer.
     std::optional<QByteArray> installerBody;
     int installerStatus = 200;
+    // Both files answer with this many redirects before the file itself, each hop to the
+    // next address of the same file.
+    int redirectHops = 0;
+    // The scheme the redirects point to; the stand-in itself answers only https.
+    QString redirectScheme = QStringLiteral("https");
     // Without a stated length the body ends when the connection closes.
     bool statesLength = true;
     // The body leaves in slices, so a progress bar has something to show.
@@ -82,6 +89,9 @@ public:
 
 private:
     void record(const QString &file, const QHttpServerRequest &request);
+    // Answers a redirect to the next hop when the request is not yet at the last one.
+    bool redirected(const QString &file, const QHttpServerRequest &request,
+                    QHttpServerResponder &responder) const;
     void serveVersion(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void writeVersion(QHttpServerResponder &responder) const;
     void serveInstaller(const QHttpServerRequest &request, QHttpServerResponder &&responder);

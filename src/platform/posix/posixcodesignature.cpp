@@ -149,6 +149,36 @@ std::string commonName(X509 *certificate)
     return length > 0 ? std::string(name, std::size_t(length)) : std::string();
 }
 
+// SHA-256 of the DER SubjectPublicKeyInfo, in lower-case hex.
+std::string publicKeyDigest(X509 *certificate)
+{
+    unsigned char *der = nullptr;
+    const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate), &der);
+    if (length <= 0)
+        return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    const bool hashed =
+        EVP_Digest(der, std::size_t(length), digest, &digestLength, EVP_sha256(), nullptr) == 1;
+    OPENSSL_free(der);
+    if (!hashed)
+        return {};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < digestLength; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+bool isPinnedPublisher(X509 *signer, const PublisherPin &publisher)
+{
+    if (publisher.name.empty() || commonName(signer) != publisher.name)
+        return false;
+    return publisher.keySha256.empty() || publicKeyDigest(signer) == publisher.keySha256;
+}
+
 bool signatureMatches(X509 *signer, const Bytes &bytes, const Parts &parts)
 {
     EVP_PKEY *key = X509_get0_pubkey(signer);
@@ -162,7 +192,7 @@ bool signatureMatches(X509 *signer, const Bytes &bytes, const Parts &parts)
 }
 
 SignatureVerdict judge(const Bytes &bytes, const Parts &parts, const std::string &rootFile,
-                       const std::string &publisher)
+                       const PublisherPin &publisher)
 {
     const std::uint8_t *der = parts.certificate.data();
     std::unique_ptr<X509, X509Free> signer(d2i_X509(nullptr, &der, long(parts.certificate.size())));
@@ -170,7 +200,7 @@ SignatureVerdict judge(const Bytes &bytes, const Parts &parts, const std::string
         !signatureMatches(signer.get(), bytes, parts)) {
         return SignatureVerdict::untrusted;
     }
-    if (publisher.empty() || commonName(signer.get()) != publisher)
+    if (!isPinnedPublisher(signer.get(), publisher))
         return SignatureVerdict::wrongPublisher;
     return SignatureVerdict::trusted;
 }
@@ -207,7 +237,7 @@ PosixCodeSignature::PosixCodeSignature(std::string trustedRootFile)
 {}
 
 SignatureCheck PosixCodeSignature::openVerified(const std::string &path,
-                                                const std::string &publisher)
+                                                const PublisherPin &publisher)
 {
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0)

@@ -10,13 +10,14 @@ namespace kavnir::platform {
 //   u32 BE signature length | "KVNSIG01"
 // The signature is SHA-256 over the program bytes with the signer's key; the signer's
 // certificate must chain to the root in `trustedRootFile` (the stand-in's trust store)
-// and its common name must be the expected publisher. The verified program bytes are
+// and its common name must be the expected publisher (and its key the pinned one, where
+// a pin is given). The verified program bytes are
 // copied into a sealed anonymous file, which is what starts.
 class PosixCodeSignature : public CodeSignatureVerifier
 {
 public:
     explicit PosixCodeSignature(std::string trustedRootFile);
-    SignatureCheck openVerified(const std::string &path, const std::string &publisher) override;
+    SignatureCheck openVerified(const std::string &path, const PublisherPin &publisher) override;
 
 private:
     std::string m_trustedRootFile;

@@ -31,16 +31,18 @@ private:
     std::string m_path;
 };
 
-std::string signerName(HANDLE stateData)
+PCCERT_CONTEXT signerCertificate(HANDLE stateData)
 {
     CRYPT_PROVIDER_DATA *provider = WTHelperProvDataFromStateData(stateData);
     CRYPT_PROVIDER_SGNR *signer =
         provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
-    if (!signer || signer->csCertChain == 0 || !signer->pasCertChain ||
-        !signer->pasCertChain[0].pCert) {
-        return {};
-    }
-    PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
+    if (!signer || signer->csCertChain == 0 || !signer->pasCertChain)
+        return nullptr;
+    return signer->pasCertChain[0].pCert;
+}
+
+std::string signerName(PCCERT_CONTEXT certificate)
+{
     const DWORD size =
         CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
     if (size <= 1)
@@ -50,7 +52,40 @@ std::string signerName(HANDLE stateData)
     return toUtf8(name.data(), size - 1);
 }
 
-SignatureVerdict verify(HANDLE file, const std::wstring &path, const std::string &publisher)
+// SHA-256 of the DER SubjectPublicKeyInfo, in lower-case hex.
+std::string publicKeyDigest(PCCERT_CONTEXT certificate)
+{
+    CERT_PUBLIC_KEY_INFO *info = &certificate->pCertInfo->SubjectPublicKeyInfo;
+    DWORD size = 0;
+    if (!CryptEncodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, info, nullptr, &size))
+        return {};
+    std::vector<BYTE> der(size);
+    if (!CryptEncodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, info, der.data(), &size))
+        return {};
+    BYTE digest[32] = {};
+    DWORD digestSize = sizeof digest;
+    if (!CryptHashCertificate2(L"SHA256", 0, nullptr, der.data(), size, digest, &digestSize) ||
+        digestSize != sizeof digest) {
+        return {};
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    for (const BYTE byte : digest) {
+        text += hex[byte >> 4];
+        text += hex[byte & 0x0F];
+    }
+    return text;
+}
+
+bool isPinnedPublisher(HANDLE stateData, const PublisherPin &publisher)
+{
+    PCCERT_CONTEXT certificate = signerCertificate(stateData);
+    if (!certificate || publisher.name.empty() || signerName(certificate) != publisher.name)
+        return false;
+    return publisher.keySha256.empty() || publicKeyDigest(certificate) == publisher.keySha256;
+}
+
+SignatureVerdict verify(HANDLE file, const std::wstring &path, const PublisherPin &publisher)
 {
     WINTRUST_FILE_INFO fileInfo{};
     fileInfo.cbStruct = sizeof fileInfo;
@@ -67,7 +102,7 @@ SignatureVerdict verify(HANDLE file, const std::wstring &path, const std::string
     const LONG status = WinVerifyTrust(nullptr, &action, &trust);
     SignatureVerdict verdict = SignatureVerdict::untrusted;
     if (status == ERROR_SUCCESS) {
-        verdict = !publisher.empty() && signerName(trust.hWVTStateData) == publisher
+        verdict = isPinnedPublisher(trust.hWVTStateData, publisher)
                       ? SignatureVerdict::trusted
                       : SignatureVerdict::wrongPublisher;
     }
@@ -79,7 +114,7 @@ SignatureVerdict verify(HANDLE file, const std::wstring &path, const std::string
 } // namespace
 
 SignatureCheck Win32CodeSignature::openVerified(const std::string &path,
-                                                const std::string &publisher)
+                                                const PublisherPin &publisher)
 {
     const std::wstring widePath = toWide(path);
     // Read sharing only: the elevated start may read and run it, nobody may write, rename

@@ -14,7 +14,8 @@ using namespace kavnir::platform;
 
 namespace {
 
-const std::string publisher = "Ortelin Co., Ltd.";
+// Without a key pin where the build signed no samples; the signed-sample tests below pin it.
+const PublisherPin publisher{"Ortelin Co., Ltd.", {}};
 
 std::string systemTool(const char *name)
 {
@@ -136,6 +137,8 @@ bool trustStandinRoot()
 
 const std::string byPublisher = std::string(KAVNIR_SIGNED_SAMPLE_PREFIX) + "_publisher.exe";
 const std::string byOther = std::string(KAVNIR_SIGNED_SAMPLE_PREFIX) + "_other.exe";
+const std::string byImpostor = std::string(KAVNIR_SIGNED_SAMPLE_PREFIX) + "_impostor.exe";
+const PublisherPin pinnedKey{"Ortelin Co., Ltd.", KAVNIR_PUBLISHER_KEY_SHA256};
 
 } // namespace
 
@@ -143,7 +146,7 @@ WINE_TEST(pinnedPublisherIsTrustedAndHeldUntilStarted)
 {
     WINE_CHECK(trustStandinRoot());
     Win32CodeSignature verifier;
-    SignatureCheck check = verifier.openVerified(byPublisher, publisher);
+    SignatureCheck check = verifier.openVerified(byPublisher, pinnedKey);
     WINE_CHECK(check.verdict == SignatureVerdict::trusted);
     WINE_CHECK(check.program && check.program->startPath() == byPublisher);
     // While held, nobody can change, replace or move the checked file.
@@ -170,8 +173,20 @@ WINE_TEST(anotherPublisherIsRefused)
     const SignatureCheck check = verifier.openVerified(byOther, publisher);
     WINE_CHECK(check.verdict == SignatureVerdict::wrongPublisher);
     WINE_CHECK(!check.program);
-    WINE_CHECK(verifier.openVerified(byPublisher, "Ortelin").verdict ==
+    WINE_CHECK(verifier.openVerified(byPublisher, {"Ortelin", pinnedKey.keySha256}).verdict ==
                SignatureVerdict::wrongPublisher);
+}
+
+// A certificate in the publisher's name on a key that is not the publisher's own.
+WINE_TEST(publishersNameOnAnotherKeyIsRefused)
+{
+    WINE_CHECK(trustStandinRoot());
+    Win32CodeSignature verifier;
+    const SignatureCheck check = verifier.openVerified(byImpostor, pinnedKey);
+    WINE_CHECK(check.verdict == SignatureVerdict::wrongPublisher);
+    WINE_CHECK(!check.program);
+    // The name alone would have let it pass.
+    WINE_CHECK(verifier.openVerified(byImpostor, publisher).verdict == SignatureVerdict::trusted);
 }
 
 WINE_TEST(changedProgramIsNotTrusted)
