@@ -30,9 +30,13 @@ endfunction()
 # get their paths from CMake instead, so the two names are dropped. A test whose flags no
 # longer match the header would silently parse every header again: -Winvalid-pch makes
 # that an error.
+#
+# A test's own code gains nothing from the optimiser's slower passes: in an optimised
+# build it compiles at -O1, the core it tests keeps the build's level.
 function(kavnir_use_test_pch target)
     target_compile_options(${target} PRIVATE
-        -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -Winvalid-pch)
+        -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -Winvalid-pch
+        $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
     if(NOT target STREQUAL "kavnir_testpch")
         target_precompile_headers(${target} REUSE_FROM kavnir_testpch)
     endif()
