@@ -271,17 +271,11 @@ QCoro::Task<> ParkingBinding::parkAndExitFlow(QPointer<ParkingBinding> self)
         !b.m_seat.connectionScreen().remoteClosedNotice)
         co_return;
     const bool keptSeat = b.canExitKeepingParkedSeat();
-    const bool connected = !keptSeat && b.canParkFromConnectedScreen();
-    const bool closed = !keptSeat && !connected && b.canParkFromClosedScreen();
-    if (!keptSeat && !connected && !closed)
+    if (!keptSeat && !b.canParkFromConnectedScreen() && !b.canParkFromClosedScreen())
         co_return;
     QCoro::Task<bool> question = b.m_questions.confirmParkExit();
     const bool yes = co_await std::move(question);
-    // The answer may come after the seat changed under the open question.
     if (!self || !yes || b.m_shell.isExiting())
-        co_return;
-    if (keptSeat ? !b.canExitKeepingParkedSeat()
-                 : !(connected ? b.canParkFromConnectedScreen() : b.canParkFromClosedScreen()))
         co_return;
 
     if (keptSeat) {
@@ -291,6 +285,15 @@ QCoro::Task<> ParkingBinding::parkAndExitFlow(QPointer<ParkingBinding> self)
         }
         co_await closeConnectorKeepingPark(
             self, current.session, u"이미 보존된 원격 PC·과금·복구표를 유지하고 접속기만 종료"_qs);
+        co_return;
+    }
+    // The seat may have changed under the open question: a refresh of the closed screen
+    // that went out meanwhile holds back the connected screen's facts until it answers.
+    // The member's yes takes the way the seat offers now, and is never dropped unsaid.
+    const bool connected = b.canParkFromConnectedScreen();
+    const bool closed = !connected && b.canParkFromClosedScreen();
+    if (!connected && !closed) {
+        b.toast(checkAgainText, 3s);
         co_return;
     }
     std::shared_ptr<ServiceSession> session = current.session;

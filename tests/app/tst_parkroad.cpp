@@ -1,3 +1,5 @@
+#include "common/detachedtask.h"
+#include "common/logcategories.h"
 #include "common/timings.h"
 #include "connectorfolder.h"
 #include "continuity/parkedsessionticket.h"
@@ -8,6 +10,8 @@
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
 #include "scopeduserfolder.h"
+#include "seat/seatsession.h"
+#include "seat/sessionengineevents.h"
 #include "standinendhandler.h"
 #include "standinfixture.h"
 #include "standinparkhandlers.h"
@@ -148,6 +152,35 @@ private:
         } else {
             m_service->state().refuseNext(u"park_commit"_qs, u"PARK_COMMIT_BUSY"_qs);
         }
+    }
+
+    // The closed screen's first refresh has answered, so the seat offers the park as on
+    // the connected screen; the park is asked for, and before the member says yes another
+    // refresh of the closed screen goes out, held at the service, and takes those facts
+    // back until it answers. The heartbeats stand still meanwhile so that the held answer
+    // is the refresh's.
+    void answerYesWhileTheClosedScreenRefreshes(const LoadedMainWindow &main,
+                                                LauncherController *controller)
+    {
+        SeatSession *seat = controller->seat();
+        const std::shared_ptr<ServiceSession> session = seat->currentSession().session;
+        QVERIFY(session);
+        QTRY_VERIFY_WITH_TIMEOUT(!seat->currentSession().detachedSync, 10000);
+        seat->cancelHeartbeatTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(!seat->heartbeat().flight.isInFlight(), 10000);
+        QVERIFY(session->billing);
+        QCOMPARE(session->seatHealth, u"alive"_qs);
+
+        press(main, u"detached-park-exit-button"_qs);
+        const QString yes = u"park-exit-yes-button"_qs;
+        QTRY_VERIFY2_WITH_TIMEOUT(isShown(main.findByViewKey(yes)), qPrintable(yes), 5000);
+        StandinFault held;
+        held.delay = 1000ms;
+        held.times = 1;
+        m_service->setFault(u"api_session.php:heartbeat"_qs, held);
+        runDetached(syncDetachedStateOnce(seat, session), lcSeat, "closed-screen refresh");
+        QVERIFY(!session->billing);
+        click(itemOf(main.findByViewKey(yes)));
     }
 
     // With no launcher attached the service goes on billing the seat.
@@ -507,9 +540,18 @@ private Q_SLOTS:
     }
 
     // A refused commit leaves the stream closed and the prepared ticket; program exit 2
-    // again sends no second prepare and the same commit key.
+    // again sends no second prepare and the same commit key, also when a refresh of the
+    // closed screen goes out while its question is open.
+    void retryAfterARefusedCommitReusesThePreparedTicket_data()
+    {
+        QTest::addColumn<bool>("refreshUnderTheQuestion");
+        QTest::newRow("pressed at once") << false;
+        QTest::newRow("refresh under the question") << true;
+    }
+
     void retryAfterARefusedCommitReusesThePreparedTicket()
     {
+        QFETCH(bool, refreshUnderTheQuestion);
         int exits = 0;
         LoadedMainWindow main;
         QVERIFY(main.window());
@@ -527,7 +569,12 @@ private Q_SLOTS:
         QCOMPARE(exits, 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(controller->parking()->isParkOffered(), 5000);
-        pressExit(main, "parkAndExit");
+        if (refreshUnderTheQuestion)
+            answerYesWhileTheClosedScreenRefreshes(main, controller);
+        else
+            pressExit(main, "parkAndExit");
+        if (QTest::currentTestFailed())
+            return;
         // What the launcher said instead of leaving tells why it stayed.
         QTRY_VERIFY2_WITH_TIMEOUT(
             exits == 1,
