@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds, and runs every test: all labels of the normal build,
-# then the unit, ui and e2e labels of the AddressSanitizer + UBSan build.
+# Sets the machine up, builds, and runs every test: all labels of the normal build, then
+# its unit, ui and e2e labels again on the AddressSanitizer + UBSan build of our libraries,
+# and last builds the programs as a member configures them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,12 +15,25 @@ echo "== normal build: every label"
 ctest --preset default -j "$jobs"
 
 echo "== sanitizer build: unit, ui, e2e"
-bash scripts/build.sh asan
+# What the sanitizers are here for is our libraries: the core, the platform layer and the
+# stand-in service. The sanitizer build makes only those, and the normal build's tests and
+# programs run again on them: the library path takes the place of the programs' own run
+# path, and the sanitizer's runtime is preloaded so that it comes first in every process.
+bash scripts/build.sh asan kavnir_core kavnir_platform kavnir_standin
+sanitized=$PWD/build/asan/bin
+runtime=$(ldd "$sanitized/libkavnir_core.so" | awk '$1 ~ /^libasan/ {print $3}')
+[ -f "$runtime" ] || { echo "the sanitized core names no AddressSanitizer runtime" >&2; exit 1; }
+for program in build/default/bin/kavnir_launcher build/default/tests/app/tst_parkroad; do
+    if ! LD_LIBRARY_PATH=$sanitized ldd "$program" | grep -q "libkavnir_core.so => $sanitized/"; then
+        echo "$program would not load the sanitized core" >&2
+        exit 1
+    fi
+done
 # Qt and fontconfig keep process-lifetime caches that LeakSanitizer reports as leaks;
 # the sanitizer run is here for memory errors and undefined behaviour.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --preset asan -j "$jobs" -L 'unit|ui|e2e'
+LD_LIBRARY_PATH=$sanitized LD_PRELOAD=$runtime ctest --preset default -j "$jobs" -L 'unit|ui|e2e'
 
 echo "== release build with the default generator: the launcher and the stand-ins"
 # A member's own configuration: Release with CMake's default generator and no preset.
