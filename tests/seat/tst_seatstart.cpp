@@ -175,10 +175,12 @@ private Q_SLOTS:
     void transportFailuresAreRetriedUnderOneKey()
     {
         // Time-outs rather than dropped connections: Qt's HTTP client silently re-sends a
-        // request whose connection closed before any reply.
-        timings().sessionOpDefault = 200ms;
+        // request whose connection closed before any reply. The answered third request
+        // has a whole second, which a loaded sanitizer run needs; the slow ones answer
+        // well after their time-out, so a late timer cannot take their reply for one.
+        timings().sessionOpDefault = 1000ms;
         StandinFault slow;
-        slow.delay = 400ms;
+        slow.delay = 3000ms;
         slow.times = 2;
         m_service->setFault(u"api_session.php:start"_qs, slow);
         auto session = newSession();
@@ -188,7 +190,8 @@ private Q_SLOTS:
         const qint64 waited = clock.elapsed();
         QVERIFY2(answer.ok, qPrintable(answer.message));
         QCOMPARE(startKeysSent(), QStringList(3, session->startRequestKey));
-        QVERIFY2(waited >= 2 * 190 + 115, qPrintable(QString::number(waited)));
+        // Two time-outs and the two pauses, less the 5 % a coarse timer may fire early.
+        QVERIFY2(waited >= 2 * 950 + 105, qPrintable(QString::number(waited)));
         QCOMPARE(session->startDiagnostics, u"phase=response;attempt=3;server_code=OK"_qs);
         // The timed-out requests were served all the same, so the third is a replay of
         // the same seat rather than a second one.
