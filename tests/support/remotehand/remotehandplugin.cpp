@@ -126,11 +126,11 @@ class RemoteHandPlugin : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "remotehand.json")
 
 public:
-    QObject *create(const QString &key, const QString &specification) override
+    QObject *create(const QString &key, const QString &serverName) override
     {
         if (key.compare(u"kavnirremotehand", Qt::CaseInsensitive) != 0)
             return nullptr;
-        return new RemoteHand(specification);
+        return new RemoteHand(serverName);
     }
 };
 
