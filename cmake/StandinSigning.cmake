@@ -41,6 +41,26 @@ else()
             -DKAVNIR_PIN_HEADER=${KAVNIR_PUBLISHER_PIN_HEADER}
             -P ${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake)
 endif()
+# A certificate under the root: its own key, a request under the given name, and the
+# root's signature with the given serial number.
+set(kavnir_signing_leaf_commands)
+macro(kavnir_add_signing_leaf subject key csr cert serial)
+    list(APPEND kavnir_signing_leaf_commands
+        COMMAND ${KAVNIR_OPENSSL} req -new -newkey rsa:2048 -nodes
+            -subj "/CN=${subject}" -keyout ${key} -out ${csr}
+        COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${csr}
+            -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
+            -set_serial ${serial} -days 825 -extfile ${kavnir_signing_ext} -out ${cert})
+endmacro()
+# The publisher; another publisher; and an impostor with the publisher's name but a key of
+# its own, which the publisher pin must refuse.
+kavnir_add_signing_leaf("${KAVNIR_INSTALLER_PUBLISHER}" ${KAVNIR_SIGNING_PUBLISHER_KEY}
+    ${kavnir_signing_publisher_csr} ${KAVNIR_SIGNING_PUBLISHER_CERT} 2)
+kavnir_add_signing_leaf("Some Other Software Publisher" ${KAVNIR_SIGNING_OTHER_KEY}
+    ${kavnir_signing_other_csr} ${KAVNIR_SIGNING_OTHER_CERT} 3)
+kavnir_add_signing_leaf("${KAVNIR_INSTALLER_PUBLISHER}" ${KAVNIR_SIGNING_IMPOSTOR_KEY}
+    ${kavnir_signing_impostor_csr} ${KAVNIR_SIGNING_IMPOSTOR_CERT} 4)
+
 add_custom_command(
     OUTPUT ${kavnir_signing_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KAVNIR_SIGNING_DIR}
@@ -49,24 +69,7 @@ add_custom_command(
         -out ${KAVNIR_SIGNING_ROOT_FILE}
         -addext "basicConstraints=critical,CA:TRUE"
         -addext "keyUsage=critical,keyCertSign,cRLSign"
-    COMMAND ${KAVNIR_OPENSSL} req -new -newkey rsa:2048 -nodes
-        -subj "/CN=${KAVNIR_INSTALLER_PUBLISHER}" -keyout ${KAVNIR_SIGNING_PUBLISHER_KEY}
-        -out ${kavnir_signing_publisher_csr}
-    COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${kavnir_signing_publisher_csr}
-        -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
-        -set_serial 2 -days 825 -extfile ${kavnir_signing_ext} -out ${KAVNIR_SIGNING_PUBLISHER_CERT}
-    COMMAND ${KAVNIR_OPENSSL} req -new -newkey rsa:2048 -nodes
-        -subj "/CN=Some Other Software Publisher" -keyout ${KAVNIR_SIGNING_OTHER_KEY}
-        -out ${kavnir_signing_other_csr}
-    COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${kavnir_signing_other_csr}
-        -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
-        -set_serial 3 -days 825 -extfile ${kavnir_signing_ext} -out ${KAVNIR_SIGNING_OTHER_CERT}
-    COMMAND ${KAVNIR_OPENSSL} req -new -newkey rsa:2048 -nodes
-        -subj "/CN=${KAVNIR_INSTALLER_PUBLISHER}" -keyout ${KAVNIR_SIGNING_IMPOSTOR_KEY}
-        -out ${kavnir_signing_impostor_csr}
-    COMMAND ${KAVNIR_OPENSSL} x509 -req -in ${kavnir_signing_impostor_csr}
-        -CA ${KAVNIR_SIGNING_ROOT_FILE} -CAkey ${kavnir_signing_root_key}
-        -set_serial 4 -days 825 -extfile ${kavnir_signing_ext} -out ${KAVNIR_SIGNING_IMPOSTOR_CERT}
+    ${kavnir_signing_leaf_commands}
     ${kavnir_signing_pin_command}
     DEPENDS ${kavnir_signing_ext} ${CMAKE_CURRENT_LIST_DIR}/PublisherKeyDigest.cmake
     COMMENT "Making the stand-in code signing root and publisher certificates"
