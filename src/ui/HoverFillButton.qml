@@ -34,7 +34,11 @@ PressableItem {
                                     root.hoverFill, root.pressedFill)
         border.color: root.borderColor
         border.width: root.borderWidth
+        // Out of sight the fill changes at once: some buttons change their look with
+        // every heartbeat, and an animation there would keep the renderer drawing what
+        // no one sees.
         Behavior on color {
+            enabled: root.visible
             ColorAnimation { duration: 200 }
         }
     }

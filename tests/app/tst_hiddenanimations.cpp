@@ -2,6 +2,7 @@
 #include "connectorfolder.h"
 #include "controller/launchercontroller.h"
 #include "engine/enginesupervisor.h"
+#include "seat/seatsession.h"
 #include "ledger/sessioneventledger.h"
 #include "qmltestsupport.h"
 #include "service/memberprofile.h"
@@ -245,6 +246,16 @@ private Q_SLOTS:
         QStringList hidden;
         QTRY_VERIFY2((hidden = hiddenRunningAnimations(main)).isEmpty(),
                      qPrintable(hidden.join(u", "_qs)));
+        SeatSession *seat = controllerOf(main)->seat();
+        if (seat->hasSession()) {
+            // Every heartbeat turns the time checks off and on again, hidden or not, and
+            // heartbeats go on for as long as the state lasts: just after one has come
+            // back, nothing it changed may still be moving out of sight.
+            QTRY_VERIFY(seat->isHeartbeatInFlight());
+            QTRY_VERIFY(!seat->isHeartbeatInFlight());
+            hidden = hiddenRunningAnimations(main);
+            QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u", "_qs)));
+        }
         saveScreenshot(main.window(),
                        QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
                            u".png"_qs);
