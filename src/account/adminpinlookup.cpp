@@ -3,13 +3,13 @@
 #include "buildsettings.h"
 #include "service/formfields.h"
 #include "service/abortingreply.h"
+#include "service/replywait.h"
 #include "service/serviceendpoint.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <QCoro/QCoroNetworkReply>
 
 #include <memory>
 
@@ -39,7 +39,7 @@ QCoro::Task<AdminPinLookup> lookUpSeatPin(QString address, QString password,
     const FormFields fields{{u"target_ip"_qs, address}, {u"password"_qs, password}};
     ReplyPointer reply(serviceNetworkAccess()->post(pinRequest(), encodeFormBody(fields)));
     AdminPinLookup lookup;
-    if (!co_await qCoro(reply.get()).waitForFinished(deadline)) {
+    if (!co_await waitForReplyFinished(reply.get(), deadline)) {
         lookup.timedOut = true;
         co_return lookup;
     }

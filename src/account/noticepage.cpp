@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "service/abortingreply.h"
+#include "service/replywait.h"
 #include "service/serviceendpoint.h"
 #include "service/servicetransport.h"
 
@@ -10,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
-#include <QCoro/QCoroNetworkReply>
 
 #include <memory>
 
@@ -96,7 +96,7 @@ QCoro::Task<QString> loadNoticeHtml(QUrl page, std::chrono::milliseconds deadlin
     if (!url.isValid())
         co_return QString::fromUtf8(noticeUnreachableHtml);
     ReplyPointer reply(serviceNetworkAccess()->get(noticeRequest(url)));
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(deadline);
+    const bool finished = co_await waitForReplyFinished(reply.get(), deadline);
     if (!finished)
         co_return QString::fromUtf8(noticeUnreachableHtml);
     const std::optional<int> status = statusOf(*reply);

@@ -1,8 +1,8 @@
 #include "controller/notifier.h"
 
+#include "common/signalwait.h"
 #include "common/timings.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
@@ -44,10 +44,9 @@ QCoro::Task<void> Notifier::showTimedMessage(QString text, std::chrono::millisec
     QPointer<Notifier> self(this);
     QDeadlineTimer deadline(duration + timings().timedMessageShowGrace);
     while (self && !deadline.hasExpired()) {
-        const std::optional<int> closed =
-            co_await qCoro(this, &Notifier::timedMessageClosed,
-                           std::chrono::milliseconds(deadline.remainingTime()));
-        if (closed && *closed == id)
+        co_await waitForAnySignal(this, std::chrono::milliseconds(deadline.remainingTime()),
+                                  &Notifier::timedMessageClosed);
+        if (self && !m_timedMessages.contains(id))
             co_return;
     }
     if (self)

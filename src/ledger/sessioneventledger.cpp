@@ -1,6 +1,7 @@
 #include "ledger/sessioneventledger.h"
 
 #include "common/clock.h"
+#include "common/signalwait.h"
 #include "ledger/ledgerfilewriter.h"
 #include "ledger/ledgerline.h"
 #include "ledger/sensitivetextmasking.h"
@@ -8,8 +9,6 @@
 
 #include <QFutureWatcher>
 #include <QJSEngine>
-
-#include <QCoro/QCoroSignal>
 
 namespace kavnir {
 
@@ -137,8 +136,8 @@ QCoro::Task<bool> waitForLedgerWrites(std::chrono::milliseconds limit)
     watcher.setFuture(pendingLedgerWrites());
     if (watcher.isFinished())
         co_return true;
-    const auto finished = co_await qCoro(&watcher, &QFutureWatcher<void>::finished, limit);
-    co_return finished.has_value() || watcher.isFinished();
+    co_await waitForAnySignal(&watcher, limit, &QFutureWatcher<void>::finished);
+    co_return watcher.isFinished();
 }
 
 bool flushLedgerWritesBlocking(std::chrono::milliseconds limit)

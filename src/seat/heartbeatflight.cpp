@@ -1,9 +1,8 @@
 #include "seat/heartbeatflight.h"
 
 #include "common/sharedresult.h"
+#include "common/signalwait.h"
 #include "common/timings.h"
-
-#include <QCoro/QCoroSignal>
 
 namespace kavnir {
 
@@ -44,8 +43,9 @@ private:
 // Bounded by the transport's own time-out of the heartbeat being waited for.
 QCoro::Task<> nextSettle(std::shared_ptr<State> state)
 {
-    co_await qCoro(&state->settled, &SharedResultSignal::finished,
-                   timings().sessionOpDefault + timings().sessionOpDefault);
+    co_await waitForAnySignal(&state->settled,
+                              timings().sessionOpDefault + timings().sessionOpDefault,
+                              &SharedResultSignal::finished);
 }
 
 QCoro::Task<> awaitSettled(std::shared_ptr<State> state)

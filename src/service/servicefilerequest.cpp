@@ -1,8 +1,8 @@
 #include "service/servicefilerequest.h"
 
+#include "service/replywait.h"
 #include "service/serviceendpoint.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -23,7 +23,7 @@ using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 QCoro::Task<ServiceFormResult> finish(ReplyPointer reply, std::chrono::milliseconds timeout,
                                       QString timedOutText)
 {
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(timeout);
+    const bool finished = co_await waitForReplyFinished(reply.get(), timeout);
     if (!finished) {
         reply->abort();
         co_return TransportFailure{TransportFailureKind::timeout, timedOutText};

@@ -5,12 +5,12 @@
 #include "common/clock.h"
 #include "common/timings.h"
 #include "service/httpdate.h"
+#include "service/replywait.h"
 #include "service/serviceendpoint.h"
 #include "service/sessionoperations.h"
 #include "system/macaddress.h"
 #include "system/stafflevel.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QStringDecoder>
@@ -154,7 +154,7 @@ QCoro::Task<ReplyPointer> sendForm(QNetworkRequest request, QByteArray body,
                                    std::chrono::milliseconds timeout)
 {
     ReplyPointer reply(serviceNetworkAccess()->post(request, body));
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(timeout);
+    const bool finished = co_await waitForReplyFinished(reply.get(), timeout);
     if (!finished) {
         reply->abort();
         co_return ReplyPointer();

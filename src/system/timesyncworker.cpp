@@ -18,7 +18,6 @@ WindowsTimeSyncResult TimeSyncWorker::result() const
 void TimeSyncWorker::run()
 {
     m_result = syncWindowsTime(m_services, m_wait);
-    Q_EMIT resultReady();
 }
 
 } // namespace kavnir

@@ -10,7 +10,7 @@ namespace kavnir {
 
 enum class WindowsTimeSyncResult;
 
-// Runs the blocking time sync away from the UI thread and announces when it has a result.
+// Runs the blocking time sync away from the UI thread; its end says the result is ready.
 class TimeSyncWorker : public QThread
 {
     Q_OBJECT
@@ -18,11 +18,8 @@ class TimeSyncWorker : public QThread
 public:
     TimeSyncWorker(platform::Services services, std::chrono::milliseconds wait);
 
-    // Valid once resultReady has been delivered.
+    // Valid once the thread has finished.
     WindowsTimeSyncResult result() const;
-
-Q_SIGNALS:
-    void resultReady();
 
 protected:
     void run() override;

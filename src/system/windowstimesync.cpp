@@ -1,13 +1,12 @@
 #include "system/windowstimesync.h"
 
+#include "common/signalwait.h"
 #include "common/timings.h"
 #include "system/timesyncworker.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QProcess>
-
-#include <QCoro/QCoroSignal>
 
 namespace kavnir {
 
@@ -41,10 +40,12 @@ QCoro::Task<WindowsTimeSyncResult> syncOnWorker(platform::Services services,
                                                 std::chrono::milliseconds wait)
 {
     auto worker = std::make_unique<TimeSyncWorker>(services, wait);
-    // Listen before the worker starts, so an early result cannot be missed.
-    auto ready = qCoro(worker.get(), &TimeSyncWorker::resultReady, wait + workerGrace);
+    // Listen before the worker starts, so an early end cannot be missed. The thread's
+    // own end is awaited: once it is seen, the result is there to read.
+    QCoro::Task<> ending = waitForAnySignal(worker.get(), wait + workerGrace, &QThread::finished);
     worker->start();
-    if (co_await std::move(ready)) {
+    co_await std::move(ending);
+    if (worker->isFinished()) {
         worker->wait();
         co_return worker->result();
     }

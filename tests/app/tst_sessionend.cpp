@@ -119,8 +119,9 @@ private Q_SLOTS:
             controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
             // Billed minutes run fast, so that the service's count leaves the login's.
             m_service->state().setMinutesPerSecond(60.0);
-            reachBilling(main, m_connector->engine());
-            sessionKey = *controller->seat()->currentSession().session->sessionKey;
+            sessionKey = reachBilling(main, m_connector->engine());
+            if (QTest::currentTestFailed())
+                return;
             QTRY_VERIFY_WITH_TIMEOUT(controller->member().remainingMinutes < 600, 10000);
 
             delayNextEnds(*m_service, 60s);
@@ -207,8 +208,9 @@ private Q_SLOTS:
         LauncherController *controller = controllerOf(main);
         int exits = 0;
         controller->sessionEnd()->setProcessExit([&exits](int) { ++exits; });
-        reachBilling(main, m_connector->engine());
-        const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
+        const QString sessionKey = reachBilling(main, m_connector->engine());
+        if (QTest::currentTestFailed())
+            return;
         if (qEnvironmentVariable(exitingLauncherWayOut) == u"close") {
             QTRY_VERIFY(controller->isCloseEnabled());
             press(main, u"caption-close-button"_qs);
@@ -340,8 +342,9 @@ private Q_SLOTS:
         QVERIFY(main.window());
         LauncherController *controller = controllerOf(main);
         controller->sessionEnd()->setProcessExit([&exits](int code) { exits += 1 + code; });
-        reachBilling(main, m_connector->engine());
-        const QString sessionKey = *controller->seat()->currentSession().session->sessionKey;
+        const QString sessionKey = reachBilling(main, m_connector->engine());
+        if (QTest::currentTestFailed())
+            return;
 
         endSessionServerSide(m_service->state(), sessionKey, 8, u"TIME_USED_UP"_qs, QString());
         QTRY_COMPARE_WITH_TIMEOUT(controller->seatSession().connectionScreen().serverEndedNotice,
