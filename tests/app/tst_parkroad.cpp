@@ -482,7 +482,8 @@ private Q_SLOTS:
         QCOMPARE(textOf(main, u"member-elapsed-value"_qs), u"보존 중"_qs);
         QCOMPARE(textOf(main, u"member-clock-note"_qs),
                  u"보존 중인 원격 PC에서 이용시간이 계속 차감되고 있습니다."_qs);
-        QVERIFY(isShown(main.findByViewKey(u"member-clock-note"_qs)));
+        // The card fades in after the login and shows once its first frame is drawn.
+        QTRY_VERIFY(isShown(main.findByViewKey(u"member-clock-note"_qs)));
 
         click(itemOf(main.findByViewKey(u"login-lobby-remote-button"_qs)));
         QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsOf(u"resume"_qs).size(), 1, 10000);

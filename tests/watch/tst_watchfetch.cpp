@@ -6,7 +6,7 @@
 #include "watchfixture.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace kavnir;
@@ -236,10 +236,11 @@ private Q_SLOTS:
 
     void aSeatThatDoesNotListenIsUnreachable()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        // A bound socket that does not listen holds the port for the whole test, so no
+        // server of a test running beside this one can take it; connecting is refused.
+        QTcpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
+        const quint16 port = holder.localPort();
         WatchGrant made = grant();
         made.frameUri.setPort(port);
         const WatchFetchResult result = fetch(client(made, port));
