@@ -36,9 +36,10 @@ bool LauncherController::isConnectionStarting() const
 bool LauncherController::isLobbyBackEnabled() const
 {
     const ContinuityState &c = continuity();
-    return !m_watch.isSpectating() && !c.parkedCheckRunning && !c.resumeRunning &&
-           !isConnectionStarting() && !c.parkedLobbyEndRunning && !m_busy.logoutInProgress &&
-           !c.parkPreparationRunning && !m_exit.exiting;
+    // Off for as long as a logout would be refused, the checks after login included.
+    return !m_watch.isSpectating() && !c.postLoginRoutingRunning && !c.parkedCheckRunning &&
+           !c.resumeRunning && !isConnectionStarting() && !c.parkedLobbyEndRunning &&
+           !m_busy.logoutInProgress && !c.parkPreparationRunning && !m_exit.exiting;
 }
 
 bool LauncherController::isCloseEnabled() const

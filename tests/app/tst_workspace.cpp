@@ -103,6 +103,30 @@ private Q_SLOTS:
 
     void init() { forgetLoginFields(); }
 
+    // While the checks after login still run, a logout would be refused: the lobby's
+    // back button stays off until they are done, and then it logs out.
+    void lobbyBackWaitsForTheChecksAfterLogin()
+    {
+        // A service of this test's own, with the wait queue that the last check asks.
+        test::StandinFixture service(test::demoState(), test::StandinPart::waitQueue | test::StandinPart::parking | test::StandinPart::seat);
+        standin::StandinFault held;
+        held.delay = 3s;
+        service.setFault(u"api_wait_queue.php:probe"_qs, held);
+        LoadedMainWindow main;
+        QVERIFY(main.window());
+        logInThroughTheForm(main);
+        QObject *controller = controllerOf(main);
+        QQuickItem *back = itemOf(main.findByViewKey(u"login-lobby-back-button"_qs));
+        QVERIFY(back);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!service.requestsOf(u"probe"_qs).isEmpty(), 10000);
+        QVERIFY(!back->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(back->isEnabled(), 10000);
+        click(back);
+        QTRY_COMPARE(controller->property("viewIndex").toInt(), 0);
+        QVERIFY(!controller->property("loggedIn").toBool());
+    }
+
     void loginThroughTheFormReachesTheLobby()
     {
         LoadedMainWindow main;
