@@ -7,6 +7,12 @@
 #include <QFontDatabase>
 #include <QResource>
 
+// Registers the bundled fonts; outside any namespace, as the resource's own function is.
+static void registerBundledFonts()
+{
+    Q_INIT_RESOURCE(kavnir_fonts);
+}
+
 namespace kavnir {
 
 namespace {
@@ -56,6 +62,7 @@ void installThemeFont()
         return;
     installed = true;
 
+    registerBundledFonts();
     const QStringList files = shippedFontFiles();
     QString sans;
     for (const QString &file : files.mid(0, 2)) {
