@@ -30,8 +30,10 @@ for program in build/default/bin/kavnir_launcher build/default/tests/app/tst_par
     fi
 done
 # Qt and fontconfig keep process-lifetime caches that LeakSanitizer reports as leaks;
-# the sanitizer run is here for memory errors and undefined behaviour.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# the sanitizer run is here for memory errors and undefined behaviour. Freed memory stays
+# unused for 64 MB of later frees rather than 256: the screens free whole window images
+# all the time, and the larger hold cost the stage a tenth of its CPU in fresh pages.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 LD_LIBRARY_PATH=$sanitized LD_PRELOAD=$runtime ctest --preset default -j "$jobs" -L 'unit|ui|e2e'
 
