@@ -1,15 +1,14 @@
 #include "account/adminpinlookup.h"
 
 #include "buildsettings.h"
-#include "service/formfields.h"
 #include "service/abortingreply.h"
+#include "service/formfields.h"
 #include "service/replywait.h"
 #include "service/serviceendpoint.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
 
 #include <memory>
 

@@ -11,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
-
 #include <memory>
 
 namespace kavnir {

@@ -107,8 +107,11 @@ private Q_SLOTS:
     // back button stays off until they are done, and then it logs out.
     void lobbyBackWaitsForTheChecksAfterLogin()
     {
-        // A service of this test's own, with the wait queue that the last check asks.
-        test::StandinFixture service(test::demoState(), test::StandinPart::waitQueue | test::StandinPart::parking | test::StandinPart::seat);
+        // A service of this test's own, with the parts the checks after login ask; the
+        // wait queue is asked last.
+        test::StandinFixture service(test::demoState(), test::StandinPart::waitQueue |
+                                                            test::StandinPart::parking |
+                                                            test::StandinPart::seat);
         standin::StandinFault held;
         held.delay = 3s;
         service.setFault(u"api_wait_queue.php:probe"_qs, held);

@@ -62,8 +62,7 @@ void TestReplyWait::tellsWhetherTheReplyFinished_data()
     QTest::newRow("finishes during the wait") << Ending::finishesDuringTheWait << true;
     QTest::newRow("never finishes") << Ending::neverFinishes << false;
     QTest::newRow("deleted during the wait") << Ending::deletedDuringTheWait << false;
-    QTest::newRow("finishes as the limit passes")
-        << Ending::finishesAsTheLimitPasses << true;
+    QTest::newRow("finishes as the limit passes") << Ending::finishesAsTheLimitPasses << true;
 }
 
 void TestReplyWait::tellsWhetherTheReplyFinished()
